@@ -1,0 +1,18 @@
+# Third-party libraries, as imported targets the project links against.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+find_package(ZLIB REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+add_library(tervalis_minizip INTERFACE)
+target_link_libraries(tervalis_minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)
+add_library(tervalis::minizip ALIAS tervalis_minizip)
+
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(tervalis_simpleini INTERFACE)
+target_include_directories(tervalis_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+add_library(tervalis::simpleini ALIAS tervalis_simpleini)
+
+if(TERVALIS_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()

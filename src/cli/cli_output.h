@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "state/app_state.h"
+
+namespace tervalis::cli {
+
+// Message boxes become "CAPTION: TEXT" on standard error; questions are answered
+// with `answer` after being printed the same way.
+void useTerminalDialogs(bool answer);
+
+// Prints the log lines written since the last call, one per line, on standard output.
+class LogPrinter {
+  public:
+    explicit LogPrinter(const AppState& state) : state_(state) {}
+    void printNew();
+
+  private:
+    const AppState& state_;
+    std::size_t printed_ = 0;
+};
+
+// An absolute form of a path given on the command line.
+std::string absolutePath(const std::string& path);
+
+}  // namespace tervalis::cli

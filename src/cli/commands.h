@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalis::cli {
+
+// Exit codes: 0 success, 1 failure, 2 wrong call.
+inline constexpr int kUsageError = 2;
+
+int runMd5(const std::vector<std::string>& args);
+int runExtract(const std::vector<std::string>& args);
+
+int usageError(const std::string& message);
+
+}  // namespace tervalis::cli

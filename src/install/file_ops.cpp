@@ -1,0 +1,74 @@
+#include "install/file_ops.h"
+
+#include "platform/platform.h"
+
+namespace tervalis {
+
+void createDirectories(const std::string& path) {
+    std::string prefix;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        prefix += path[i];
+        if (path[i] != platform::kSeparator && i + 1 != path.size()) {
+            continue;
+        }
+        if (!platform::pathExists(prefix) && !platform::makeDirectory(prefix)) {
+            return;
+        }
+    }
+}
+
+bool deleteTree(AppState& state, const std::string& folder) {
+    if (platform::isLink(folder)) {
+        platform::removeLink(folder);
+        return true;
+    }
+    std::string base = folder;
+    if (base.empty() || base.back() != platform::kSeparator) {
+        base += platform::kSeparator;
+    }
+    const auto entries = platform::listDirectory(base);
+    if (!entries) {
+        return false;
+    }
+    for (const platform::DirEntry& entry : *entries) {
+        const std::string path = base + entry.name;
+        switch (entry.kind) {
+            case platform::EntryKind::File:
+                platform::deleteFile(path);
+                break;
+            case platform::EntryKind::Link:
+                platform::removeLink(path);
+                break;
+            case platform::EntryKind::Directory:
+                deleteTree(state, path);
+                break;
+        }
+    }
+    platform::removeDirectory(folder);
+    return true;
+}
+
+void deleteFile(AppState& state, const std::string& path) {
+    if (!platform::pathExists(path)) {
+        return;
+    }
+    if (platform::deleteFile(path)) {
+        appendLog(state, "删除" + path + "成功");
+    } else {
+        appendLog(state, "删除" + path + "失败");
+    }
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+    if (platform::pathExists(from) && !platform::pathExists(to)) {
+        platform::renameNoReplace(from, to);
+    }
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    if (platform::pathExists(from)) {
+        platform::copyFileNoOverwrite(from, to);
+    }
+}
+
+}  // namespace tervalis

@@ -1,0 +1,253 @@
+#include "install/zip_extract.h"
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "install/file_ops.h"
+#include "install/zip_entry_name.h"
+#include "platform/platform.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr std::uint32_t kDirectoryAttribute = 0x10;
+constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
+
+struct EntryInfo {
+    std::string rawName;
+    std::uint32_t attributes = 0;
+    platform::FileTimes times{};
+    bool supportedMethod = false;
+};
+
+std::uint32_t attributesOf(const unz_file_info64& info) {
+    const unsigned host = static_cast<unsigned>(info.version >> 8) & 0xff;
+    const auto external = static_cast<std::uint32_t>(info.external_fa);
+    if (host == 0 || host == 7 || host == 11 || host == 14) {
+        return external & (platform::kReadOnly | platform::kHidden | platform::kSystem |
+                           kDirectoryAttribute | platform::kArchive);
+    }
+    std::uint32_t attributes = platform::kArchive;
+    if ((external & 0x800000u) == 0) {
+        attributes |= platform::kReadOnly;
+    }
+    if ((external & 0x40000000u) != 0) {
+        attributes |= kDirectoryAttribute;
+    }
+    return attributes;
+}
+
+std::uint32_t readLittleEndian(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// The extended time-stamp field of the local header replaces the DOS times it names.
+void applyExtendedTimestamp(const std::vector<unsigned char>& extra, platform::FileTimes& times) {
+    std::size_t offset = 0;
+    while (offset + 4 <= extra.size()) {
+        const auto tag = static_cast<std::uint16_t>(readLittleEndian(&extra[offset], 2));
+        const std::size_t size = readLittleEndian(&extra[offset + 2], 2);
+        const std::size_t data = offset + 4;
+        if (data + size > extra.size()) {
+            return;
+        }
+        if (tag == kExtendedTimestampTag && size >= 1) {
+            const unsigned flags = extra[data];
+            std::size_t cursor = data + 1;
+            std::int64_t* targets[3] = {&times.lastWrite, &times.lastAccess, &times.creation};
+            for (int bit = 0; bit < 3; ++bit) {
+                if ((flags & (1u << bit)) == 0) {
+                    continue;
+                }
+                if (cursor + 4 > data + size) {
+                    break;
+                }
+                *targets[bit] = static_cast<std::int32_t>(readLittleEndian(&extra[cursor], 4));
+                cursor += 4;
+            }
+        }
+        offset = data + size;
+    }
+}
+
+std::optional<EntryInfo> readEntryInfo(unzFile zip) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        return std::nullopt;
+    }
+    std::vector<char> name(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+                                0, nullptr, 0) != UNZ_OK) {
+        return std::nullopt;
+    }
+    EntryInfo entry;
+    entry.rawName.assign(name.data(), info.size_filename);
+    entry.attributes = attributesOf(info);
+    const tm_unz& dos = info.tmu_date;
+    const std::int64_t stamp = platform::localTimeToUnix(
+        static_cast<int>(dos.tm_year), static_cast<int>(dos.tm_mon), static_cast<int>(dos.tm_mday),
+        static_cast<int>(dos.tm_hour), static_cast<int>(dos.tm_min), static_cast<int>(dos.tm_sec));
+    entry.times = {stamp, stamp, stamp};
+    entry.supportedMethod = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+    if (!entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\')) {
+        entry.attributes |= kDirectoryAttribute;
+    }
+    return entry;
+}
+
+// Writes the current entry's data to `path`. A partial file is removed, so a
+// damaged entry never leaves a file that a later existence check would accept.
+bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
+    if (!entry.supportedMethod || unzOpenCurrentFile(zip) != UNZ_OK) {
+        return false;
+    }
+    const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
+    if (extraSize > 0) {
+        std::vector<unsigned char> extra(static_cast<std::size_t>(extraSize));
+        if (unzGetLocalExtrafield(zip, extra.data(), static_cast<unsigned>(extra.size())) ==
+            extraSize) {
+            applyExtendedTimestamp(extra, entry.times);
+        }
+    }
+    std::FILE* out = platform::openForReplace(path);
+    if (out == nullptr) {
+        unzCloseCurrentFile(zip);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const int got =
+            unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got == 0) {
+            break;
+        }
+        if (got < 0 || std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
+                           static_cast<std::size_t>(got)) {
+            ok = false;
+            break;
+        }
+    }
+    // Closing checks the CRC-32 once all data was read.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) {
+        ok = false;
+    }
+    if (std::fclose(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        platform::deleteFile(path);
+        return false;
+    }
+    platform::setFileTimes(path, entry.times);
+    platform::setFileAttributes(path, entry.attributes);
+    return true;
+}
+
+bool extractEntry(unzFile zip, const std::string& root, EntryInfo& entry,
+                  const std::string& shownName) {
+    const auto relative = relativeOutputPath(shownName);
+    if (!relative) {
+        return false;
+    }
+    const std::string path = root + *relative;
+    if ((entry.attributes & kDirectoryAttribute) != 0) {
+        createDirectories(path);
+        return platform::pathExists(path);
+    }
+    if (relative->empty()) {
+        return false;
+    }
+    const auto cut = path.find_last_of(platform::kSeparator);
+    if (cut != std::string::npos && cut + 1 > root.size()) {
+        createDirectories(path.substr(0, cut));
+    }
+    return writeEntry(zip, path, entry);
+}
+
+// minizip refuses an archive without entries; such an archive is only its
+// end-of-central-directory record, and extracting it succeeds with nothing to do.
+bool isEmptyArchive(const std::string& archive) {
+    std::FILE* file = std::fopen(archive.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char record[22] = {};
+    const bool complete = std::fread(record, 1, sizeof record, file) == sizeof record;
+    std::fclose(file);
+    return complete && readLittleEndian(record, 4) == 0x06054b50u &&
+           readLittleEndian(record + 8, 2) == 0 && readLittleEndian(record + 10, 2) == 0;
+}
+
+void reportFailedEntry(AppState& state, const std::string& name) {
+    showMessage("解压文件失败", name + "解压失败");
+    appendLog(state, "解压" + name + "失败");
+}
+
+bool extractAll(AppState& state, const std::string& archive) {
+    unzFile zip = unzOpen64(archive.c_str());
+    if (zip == nullptr) {
+        if (isEmptyArchive(archive)) {
+            return true;
+        }
+        // Not a ZIP archive at all: nothing can be installed from it.
+        reportFailedEntry(state, archive);
+        return false;
+    }
+    std::string root = platform::currentDirectory();
+    if (root.empty() || (root.back() != '/' && root.back() != '\\')) {
+        root += platform::kSeparator;
+    }
+    bool ok = true;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        reportFailedEntry(state, archive);
+        ok = false;
+    }
+    for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
+        const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+        auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
+        if (!entry) {
+            reportFailedEntry(state, archive);
+            ok = false;
+            break;
+        }
+        const std::string name = sanitizeEntryName(entry->rawName);
+        if (!extractEntry(zip, root, *entry, name)) {
+            reportFailedEntry(state, name);
+            ok = false;
+        }
+    }
+    unzClose(zip);
+    return ok;
+}
+
+}  // namespace
+
+bool extractZip(AppState& state, const std::string& archive, const std::string& target) {
+    if (!platform::pathExists(archive)) {
+        showMessage("解压文件失败", archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
+        appendLog(state, "解压失败" + archive + ",文件不存在!");
+        platform::setCurrentDirectory(state.gameDir);
+        return false;
+    }
+    bool ok = false;
+    if (platform::setCurrentDirectory(target)) {
+        ok = extractAll(state, archive);
+    } else {
+        reportFailedEntry(state, archive);
+    }
+    platform::setCurrentDirectory(state.gameDir);
+    return ok;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,98 @@
+#pragma once
+
+// Everything that differs between Windows and Linux. Windows follows the product's
+// behaviour to the letter; Linux does the nearest natural thing:
+// - paths use '/' and are plain byte strings (no ANSI code page);
+// - a file's creation time cannot be set, only access and write times;
+// - hidden and system attributes have no equivalent and are ignored;
+// - the native message box is a line on standard error (the window program and
+//   the command line install handlers of their own).
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tervalis::platform {
+
+extern const char kSeparator;
+
+// Converts a relative path written with backslashes ("\\addons\\arcdps") to native form.
+std::string nativePath(const std::string& relative);
+
+bool pathExists(const std::string& path);
+// Folder of the running executable, without a trailing separator.
+std::string moduleDirectory();
+
+// Deletes one file (never a folder); a link is removed, its target untouched.
+bool deleteFile(const std::string& path);
+// Removes an empty folder.
+bool removeDirectory(const std::string& path);
+// Removes a symbolic link or junction itself, never what it points to.
+bool removeLink(const std::string& path);
+bool makeDirectory(const std::string& path);
+// Copies a file; fails when `to` exists.
+bool copyFileNoOverwrite(const std::string& from, const std::string& to);
+// Renames; fails when `to` exists.
+bool renameNoReplace(const std::string& from, const std::string& to);
+// Renames, atomically replacing `to` when it exists.
+bool renameReplace(const std::string& from, const std::string& to);
+
+enum class EntryKind { File, Directory, Link };
+struct DirEntry {
+    std::string name;
+    EntryKind kind;
+};
+// Entries of a folder, without "." and "..". A link to a folder (or a junction) is a Link.
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
+bool isLink(const std::string& path);
+
+// Opens a file for binary writing, replacing an existing file of that name; a
+// link of that name is replaced by the file, its target is not written.
+std::FILE* openForReplace(const std::string& path);
+
+std::string currentDirectory();
+bool setCurrentDirectory(const std::string& path);
+
+enum FileAttribute : std::uint32_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kArchive = 0x20,
+};
+bool setFileAttributes(const std::string& path, std::uint32_t attributes);
+// Times in Unix seconds.
+struct FileTimes {
+    std::int64_t creation;
+    std::int64_t lastAccess;
+    std::int64_t lastWrite;
+};
+bool setFileTimes(const std::string& path, const FileTimes& times);
+// Local calendar time (DOS time stamps) to Unix seconds.
+std::int64_t localTimeToUnix(int year, int month, int day, int hour, int minute, int second);
+
+struct LocalDate {
+    int year;   // full year, e.g. 2022
+    int month;  // 0 = January
+    int day;    // 1..31
+};
+LocalDate today();
+
+// Message boxes. The program picks a handler; tests install a recorder.
+struct DialogHandler {
+    std::function<void(const std::string& caption, const std::string& text)> message;
+    std::function<bool(const std::string& caption, const std::string& text)> askYesNo;
+};
+void setDialogHandler(DialogHandler handler);
+DialogHandler nativeDialogHandler();
+void showMessageBox(const std::string& caption, const std::string& text);
+bool askYesNo(const std::string& caption, const std::string& text);
+
+// Fixed pauses; tests install a recorder that returns at once.
+void setPauseFunction(std::function<void(int milliseconds)> pause);
+void nativePause(int milliseconds);
+void pause(int milliseconds);
+
+}  // namespace tervalis::platform

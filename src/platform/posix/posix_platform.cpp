@@ -1,0 +1,246 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "platform/platform.h"
+
+namespace tervalis::platform {
+
+const char kSeparator = '/';
+
+std::string nativePath(const std::string& relative) {
+    std::string path = relative;
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return path;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string moduleDirectory() {
+    char buffer[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (length <= 0) {
+        return {};
+    }
+    std::string path(buffer, static_cast<std::size_t>(length));
+    const auto cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool deleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool removeDirectory(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool removeLink(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    return ::unlink(trimmed.c_str()) == 0;
+}
+
+bool makeDirectory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    // O_EXCL makes the copy fail on an existing target, link or not.
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(to.c_str());
+    }
+    return ok;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    // link + unlink would not work for folders; renameat2 with RENAME_NOREPLACE is atomic.
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool renameReplace(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::string base = path;
+    if (!base.empty() && base.back() != '/') {
+        base += '/';
+    }
+    std::vector<DirEntry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        EntryKind kind = EntryKind::File;
+        if (::lstat((base + name).c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                kind = EntryKind::Link;
+            } else if (S_ISDIR(info.st_mode)) {
+                kind = EntryKind::Directory;
+            }
+        }
+        entries.push_back({name, kind});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool isLink(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    struct stat info {};
+    return ::lstat(trimmed.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::FILE* openForReplace(const std::string& path) {
+    if (isLink(path)) {
+        removeLink(path);
+    }
+    return std::fopen(path.c_str(), "wb");
+}
+
+std::string currentDirectory() {
+    char buffer[PATH_MAX + 1] = {};
+    return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);
+}
+
+bool setCurrentDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
+
+bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    mode_t mode = info.st_mode & 07777;
+    if ((attributes & kReadOnly) != 0) {
+        mode &= static_cast<mode_t>(~0222);
+    } else {
+        mode |= S_IWUSR;
+    }
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool setFileTimes(const std::string& path, const FileTimes& times) {
+    struct timespec values[2] = {};
+    values[0].tv_sec = static_cast<time_t>(times.lastAccess);
+    values[1].tv_sec = static_cast<time_t>(times.lastWrite);
+    return ::utimensat(AT_FDCWD, path.c_str(), values, 0) == 0;
+}
+
+std::int64_t localTimeToUnix(int year, int month, int day, int hour, int minute, int second) {
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return static_cast<std::int64_t>(::mktime(&fields));
+}
+
+LocalDate today() {
+    const time_t now = ::time(nullptr);
+    struct tm fields {};
+    ::localtime_r(&now, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday};
+}
+
+DialogHandler nativeDialogHandler() {
+    DialogHandler handler;
+    handler.message = [](const std::string& caption, const std::string& text) {
+        std::cerr << caption << ": " << text << '\n';
+    };
+    // Without a window nobody can answer: No keeps whatever is in place.
+    handler.askYesNo = [](const std::string& caption, const std::string& text) {
+        std::cerr << caption << ": " << text << '\n';
+        return false;
+    };
+    return handler;
+}
+
+void nativePause(int milliseconds) {
+    struct timespec wait {};
+    wait.tv_sec = milliseconds / 1000;
+    wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace tervalis::platform

@@ -1,0 +1,67 @@
+#include "state/app_state.h"
+
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace tervalis {
+
+AppState::AppState() {
+    for (std::size_t i = 0; i < kPluginCount; ++i) {
+        const CatalogueRow& row = kCatalogue[i];
+        PluginEntry& entry = plugins[i];
+        entry.id = row.id;
+        entry.fileName = row.fileName;
+        entry.displayName = row.displayName;
+        entry.helpText = row.helpText;
+        entry.selected = row.selected;
+    }
+    appendLog(*this, "插件数据初始化完成");
+}
+
+std::string AppState::get(const std::string& field) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return field;
+}
+
+void AppState::set(std::string& field, std::string value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    field = std::move(value);
+}
+
+std::string AppState::logText() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return log;
+}
+
+std::size_t AppState::logSize() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return log.size();
+}
+
+std::string AppState::logFrom(std::size_t offset) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return offset >= log.size() ? std::string() : log.substr(offset);
+}
+
+void appendLog(AppState& state, std::string text) {
+    text += "\r\n";
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.log += text;
+}
+
+void showMessage(const std::string& caption, const std::string& text) {
+    platform::showMessageBox(caption, text);
+}
+
+void addProgress(std::atomic<float>& counter, float amount) {
+    float current = counter.load();
+    while (!counter.compare_exchange_weak(current, current + amount)) {
+    }
+}
+
+std::string gamePath(const AppState& state, const std::string& relative) {
+    return state.gameDir + platform::nativePath(relative);
+}
+
+}  // namespace tervalis

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "state/catalogue.h"
+#include "state/plugin_entry.h"
+
+namespace tervalis {
+
+// The one application object. Flags and counters are atomics; the log and every
+// string a background thread replaces are guarded by `mutex` and copied out by
+// readers, so the frame never holds the lock for longer than a copy.
+struct AppState {
+    AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    std::atomic<std::int32_t> dxMode{0};
+    std::atomic<std::int32_t> d912pxyProfile{2};
+    std::atomic<bool> showOrderPuzzle{true};
+    std::atomic<bool> dateGateActive{false};
+    std::atomic<bool> overseasClient{true};
+    std::atomic<bool> uninstalling{false};
+    std::atomic<bool> troubleshootInstall{false};
+    std::array<PluginEntry, kPluginCount> plugins;
+    std::string gameDir;
+    std::atomic<bool> busy{false};
+    std::atomic<std::int32_t> gateYear{0};
+    std::atomic<std::int32_t> gateMonth{0};
+    std::atomic<std::int32_t> gateDay{0};
+    std::atomic<bool> vcRuntimeTooOld{false};
+    std::atomic<std::int32_t> fetchStatus{0};
+    std::atomic<std::int32_t> vcMajor{0};
+    std::atomic<std::int32_t> vcMinor{0};
+    std::atomic<float> progressDone{0.0f};
+    std::atomic<float> progressTotal{0.0f};
+
+    // Guarded strings: latestFileDate, d912pxyMd5 and the rows' remoteFileName,
+    // expectedMd5, downloadUrl. Access them only through get/set.
+    std::string get(const std::string& field) const;
+    void set(std::string& field, std::string value);
+    std::string latestFileDate = "未获取到/获取中";
+    std::string d912pxyMd5;
+
+    // The whole log, copied under the lock.
+    std::string logText() const;
+    std::size_t logSize() const;
+    // The part of the log from `offset` on, so a reader can follow it without
+    // copying all of it each time.
+    std::string logFrom(std::size_t offset) const;
+
+    mutable std::mutex mutex;
+
+  private:
+    friend void appendLog(AppState& state, std::string text);
+    std::string log;
+};
+
+// Appends the text and "\r\n" to the log. Any thread.
+void appendLog(AppState& state, std::string text);
+// A modal box with one OK button through the dialog handler. Any thread.
+void showMessage(const std::string& caption, const std::string& text);
+// Adds to one of the atomic progress counters.
+void addProgress(std::atomic<float>& counter, float amount = 1.0f);
+
+// gameDir followed by a relative path written with backslashes, in native form.
+std::string gamePath(const AppState& state, const std::string& relative);
+
+}  // namespace tervalis

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "install/file_ops.h"
+#include "platform/platform.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace tervalis {
+namespace {
+
+class FileOpsTest : public ::testing::Test {
+  protected:
+    FileOpsTest() { state.gameDir = dir.path(); }
+    std::string logAfterConstruction() const {
+        return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+    }
+
+    test::TempDir dir;
+    AppState state;
+};
+
+TEST_F(FileOpsTest, CreateDirectoriesMakesEveryMissingLevel) {
+    const std::string deep = dir / "\\a\\b\\c";
+    createDirectories(deep);
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    createDirectories(deep);
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    createDirectories("");
+}
+
+TEST_F(FileOpsTest, CreateDirectoriesStopsAtAFileInTheWay) {
+    test::writeFile(dir / "\\a", "file");
+    createDirectories(dir / "\\a\\b\\c");
+    EXPECT_FALSE(platform::pathExists(dir / "\\a\\b"));
+    EXPECT_EQ(test::readFile(dir / "\\a"), "file");
+}
+
+TEST_F(FileOpsTest, DeleteTreeRemovesEverythingWithOrWithoutTrailingSeparator) {
+    for (const std::string& suffix :
+         std::vector<std::string>{"", std::string(1, platform::kSeparator)}) {
+        test::writeFile(dir / "\\t\\x.txt", "x");
+        test::writeFile(dir / "\\t\\sub\\.hidden", "h");
+        test::writeFile(dir / "\\t\\sub\\deeper\\y.dll", "y");
+        EXPECT_TRUE(deleteTree(state, dir / "\\t" + suffix));
+        EXPECT_FALSE(platform::pathExists(dir / "\\t"));
+    }
+    EXPECT_EQ(logAfterConstruction(), "");
+}
+
+TEST_F(FileOpsTest, DeleteTreeOnMissingFolderReturnsFalse) {
+    EXPECT_FALSE(deleteTree(state, dir / "\\missing"));
+}
+
+TEST_F(FileOpsTest, DeleteTreeNeverFollowsLinksOutOfTheTree) {
+    test::writeFile(dir / "\\outside\\keep.txt", "keep");
+    test::writeFile(dir / "\\tree\\own.txt", "own");
+    std::filesystem::create_directory_symlink(dir / "\\outside", dir / "\\tree\\dirlink");
+    std::filesystem::create_symlink(dir / "\\outside\\keep.txt", dir / "\\tree\\filelink");
+    std::filesystem::create_directory_symlink(dir / "\\outside", dir / "\\toplink");
+
+    EXPECT_TRUE(deleteTree(state, dir / "\\tree"));
+    EXPECT_TRUE(deleteTree(state, dir / "\\toplink"));
+
+    EXPECT_FALSE(platform::pathExists(dir / "\\tree"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "\\toplink"));
+    EXPECT_EQ(test::readFile(dir / "\\outside\\keep.txt"), "keep");
+}
+
+TEST_F(FileOpsTest, DeleteFileLogsOnlyExistingPaths) {
+    const std::string file = dir / "\\a.dll";
+    const std::string folder = dir / "\\folder.dll";
+    test::writeFile(file, "a");
+    test::writeFile(folder + platform::kSeparator + "inner", "i");
+    deleteFile(state, dir / "\\missing.dll");
+    deleteFile(state, file);
+    deleteFile(state, folder);
+    EXPECT_FALSE(platform::pathExists(file));
+    EXPECT_TRUE(platform::pathExists(folder));
+    EXPECT_EQ(logAfterConstruction(), "删除" + file + "成功\r\n删除" + folder + "失败\r\n");
+}
+
+TEST_F(FileOpsTest, CopyAndRenameNeverReplace) {
+    test::writeFile(dir / "\\from", "new");
+    test::writeFile(dir / "\\to", "old");
+    copyFile(dir / "\\from", dir / "\\to");
+    EXPECT_EQ(test::readFile(dir / "\\to"), "old");
+    renameFile(dir / "\\from", dir / "\\to");
+    EXPECT_EQ(test::readFile(dir / "\\to"), "old");
+    EXPECT_EQ(test::readFile(dir / "\\from"), "new");
+
+    copyFile(dir / "\\from", dir / "\\copy");
+    EXPECT_EQ(test::readFile(dir / "\\copy"), "new");
+    renameFile(dir / "\\copy", dir / "\\renamed");
+    EXPECT_FALSE(platform::pathExists(dir / "\\copy"));
+    EXPECT_EQ(test::readFile(dir / "\\renamed"), "new");
+
+    copyFile(dir / "\\absent", dir / "\\copy2");
+    renameFile(dir / "\\absent", dir / "\\copy2");
+    EXPECT_FALSE(platform::pathExists(dir / "\\copy2"));
+}
+
+TEST_F(FileOpsTest, CopyNeverWritesThroughALinkedTarget) {
+    test::writeFile(dir / "\\from", "new");
+    test::writeFile(dir / "\\victim", "victim");
+    std::filesystem::create_symlink(dir / "\\victim", dir / "\\to");
+    copyFile(dir / "\\from", dir / "\\to");
+    EXPECT_EQ(test::readFile(dir / "\\victim"), "victim");
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "install/md5.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace tervalis {
+namespace {
+
+TEST(Md5, Rfc1321TestSuite) {
+    const std::vector<std::pair<std::string, std::string>> vectors = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890"
+         "123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    test::TempDir dir;
+    for (const auto& [input, digest] : vectors) {
+        Md5 md5;
+        md5.update(input.data(), input.size());
+        EXPECT_EQ(md5Text(md5.finish()), digest) << input;
+        test::writeFile(dir / "\\f", input);
+        EXPECT_EQ(md5OfFile(dir / "\\f"), digest) << input;
+    }
+}
+
+TEST(Md5, FileLargerThanOneReadBlock) {
+    test::TempDir dir;
+    test::writeFile(dir / "\\big", std::string(1024 * 3 + 17, 'x'));
+    Md5 md5;
+    const std::string data(1024 * 3 + 17, 'x');
+    md5.update(data.data(), data.size());
+    EXPECT_EQ(md5OfFile(dir / "\\big"), md5Text(md5.finish()));
+}
+
+TEST(Md5, MatchesIsExactAndFailsWithoutAFile) {
+    test::TempDir dir;
+    test::writeFile(dir / "\\f", "abc");
+    EXPECT_TRUE(md5Matches(dir / "\\f", "900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_FALSE(md5Matches(dir / "\\f", "900150983CD24FB0D6963F7D28E17F72"));
+    EXPECT_FALSE(md5Matches(dir / "\\f", "900150983cd24fb0d6963f7d28e17f72 "));
+    EXPECT_FALSE(md5Matches(dir / "\\missing", "d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_FALSE(md5OfFile(dir / "\\missing").has_value());
+    EXPECT_FALSE(md5OfFile(dir.path()).has_value());
+}
+
+}  // namespace
+}  // namespace tervalis

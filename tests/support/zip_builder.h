@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tervalis::test {
+
+inline constexpr int kHostDos = 0;
+inline constexpr int kHostUnix = 3;
+
+struct ZipEntrySpec {
+    ZipEntrySpec(std::string entryName, std::string entryData = "", int entryHost = kHostDos,
+                 std::uint32_t attributes = 0)
+        : name(std::move(entryName)),
+          data(std::move(entryData)),
+          host(entryHost),
+          externalAttributes(attributes) {}
+
+    std::string name;
+    std::string data;
+    int host = kHostDos;
+    std::uint32_t externalAttributes = 0;
+    // Local date and time stored as the entry's DOS time stamp.
+    int year = 2021, month = 5, day = 17, hour = 12, minute = 30, second = 10;
+    // Extra field bytes of the local header (e.g. an extended time stamp).
+    std::vector<unsigned char> localExtra;
+    bool stored = false;
+    // Stores the data with a CRC-32 that does not match it.
+    bool wrongCrc = false;
+};
+
+// Writes a real ZIP archive with minizip.
+void writeZip(const std::string& path, const std::vector<ZipEntrySpec>& entries);
+
+// Extended time-stamp field (0x5455) with the times whose flags are set.
+std::vector<unsigned char> extendedTimestamp(std::uint8_t flags, std::int32_t modified,
+                                             std::int32_t accessed, std::int32_t created);
+
+// Unix external attributes for a regular file with the given permission bits.
+std::uint32_t unixFileAttributes(unsigned permissions);
+
+}  // namespace tervalis::test

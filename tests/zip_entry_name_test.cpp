@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "install/zip_entry_name.h"
+#include "platform/platform.h"
+
+namespace tervalis {
+namespace {
+
+TEST(ZipEntryName, SanitisingDropsEverythingThatClimbsOut) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain.txt", "plain.txt"},
+        {"\\abs\\x.txt", "abs\\x.txt"},
+        {"/abs/x.txt", "abs/x.txt"},
+        {"C:x.txt", "x.txt"},
+        {"C:\\x.txt", "x.txt"},
+        {"a\\..\\b.txt", "b.txt"},
+        {"a/../b.txt", "b.txt"},
+        {"a\\../b.txt", "b.txt"},
+        {"a/..\\b.txt", "b.txt"},
+        {"../c.txt", "c.txt"},
+        {"..\\..\\..\\c.txt", "c.txt"},
+        {"a/b/../../../etc/passwd", "etc/passwd"},
+        {"//server/share/x", "server/share/x"},
+        {"C:/../D:/../x", "x"},
+        {"..", ".."},
+        {"folder/", "folder/"},
+    };
+    for (const auto& [raw, expected] : cases) {
+        EXPECT_EQ(sanitizeEntryName(raw), expected) << raw;
+    }
+}
+
+TEST(ZipEntryName, OutputPathStaysBeneathTheRoot) {
+    const std::string sep(1, platform::kSeparator);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"abs\\x.txt", "abs" + sep + "x.txt"},
+        {"a/./b//c.txt", "a" + sep + "b" + sep + "c.txt"},
+        {"folder/", "folder"},
+        {"./", ""},
+        {"..", std::nullopt},
+        {"a/..", std::nullopt},
+        {"a/../..", std::nullopt},
+        {"?\\C:\\Windows\\x.dll", std::nullopt},
+        {"file.txt:stream", std::nullopt},
+        {"bin64/d3d9.dll:$DATA", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(relativeOutputPath(name), expected) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

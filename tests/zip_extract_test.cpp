@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "install/file_ops.h"
+#include "install/zip_extract.h"
+#include "platform/platform.h"
+#include "support/files.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+namespace tervalis {
+namespace {
+
+class ZipExtractTest : public ::testing::Test {
+  protected:
+    ZipExtractTest() {
+        state.gameDir = game.path();
+        createDirectories(target);
+    }
+    std::string logAfterConstruction() const {
+        return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+    }
+
+    test::TempDir game;
+    std::string archive = game / "\\Installcache\\p.zip";
+    std::string target = game / "\\addons\\arcdps";
+    test::DialogRecorder dialogs;
+    AppState state;
+};
+
+TEST_F(ZipExtractTest, ExtractsFilesAndFoldersInOrder) {
+    createDirectories(game / "\\Installcache");
+    test::ZipEntrySpec stored{"sub/deeper/lang.ini", "ini"};
+    stored.stored = true;
+    test::writeZip(archive, {{"d3d9.dll", "arcdps"}, {"empty/"}, stored, {"zero.txt"}});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/d3d9.dll"), "arcdps");
+    EXPECT_TRUE(std::filesystem::is_directory(target + "/empty"));
+    EXPECT_EQ(test::readFile(target + "/sub/deeper/lang.ini"), "ini");
+    EXPECT_TRUE(std::filesystem::is_regular_file(target + "/zero.txt"));
+    EXPECT_TRUE(dialogs.dialogs().empty());
+    EXPECT_EQ(logAfterConstruction(), "");
+    EXPECT_EQ(platform::currentDirectory(), game.path());
+}
+
+TEST_F(ZipExtractTest, HostileNamesLandBeneathTheTarget) {
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {{"\\abs\\x.txt", "1"},
+                             {"C:x.txt", "2"},
+                             {"a\\..\\b.txt", "3"},
+                             {"../c.txt", "4"},
+                             {"../../../../escape.txt", "5"}});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/abs/x.txt"), "1");
+    EXPECT_EQ(test::readFile(target + "/x.txt"), "2");
+    EXPECT_EQ(test::readFile(target + "/b.txt"), "3");
+    EXPECT_EQ(test::readFile(target + "/c.txt"), "4");
+    EXPECT_EQ(test::readFile(target + "/escape.txt"), "5");
+    EXPECT_FALSE(platform::pathExists(game / "\\addons\\c.txt"));
+    EXPECT_FALSE(platform::pathExists(game / "\\escape.txt"));
+}
+
+TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {{"first.txt", "1"}, {"a/..", "x"}, {"never.txt", "3"}});
+    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_TRUE(platform::pathExists(target + "/first.txt"));
+    EXPECT_FALSE(platform::pathExists(target + "/never.txt"));
+    ASSERT_EQ(dialogs.dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
+    EXPECT_EQ(dialogs.dialogs()[0].text, "a/..解压失败");
+    EXPECT_EQ(logAfterConstruction(), "解压a/..失败\r\n");
+}
+
+TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
+    createDirectories(game / "\\Installcache");
+    test::writeFile(target + "/old.dll", "old content that is longer");
+    test::writeFile(game / "\\victim.txt", "victim");
+    std::filesystem::create_symlink(game / "\\victim.txt", target + "/linked.txt");
+    test::writeZip(archive, {{"old.dll", "new"}, {"linked.txt", "payload"}});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/old.dll"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(target + "/linked.txt"));
+    EXPECT_EQ(test::readFile(target + "/linked.txt"), "payload");
+    EXPECT_EQ(test::readFile(game / "\\victim.txt"), "victim");
+}
+
+TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
+    EXPECT_FALSE(extractZip(state, archive, target));
+    ASSERT_EQ(dialogs.dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
+    EXPECT_EQ(dialogs.dialogs()[0].text, archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
+    EXPECT_EQ(logAfterConstruction(), "解压失败" + archive + ",文件不存在!\r\n");
+    EXPECT_EQ(platform::currentDirectory(), game.path());
+}
+
+TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
+    createDirectories(game / "\\Installcache");
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+        std::string failingName;
+    };
+    const std::vector<Case> cases = {
+        {"not a zip", [&] { test::writeFile(archive, "<html>error page</html>"); }, archive},
+        {"wrong crc",
+         [&] {
+             test::ZipEntrySpec bad{"bad.dll", "payload"};
+             bad.wrongCrc = true;
+             test::writeZip(archive, {{"good.dll", "g"}, bad, {"after.dll", "a"}});
+         },
+         "bad.dll"},
+    };
+    for (const Case& c : cases) {
+        AppState fresh;
+        fresh.gameDir = game.path();
+        test::DialogRecorder recorder;
+        c.make();
+        EXPECT_FALSE(extractZip(fresh, archive, target)) << c.what;
+        ASSERT_EQ(recorder.dialogs().size(), 1u) << c.what;
+        EXPECT_EQ(recorder.dialogs()[0].text, c.failingName + "解压失败") << c.what;
+        EXPECT_NE(fresh.logText().find("解压" + c.failingName + "失败\r\n"), std::string::npos);
+        EXPECT_EQ(platform::currentDirectory(), game.path()) << c.what;
+    }
+    // The damaged entry leaves nothing a later check could take for an installed file.
+    EXPECT_FALSE(platform::pathExists(target + "/bad.dll"));
+    EXPECT_FALSE(platform::pathExists(target + "/after.dll"));
+    EXPECT_TRUE(platform::pathExists(target + "/good.dll"));
+}
+
+TEST_F(ZipExtractTest, AttributesFollowTheHostSystem) {
+    createDirectories(game / "\\Installcache");
+    test::ZipEntrySpec dosReadOnly{"dos_ro.txt", "a"};
+    dosReadOnly.externalAttributes = platform::kReadOnly | platform::kArchive;
+    test::ZipEntrySpec dosWritable{"dos_rw.txt", "b"};
+    dosWritable.externalAttributes = platform::kArchive;
+    test::ZipEntrySpec unixReadOnly{"unix_ro.txt", "c", test::kHostUnix,
+                                    test::unixFileAttributes(0444)};
+    test::ZipEntrySpec unixWritable{"unix_rw.txt", "d", test::kHostUnix,
+                                    test::unixFileAttributes(0644)};
+    test::ZipEntrySpec unixFolder{"unixdir", "", test::kHostUnix, 0x40000000u | (0755u << 16)};
+    test::writeZip(archive, {dosReadOnly, dosWritable, unixReadOnly, unixWritable, unixFolder});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    auto writable = [&](const std::string& name) {
+        struct stat info {};
+        ::stat((target + "/" + name).c_str(), &info);
+        return (info.st_mode & 0200) != 0;
+    };
+    EXPECT_FALSE(writable("dos_ro.txt"));
+    EXPECT_TRUE(writable("dos_rw.txt"));
+    EXPECT_FALSE(writable("unix_ro.txt"));
+    EXPECT_TRUE(writable("unix_rw.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(target + "/unixdir"));
+}
+
+TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
+    createDirectories(game / "\\Installcache");
+    test::ZipEntrySpec dosOnly{"dos.txt", "a"};
+    test::ZipEntrySpec extended{"ext.txt", "b"};
+    extended.localExtra = test::extendedTimestamp(0x03, 1600000000, 1500000000, 0);
+    test::ZipEntrySpec writeOnly{"write.txt", "c"};
+    writeOnly.localExtra = test::extendedTimestamp(0x01, 1400000000, 0, 0);
+    test::writeZip(archive, {dosOnly, extended, writeOnly});
+    EXPECT_TRUE(extractZip(state, archive, target));
+
+    auto times = [&](const std::string& name) {
+        struct stat info {};
+        ::stat((target + "/" + name).c_str(), &info);
+        return std::make_pair(static_cast<std::int64_t>(info.st_mtime),
+                              static_cast<std::int64_t>(info.st_atime));
+    };
+    const std::int64_t dosStamp = platform::localTimeToUnix(2021, 5, 17, 12, 30, 10);
+    EXPECT_EQ(times("dos.txt"), std::make_pair(dosStamp, dosStamp));
+    EXPECT_EQ(times("ext.txt"), std::make_pair(std::int64_t{1600000000}, std::int64_t{1500000000}));
+    EXPECT_EQ(times("write.txt"), std::make_pair(std::int64_t{1400000000}, dosStamp));
+}
+
+TEST_F(ZipExtractTest, EmptyArchiveSucceeds) {
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(dialogs.dialogs().empty());
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -80,6 +80,17 @@ struct LocalDate {
 };
 LocalDate today();
 
+// True when a running process's executable name equals one of the names, byte
+// for byte. Linux also looks at the names Wine gives the game's processes.
+bool processRunning(const std::vector<std::string>& names);
+
+// The product-version text of a DLL's version resource, or "" when it has none.
+std::string productVersion(const std::string& dllPath);
+// Where a fixed Windows system path ("C:\\Windows\\System32\\x.dll") is for a game in
+// `gameDir`: on Windows the path itself; on Linux the same file inside the Wine
+// prefix that holds the game folder (its drive_c), or the path unchanged.
+std::string systemFilePath(const std::string& gameDir, const std::string& windowsPath);
+
 // Message boxes. The program picks a handler; tests install a recorder.
 struct DialogHandler {
     std::function<void(const std::string& caption, const std::string& text)> message;

@@ -1,0 +1,263 @@
+#include "install/graphics_addons.h"
+
+#include <array>
+
+#include "install/cleanup.h"
+#include "install/file_ops.h"
+#include "install/install_paths.h"
+#include "install/install_pipeline.h"
+#include "install/zip_extract.h"
+#include "platform/platform.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr const char* kReshadeFolder = "\\addons\\ReShade64";
+constexpr const char* kReshadeExtractFailed = "解压ReShade64.zip失败! 请重试!";
+constexpr const char* kD912pxyExtractFailed = "解压d912pxy.zip失败! 请重试!";
+
+const char* profileSource(std::int32_t profile) {
+    switch (profile) {
+        case 0:
+            return "\\addons\\peizi\\4_16_config.ini";
+        case 1:
+            return "\\addons\\peizi\\8_16_config.ini";
+        case 2:
+            return "\\addons\\peizi\\low_config.ini";
+        default:
+            return nullptr;
+    }
+}
+
+void copyProfile(AppState& state, const std::string& target) {
+    if (const char* source = profileSource(state.d912pxyProfile)) {
+        copyFile(gamePath(state, source), target);
+    }
+}
+
+// The files a stand-alone add-on replaces in the game's loading chain.
+void deleteLoaderChain(AppState& state) {
+    for (const char* file :
+         {"\\d3d9.dll", "\\dxgi.dll", "\\d3d11.dll", "\\bin64\\d3d9.dll", "\\addonLoader.dll"}) {
+        deleteFile(state, gamePath(state, file));
+    }
+}
+
+void checkD912pxyConfig(AppState& state, const std::string& config, int& failedItems) {
+    if (platform::pathExists(config)) {
+        appendLog(state, "D912PXY帧率插件配置文件已安装");
+    } else {
+        appendLog(state, "D912PXY帧率插件配置文件未安装,请重试");
+        ++failedItems;
+    }
+}
+
+void reportD912pxy(AppState& state, bool present, int& failedItems) {
+    if (present) {
+        appendLog(state, "D912PXY帧率插件已安装");
+        addProgress(state.progressDone);
+    } else {
+        appendLog(state, "D912PXY帧率插件未安装,请重试");
+        ++failedItems;
+    }
+}
+
+void installD912pxyAsAddon(AppState& state, int& failedItems) {
+    deleteTree(state, gamePath(state, "\\d912pxy"));
+    if (confirmD912pxyReinstall(state) &&
+        !extractZip(state, packagePath(state, state.plugins[kD912pxy]),
+                    gamePath(state, "\\addons"))) {
+        appendLog(state, kD912pxyExtractFailed);
+        ++failedItems;
+    }
+    platform::pause(200);
+    const std::string config = gamePath(state, "\\addons\\d912pxy\\config.ini");
+    copyProfile(state, config);
+    const bool present =
+        platform::pathExists(gamePath(state, "\\addons\\d912pxy\\gw2addon_d912pxy.dll"));
+    platform::pause(100);
+    checkD912pxyConfig(state, config, failedItems);
+    reportD912pxy(state, present, failedItems);
+}
+
+void installD912pxyStandalone(AppState& state, int& failedItems) {
+    deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
+    deleteLoaderChain(state);
+    if (confirmD912pxyReinstall(state)) {
+        // The stand-alone placement opens the package by its fixed name.
+        if (!extractZip(state, gamePath(state, "\\Installcache\\d912pxy.zip"), state.gameDir)) {
+            appendLog(state, kD912pxyExtractFailed);
+            ++failedItems;
+        }
+        platform::pause(200);
+    }
+    const std::string config = gamePath(state, "\\d912pxy\\config.ini");
+    copyProfile(state, config);
+    platform::pause(100);
+    checkD912pxyConfig(state, config, failedItems);
+    if (!state.overseasClient) {
+        installLauncherD3d9(state);
+    }
+    const std::string proxy = gamePath(state, "\\bin64\\d3d9.dll");
+    copyFile(gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
+    platform::pause(100);
+    reportD912pxy(state, platform::pathExists(proxy), failedItems);
+}
+
+// ReShade as a loader add-on; its extraction failure counts only in DX11.
+bool installReshadeAsAddon(AppState& state, bool countExtractFailure, int& failedItems) {
+    const std::string folder = gamePath(state, kReshadeFolder);
+    createDirectories(folder);
+    if (!extractZip(state, packagePath(state, state.plugins[kReshade]), folder)) {
+        appendLog(state, kReshadeExtractFailed);
+        if (countExtractFailure) {
+            ++failedItems;
+        }
+    }
+    platform::pause(200);
+    return platform::pathExists(gamePath(state, "\\addons\\ReShade64\\gw2addon_ReShade64.dll"));
+}
+
+struct ReshadePlacement {
+    const char* extractInto;  // relative; "" is the game folder
+    int extractPause;
+    const char* renameTo;
+    int renamePause;
+};
+
+ReshadePlacement dx9StandalonePlacement(const AppState& state) {
+    const bool launcher = !state.overseasClient;
+    const bool d912pxy = state.plugins[kD912pxy].selected;
+    if (!launcher) {
+        return d912pxy ? ReshadePlacement{"", 400, "\\dxgi.dll", 200}
+                       : ReshadePlacement{"\\bin64", 400, "\\bin64\\d3d9.dll", 200};
+    }
+    return d912pxy ? ReshadePlacement{"", 200, "\\dxgi.dll", 100}
+                   : ReshadePlacement{"", 200, "\\d3d9.dll", 100};
+}
+
+bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
+                              int& failedItems) {
+    const std::string folder = gamePath(state, placement.extractInto);
+    if (!extractZip(state, packagePath(state, state.plugins[kReshade]), folder)) {
+        appendLog(state, kReshadeExtractFailed);
+        ++failedItems;
+    }
+    platform::pause(placement.extractPause);
+    const std::string target = gamePath(state, placement.renameTo);
+    renameFile(gamePath(state, std::string(placement.extractInto) + "\\gw2addon_ReShade64.dll"),
+               target);
+    platform::pause(placement.renamePause);
+    return platform::pathExists(target);
+}
+
+void reportReshade(AppState& state, bool installed, const char* modeLine, int& failedItems) {
+    if (installed) {
+        appendLog(state, modeLine);
+        addProgress(state.progressDone);
+    } else {
+        appendLog(state, "ReShade滤镜插件安装失败! 请重试!");
+        ++failedItems;
+    }
+}
+
+}  // namespace
+
+void installGraphicsAddons(AppState& state, int& failedItems) {
+    if (state.dxMode == 1) {
+        deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
+        deleteTree(state, gamePath(state, "\\d912pxy"));
+        installReshade(state, failedItems);
+        return;
+    }
+    installD912pxy(state, failedItems);
+    installReshade(state, failedItems);
+    installSweetFx(state, failedItems);
+}
+
+void installD912pxy(AppState& state, int& failedItems) {
+    if (!state.plugins[kD912pxy].selected) {
+        deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
+        deleteTree(state, gamePath(state, "\\d912pxy"));
+    } else if (state.plugins[kArcdps].selected) {
+        installD912pxyAsAddon(state, failedItems);
+    } else {
+        installD912pxyStandalone(state, failedItems);
+    }
+}
+
+void installReshade(AppState& state, int& failedItems) {
+    if (!state.plugins[kReshade].selected) {
+        deleteTree(state, gamePath(state, kReshadeFolder));
+        return;
+    }
+    const bool arcdps = state.plugins[kArcdps].selected;
+    if (state.dxMode == 1) {
+        bool installed = false;
+        if (arcdps) {
+            installed = installReshadeAsAddon(state, true, failedItems);
+        } else {
+            deleteTree(state, gamePath(state, kReshadeFolder));
+            deleteLoaderChain(state);
+            installed = installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, failedItems);
+        }
+        reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", failedItems);
+        return;
+    }
+    bool installed = false;
+    if (arcdps) {
+        installed = installReshadeAsAddon(state, false, failedItems);
+    } else {
+        deleteTree(state, gamePath(state, kReshadeFolder));
+        installed = installReshadeStandalone(state, dx9StandalonePlacement(state), failedItems);
+    }
+    reportReshade(state, installed, "ReShade滤镜插件已安装-dx9模式", failedItems);
+}
+
+void installSweetFx(AppState& state, int& failedItems) {
+    if (!state.plugins[kSweetFx].selected) {
+        return;
+    }
+    const std::string folder = state.overseasClient ? gamePath(state, "\\bin64") : state.gameDir;
+    const std::string sep(1, platform::kSeparator);
+    if (!extractZip(state, packagePath(state, state.plugins[kSweetFx]), folder)) {
+        ++failedItems;
+    }
+    platform::pause(200);
+    renameFile(folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
+    platform::pause(200);
+    if (platform::pathExists(folder + sep + "d3d9.dll") &&
+        platform::pathExists(folder + sep + "dxgi.dll")) {
+        appendLog(state, "SweetFX滤镜插件已安装");
+        addProgress(state.progressDone);
+    } else {
+        appendLog(state, "SweetFX滤镜插件安装失败! 请重试!");
+        ++failedItems;
+    }
+}
+
+void installReshadeTroubleshoot(AppState& state, int& failedItems) {
+    const PluginEntry& row = state.plugins[kReshade];
+    if (!extractZip(state, packagePath(state, row), state.gameDir)) {
+        appendLog(state, kReshadeExtractFailed);
+        ++failedItems;
+    }
+    platform::pause(200);
+    const std::string dxgi = gamePath(state, "\\dxgi.dll");
+    const std::string reshade = gamePath(state, "\\gw2addon_ReShade64.dll");
+    const bool found = waitForFile(dxgi, [&] {
+        if (platform::pathExists(reshade)) {
+            renameFile(reshade, dxgi);
+        }
+    });
+    if (found) {
+        addProgress(state.progressDone);
+        appendLog(state, row.displayName + "安装完成");
+    } else {
+        appendLog(state, row.displayName + "安装失败!请重试");
+        ++failedItems;
+    }
+}
+
+}  // namespace tervalis

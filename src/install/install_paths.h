@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// The cached package of a catalogue row: "\Installcache\" + its remote file name.
+std::string packagePath(const AppState& state, const PluginEntry& row);
+// A row's key file beneath an install folder given as a relative path.
+std::string keyFilePath(const AppState& state, const std::string& folder, const PluginEntry& row);
+
+}  // namespace tervalis

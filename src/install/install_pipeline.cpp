@@ -1,0 +1,254 @@
+#include "install/install_pipeline.h"
+
+#include <array>
+
+#include "install/cleanup.h"
+#include "install/file_ops.h"
+#include "install/graphics_addons.h"
+#include "install/install_paths.h"
+#include "install/zip_extract.h"
+#include "platform/platform.h"
+#include "state/build_settings.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr const char* kConfigFolder = "\\addons\\peizi";
+constexpr const char* kArcdpsFolder = "\\addons\\arcdps";
+
+struct ConfigFile {
+    const char* source;
+    const char* target;
+};
+
+constexpr std::array<ConfigFile, 8> kConfigFiles = {{
+    {"\\addons\\peizi\\arcdps_font.ttf", "\\addons\\arcdps\\arcdps_font.ttf"},
+    {"\\addons\\peizi\\arcdps_lang.ini", "\\addons\\arcdps\\arcdps_lang.ini"},
+    {"\\addons\\peizi\\arcdps_table_lang.ini", "\\addons\\arcdps\\arcdps_table_lang.ini"},
+    {"\\addons\\peizi\\fanzhengmiaowu.ttf", "\\addons\\sct\\fonts\\fanzhengmiaowu.ttf"},
+    {"\\addons\\peizi\\lang.ini", "\\addons\\sct\\lang.ini"},
+    {"\\addons\\peizi\\sct.ini", "\\addons\\sct\\sct.ini"},
+    {"\\addons\\peizi\\lang.json", "\\addons\\sct\\lang.json"},
+    {"\\addons\\peizi\\sct.json", "\\addons\\sct\\sct.json"},
+}};
+
+// Language files are refreshed by every run; fonts and the player's settings stay.
+bool isRefreshedFile(const std::string& relative) {
+    return relative.find("arcdps_lang.ini") != std::string::npos ||
+           relative.find("arcdps_table_lang.ini") != std::string::npos ||
+           relative.find("lang.json") != std::string::npos;
+}
+
+// Cleanup, the folders every install needs, and the two temporary folders.
+void prepareFolders(AppState& state) {
+    cleanupFiles(state);
+    for (const char* folder :
+         {"\\bin64", "\\addons", "\\addons\\arcdps", "\\addons\\sct", "\\addons\\sct\\fonts"}) {
+        createDirectories(gamePath(state, folder));
+    }
+    appendLog(state, "创建临时目录");
+    createDirectories(gamePath(state, kConfigFolder));
+    createDirectories(gamePath(state, "\\addons\\chajian"));
+}
+
+void installConfiguration(AppState& state) {
+    if (!extractZip(state, gamePath(state, "\\Installcache\\peizi.zip"),
+                    gamePath(state, kConfigFolder))) {
+        appendLog(state, "配置压缩文件解压失败!");
+    }
+    deployConfigFiles(state);
+    appendLog(state, "布置配置和字体文件完成");
+    addProgress(state.progressDone);
+}
+
+void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
+    if (found) {
+        addProgress(state.progressDone);
+        appendLog(state, row.displayName + "安装完成");
+    } else {
+        appendLog(state, row.displayName + "安装失败!请重试");
+        ++failedItems;
+    }
+}
+
+void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) {
+    const PluginEntry& row = state.plugins[position];
+    if (!extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder))) {
+        appendLog(state, row.displayName + "压缩文件解压失败!");
+    }
+    platform::pause(200);
+    if (position == kArcdps) {
+        renameFile(gamePath(state, "\\addons\\arcdps\\d3d9.dll"),
+                   gamePath(state, "\\addons\\arcdps\\gw2addon_arcdps.dll"));
+    }
+    reportItem(state, waitForFile(keyFilePath(state, kArcdpsFolder, row)), row, failedItems);
+}
+
+void installWrapper(AppState& state, int& failedItems) {
+    const PluginEntry& row = state.plugins[kWrapper];
+    const std::string folder = gamePath(state, "\\addons\\d3d9_wrapper");
+    createDirectories(folder);
+    if (!extractZip(state, packagePath(state, row), folder)) {
+        appendLog(state, "dps包装插件文件解压失败!");
+    }
+    platform::pause(200);
+    if (platform::pathExists(keyFilePath(state, "\\addons", row))) {
+        appendLog(state, row.displayName + "安装完成");
+        addProgress(state.progressDone);
+    } else {
+        appendLog(state, row.displayName + "安装失败");
+        ++failedItems;
+    }
+}
+
+void installLoader(AppState& state, int& failedItems) {
+    const std::string loader = gamePath(state, "\\addonLoader.dll");
+    if (state.dxMode == 1) {
+        copyFile(gamePath(state, "\\addons\\peizi\\d3d11.dll"), gamePath(state, "\\d3d11.dll"));
+        copyFile(gamePath(state, "\\addons\\peizi\\dxgi.dll"), gamePath(state, "\\dxgi.dll"));
+        copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
+    } else {
+        copyFile(gamePath(state, "\\addons\\peizi\\d3d9.dll"),
+                 gamePath(state, "\\bin64\\d3d9.dll"));
+        if (!state.overseasClient) {
+            installLauncherD3d9(state);
+        }
+    }
+    copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
+    platform::pause(200);
+    if (platform::pathExists(loader)) {
+        appendLog(state, "addonLoader插件加载器安装完成");
+        addProgress(state.progressDone);
+    } else {
+        appendLog(state, "addonLoader插件加载器安装失败");
+        ++failedItems;
+    }
+}
+
+bool anyArcdpsFamilySelected(const AppState& state) {
+    for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
+        if (state.plugins[position].selected) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitForFile(const std::string& path, const std::function<void()>& action) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (platform::pathExists(path)) {
+            return true;
+        }
+        if (action) {
+            action();
+        }
+        platform::pause(100);
+    }
+    return false;
+}
+
+void deployConfigFiles(AppState& state) {
+    for (const ConfigFile& file : kConfigFiles) {
+        const std::string source = gamePath(state, file.source);
+        const std::string target = gamePath(state, file.target);
+        if (!platform::pathExists(target)) {
+            copyFile(source, target);
+        } else if (isRefreshedFile(file.target)) {
+            deleteFile(state, target);
+            copyFile(source, target);
+        }
+    }
+    const std::string sctIni = gamePath(state, "\\addons\\sct\\sct.ini");
+    if (platform::pathExists(sctIni)) {
+        deleteFile(state, sctIni);
+    }
+}
+
+void installLauncherD3d9(AppState& state) {
+    if (!extractZip(state, packagePath(state, state.plugins[kLauncherD3d9]), state.gameDir)) {
+        appendLog(state, "专用调用文件解压失败!");
+    }
+    platform::pause(100);
+    renameFile(gamePath(state, "\\wgd3d9.dll"), gamePath(state, "\\d3d9.dll"));
+    platform::pause(100);
+}
+
+void installPlugins(AppState& state) {
+    int failedItems = 0;
+    prepareFolders(state);
+    addProgress(state.progressDone);
+    installConfiguration(state);
+    for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
+        if (state.plugins[position].selected) {
+            installArcdpsItem(state, position, failedItems);
+        }
+    }
+    if (anyArcdpsFamilySelected(state)) {
+        installWrapper(state, failedItems);
+    }
+    if (state.plugins[kArcdps].selected) {
+        installLoader(state, failedItems);
+    }
+    installGraphicsAddons(state, failedItems);
+    reportInstallResult(state, failedItems);
+}
+
+void installPluginsTroubleshoot(AppState& state) {
+    int failedItems = 0;
+    prepareFolders(state);
+    installConfiguration(state);
+    const PluginEntry& arcdps = state.plugins[kArcdps];
+    if (arcdps.selected) {
+        if (!extractZip(state, packagePath(state, arcdps), state.gameDir)) {
+            appendLog(state, arcdps.displayName + "压缩文件解压失败!");
+        }
+        platform::pause(200);
+        const std::string d3d9 = gamePath(state, "\\d3d9.dll");
+        const std::string d3d11 = gamePath(state, "\\d3d11.dll");
+        const bool found = waitForFile(d3d11, [&] {
+            if (platform::pathExists(d3d9)) {
+                renameFile(d3d9, d3d11);
+            }
+        });
+        reportItem(state, found, arcdps, failedItems);
+    }
+    for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
+        const PluginEntry& row = state.plugins[position];
+        if (!row.selected) {
+            continue;
+        }
+        if (!extractZip(state, packagePath(state, row), gamePath(state, "\\bin64"))) {
+            appendLog(state, row.displayName + "压缩文件解压失败!");
+        }
+        platform::pause(200);
+        reportItem(state, waitForFile(keyFilePath(state, "\\bin64", row)), row, failedItems);
+    }
+    if (state.plugins[kReshade].selected) {
+        installReshadeTroubleshoot(state, failedItems);
+    }
+    reportInstallResult(state, failedItems);
+}
+
+void reportInstallResult(AppState& state, int failedItems) {
+    appendLog(state, "删除临时目录");
+    deleteTree(state, gamePath(state, kConfigFolder));
+    deleteTree(state, gamePath(state, "\\addons\\chajian"));
+    if (failedItems < 1) {
+        showMessage(
+            "安装完成!",
+            std::string("请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n") +
+                build::kSupportGroups);
+        appendLog(state, "安装完成!");
+    } else {
+        const std::string text =
+            "安装失败!失败项目数:" + std::to_string(failedItems) + "\r\n您需要尝试重新点击安装!";
+        showMessage("安装失败!", text);
+        appendLog(state, text);
+    }
+    state.busy = false;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// Thread bodies started by the download manager once every package is in order.
+void installPlugins(AppState& state);
+void installPluginsTroubleshoot(AppState& state);
+
+void deployConfigFiles(AppState& state);
+// Up to 20 attempts: found at once, or the action then a 100 ms pause.
+bool waitForFile(const std::string& path, const std::function<void()>& action = {});
+void installLauncherD3d9(AppState& state);
+// Removes the temporary folders, reports success or the failure count, clears busy.
+void reportInstallResult(AppState& state, int failedItems);
+
+}  // namespace tervalis

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// Brings the selection into line, as the main screen does every frame:
+// extensions need arcdps; d912pxy only in DX9; SweetFX only in DX9 without
+// arcdps, and never with d912pxy or ReShade.
+void applySelectionRules(AppState& state);
+
+}  // namespace tervalis

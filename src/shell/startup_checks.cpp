@@ -1,0 +1,118 @@
+#include "shell/startup_checks.h"
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace tervalis {
+
+namespace {
+
+// The decimal number at the start of the two characters from `start`;
+// leading blanks skipped, 0 when there is none.
+std::int32_t versionPiece(const std::string& text, std::size_t start) {
+    if (start >= text.size()) {
+        return 0;
+    }
+    const std::string piece = text.substr(start, 2);
+    std::size_t cursor = 0;
+    while (cursor < piece.size() && (piece[cursor] == ' ' || piece[cursor] == '\t')) {
+        ++cursor;
+    }
+    std::int32_t value = 0;
+    for (; cursor < piece.size() && piece[cursor] >= '0' && piece[cursor] <= '9'; ++cursor) {
+        value = value * 10 + (piece[cursor] - '0');
+    }
+    return value;
+}
+
+bool refuse(const char* caption, const char* text) {
+    showMessage(caption, text);
+    return true;
+}
+
+}  // namespace
+
+bool processRunning(const std::vector<std::string>& names) {
+    return platform::processRunning(names);
+}
+
+std::optional<int> runStartupChecks(AppState& state, const std::string& folder) {
+    if (processRunning({"360Safe.exe", "360sd.exe", "360tray.exe"}) &&
+        refuse("您正在运行垃圾软件!",
+               "检测到您正在运行垃圾软件360\r\n请关闭或者卸载这个垃圾软件\r\n本程序将会关闭!")) {
+        return kStartupRefused;
+    }
+    if (processRunning({"Gw2-64.exe", "GW2WGLauncher.exe", "GW2Lanucher.exe"}) &&
+        refuse("激战2正在运行!",
+               "检测到您正在运行激战2程序\r\n请关闭激战2后安装插件\r\n本程序将会关闭!")) {
+        return kStartupRefused;
+    }
+    if (!platform::pathExists(folder + platform::nativePath("\\Gw2-64.exe")) &&
+        refuse(
+            "未发现Gw2-64.exe!",
+            "检测到您当前的目录中未发现Gw2-64.exe程序\r\n请将本程序放置在游戏根目录下\r\n本程序将"
+            "会关闭!")) {
+        return kStartupRefused;
+    }
+    state.gameDir = folder;
+    appendLog(state, "当前目录:" + state.gameDir);
+    for (const char byte : state.gameDir) {
+        if (static_cast<unsigned char>(byte) > 0x80 &&
+            refuse(
+                "激战2目录文件夹名称中有中文!!",
+                "检测到您当前的激战2目录文件夹名称中有中文\r\n为避免出现不良现象请重命名文件夹\r\n"
+                "列如\"C:\\Program Files\\Guild Wars 2 \"这样的非中文目录 \r\n本程序将会关闭!")) {
+            return kStartupRefused;
+        }
+    }
+    if (platform::pathExists(gamePath(state, "\\GW2WGLauncher.exe"))) {
+        state.overseasClient = false;
+        appendLog(state, "客户端:WG版:");
+    } else if (platform::pathExists(gamePath(state, "\\GW2Lanucher.exe"))) {
+        state.overseasClient = false;
+        appendLog(state, "客户端:顺网版或其他");
+    } else {
+        state.overseasClient = true;
+        appendLog(state, "客户端:空中网或外服");
+    }
+    return std::nullopt;
+}
+
+std::string readProductVersion(AppState& state, const std::string& dllPath) {
+    const std::string text = platform::productVersion(dllPath);
+    state.vcMajor = versionPiece(text, 0);
+    state.vcMinor = versionPiece(text, 3);
+    appendLog(state, text);
+    return text;
+}
+
+void checkVcRuntime(AppState& state) {
+    static const std::array<const char*, 6> kRuntimeDlls = {
+        "C:\\Windows\\System32\\vcomp140.dll",     "C:\\Windows\\System32\\vcamp140.dll",
+        "C:\\Windows\\System32\\vcruntime140.dll", "C:\\Windows\\SysWOW64\\vcomp140.dll",
+        "C:\\Windows\\SysWOW64\\vcamp140.dll",     "C:\\Windows\\SysWOW64\\vcruntime140.dll",
+    };
+    for (const char* dll : kRuntimeDlls) {
+        state.vcMajor = 0;
+        state.vcMinor = 0;
+        readProductVersion(state, platform::systemFilePath(state.gameDir, dll));
+        // Major and minor are compared each on its own: 15.0 does not qualify.
+        if (state.vcMajor >= 14 && state.vcMinor >= 27) {
+            appendLog(state, "VC++版本合格");
+            return;
+        }
+    }
+    state.vcRuntimeTooOld = true;
+    appendLog(state, "VC++版本不合格!请安装v14.27以上vc++2015-2019或vc++2015-2022!");
+}
+
+void warnIfVcRuntimeTooOld(const AppState& state) {
+    if (state.vcRuntimeTooOld) {
+        showMessage("vc++版本不合格",
+                    "检测到您安装的vc++版本过低或未安装\r\n请前往QQ群或百度下载安装VC++2015-2019/"
+                    "VC++2015-2022 V14.27以上64位版本!");
+    }
+}
+
+}  // namespace tervalis

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+inline constexpr int kStartupRefused = 1;
+
+bool processRunning(const std::vector<std::string>& names);
+
+// The refusals and the edition detection that run before the window opens:
+// security suite, running game, missing Gw2-64.exe, non-ASCII folder path.
+// Records gameDir and overseasClient. Gives the exit code when the program
+// must stop (after its message box).
+std::optional<int> runStartupChecks(AppState& state, const std::string& folder);
+
+// The DLL's product version, parsed into vcMajor and vcMinor and logged.
+std::string readProductVersion(AppState& state, const std::string& dllPath);
+// Looks for a runtime DLL of version 14.27 or later; sets vcRuntimeTooOld.
+void checkVcRuntime(AppState& state);
+// The warning box when checkVcRuntime found no suitable runtime.
+void warnIfVcRuntimeTooOld(const AppState& state);
+
+}  // namespace tervalis

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "install/cleanup.h"
+#include "install/graphics_addons.h"
+#include "install/md5.h"
+#include "support/game_fixture.h"
+
+namespace tervalis {
+namespace {
+
+TEST(Cleanup, EmptyGameFolderLogsOnlyTheStartAndPausesOnce) {
+    test::GameFixture game;
+    cleanupFiles(game.state);
+    EXPECT_EQ(game.log(), "开始清理文件\r\n");
+    EXPECT_EQ(game.pauses.pauses(), std::vector<int>{1000});
+}
+
+TEST(Cleanup, DeletesKnownFilesInFolderOrderAndKeepsOthers) {
+    test::GameFixture game;
+    game.write("\\bin64\\d3d9.dll", "a");
+    game.write("\\d3d9.dll", "b");
+    game.write("\\addons\\arcdps\\gw2addon_ReShade64.dll", "c");
+    game.write("\\addons\\arcdps\\my_notes.txt", "keep");
+    game.write("\\Gw2-64.exe", "game");
+    // A folder of a listed name cannot be deleted as a file.
+    game.write("\\bin64\\dxgi.dll\\inside", "x");
+    game.write("\\addons\\d3d9_wrapper\\w.dll", "w");
+    game.write("\\bin64\\reshade-shaders\\s.fx", "s");
+    game.write("\\d912pxy\\config.ini", "d");
+    game.write("\\addons\\d912pxy\\config.ini", "d");
+    cleanupFiles(game.state);
+    EXPECT_EQ(game.log(),
+              "开始清理文件\r\n"
+              "删除" +
+                  game.path("\\bin64\\d3d9.dll") +
+                  "成功\r\n"
+                  "删除" +
+                  game.path("\\d3d9.dll") +
+                  "成功\r\n"
+                  "删除" +
+                  game.path("\\bin64\\dxgi.dll") +
+                  "失败\r\n"
+                  "删除" +
+                  game.path("\\addons\\arcdps\\gw2addon_ReShade64.dll") + "成功\r\n");
+    EXPECT_TRUE(game.exists("\\addons\\arcdps\\my_notes.txt"));
+    EXPECT_TRUE(game.exists("\\Gw2-64.exe"));
+    EXPECT_TRUE(game.exists("\\bin64\\dxgi.dll\\inside"));
+    EXPECT_FALSE(game.exists("\\addons\\d3d9_wrapper"));
+    EXPECT_FALSE(game.exists("\\bin64\\reshade-shaders"));
+    // d912pxy folders go only with an uninstall.
+    EXPECT_TRUE(game.exists("\\d912pxy\\config.ini"));
+    EXPECT_TRUE(game.exists("\\addons\\d912pxy\\config.ini"));
+}
+
+TEST(Cleanup, UninstallRemovesAddonsAndD912pxyThenReports) {
+    for (const bool withAddons : {true, false}) {
+        test::GameFixture game;
+        if (withAddons) {
+            game.write("\\addons\\arcdps\\arcdps.ini", "settings");
+            game.write("\\addonLoader.dll", "loader");
+            game.write("\\d912pxy\\config.ini", "d");
+        }
+        game.state.uninstalling = true;
+        uninstallPlugins(game.state);
+        EXPECT_FALSE(game.exists("\\addons"));
+        EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+        EXPECT_FALSE(game.exists("\\d912pxy"));
+        EXPECT_TRUE(game.exists("\\Gw2-64.exe"));
+        EXPECT_EQ(game.lastDialog().caption, "卸载完毕!");
+        EXPECT_EQ(game.lastDialog().text, "您现在可以关闭程序或者重新安装插件!");
+    }
+}
+
+TEST(Cleanup, D912pxyReinstallQuestionHasFourOutcomes) {
+    const std::string current = "current d912pxy build";
+    struct Case {
+        std::string name;
+        std::string probeContent;    // "" = no probe file
+        std::optional<bool> answer;  // asked, and with what
+        bool expected;
+        bool gameCopyStays;
+        bool addonsCopyStays;
+    };
+    const std::vector<Case> cases = {
+        {"absent", "", std::nullopt, true, true, true},
+        {"different digest", "older build", std::nullopt, true, false, true},
+        {"same digest, yes", current, true, true, false, false},
+        {"same digest, no", current, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.select({kArcdps});
+        game.write("\\d912pxy\\config.ini", "game copy");
+        game.write("\\addons\\d912pxy\\config.ini", "addons copy");
+        if (!c.probeContent.empty()) {
+            game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", c.probeContent);
+        }
+        game.write("\\expected", current);
+        game.state.set(game.state.d912pxyMd5, *md5OfFile(game.path("\\expected")));
+        if (c.answer) {
+            game.dialogs.answerNext(*c.answer);
+        }
+        EXPECT_EQ(confirmD912pxyReinstall(game.state), c.expected);
+        const auto dialogs = game.dialogs.dialogs();
+        ASSERT_EQ(dialogs.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_TRUE(dialogs[0].question);
+            EXPECT_EQ(dialogs[0].caption, "是否重装D912PXY插件?");
+            EXPECT_EQ(game.log(), "发现已存在的同版本D912PXY插件\r\n");
+        }
+        EXPECT_EQ(game.exists("\\d912pxy"), c.gameCopyStays);
+        EXPECT_EQ(game.exists("\\addons\\d912pxy"), c.addonsCopyStays);
+    }
+}
+
+TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps, kD912pxy});
+    game.write("\\addons\\d912pxy\\gw2addon_d912pxy.dll", "kept dll");
+    game.write("\\addons\\d912pxy\\config.ini", "player config");
+    game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
+    game.state.set(game.state.d912pxyMd5,
+                   *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll")));
+    game.dialogs.answerNext(false);
+    int failed = 0;
+    installD912pxy(game.state, failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
+    EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "install/install_pipeline.h"
+#include "support/game_fixture.h"
+
+namespace tervalis {
+namespace {
+
+std::vector<int> repeated(int value, int count) {
+    return std::vector<int>(count, value);
+}
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(InstallPipeline, ConfigurationFilesKeepOrRefreshAsTabled) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.write("\\addons\\arcdps\\arcdps_font.ttf", "player font");
+    game.write("\\addons\\arcdps\\arcdps_lang.ini", "old lang");
+    game.write("\\addons\\sct\\sct.json", "player sct settings");
+    game.write("\\addons\\sct\\lang.json", "old json");
+    installPlugins(game.state);
+    EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_font.ttf"), "player font");
+    EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_lang.ini"), "lang");
+    EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_table_lang.ini"), "table-lang");
+    EXPECT_EQ(game.read("\\addons\\sct\\sct.json"), "player sct settings");
+    EXPECT_EQ(game.read("\\addons\\sct\\lang.json"), "lang-json");
+    EXPECT_EQ(game.read("\\addons\\sct\\fonts\\fanzhengmiaowu.ttf"), "sct-font");
+    EXPECT_EQ(game.read("\\addons\\sct\\lang.ini"), "sct-lang-ini");
+    EXPECT_FALSE(game.exists("\\addons\\sct\\sct.ini"));
+    const std::string log = game.log();
+    EXPECT_NE(log.find("删除" + game.path("\\addons\\arcdps\\arcdps_lang.ini") + "成功"),
+              std::string::npos);
+    EXPECT_NE(log.find("删除" + game.path("\\addons\\sct\\sct.ini") + "成功"), std::string::npos);
+    EXPECT_EQ(log.find("删除" + game.path("\\addons\\arcdps\\arcdps_font.ttf")), std::string::npos);
+}
+
+TEST(InstallPipeline, NormalInstallLogsStepsInOrder) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    installPlugins(game.state);
+    EXPECT_EQ(game.log(), "开始清理文件\r\n创建临时目录\r\n删除" +
+                              game.path("\\addons\\sct\\sct.ini") +
+                              "成功\r\n布置配置和字体文件完成\r\nARCDPS插件安装完成\r\n"
+                              "ARCDPS插件包装安装完成\r\naddonLoader插件加载器安装完成\r\n删除临时"
+                              "目录\r\n安装完成!\r\n");
+    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
+    EXPECT_EQ(game.lastDialog().text.rfind(
+                  "请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n", 0),
+              0u);
+}
+
+TEST(InstallPipeline, MissingExtensionDllCostsTheWaitAndOneFailure) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.addPackage(kSct, {{"readme.txt", "no dll"}});
+    game.select({kArcdps, kSct});
+    installPlugins(game.state);
+    EXPECT_EQ(game.pauses.pauses(),
+              concat({{1000}, {200}, {200}, repeated(100, 20), {200}, {200}}));
+    EXPECT_NE(game.log().find("SCT流动输出安装失败!请重试\r\n"), std::string::npos);
+    EXPECT_EQ(game.lastDialog().caption, "安装失败!");
+    EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+    EXPECT_NE(game.log().find("安装失败!失败项目数:1\r\n您需要尝试重新点击安装!\r\n"),
+              std::string::npos);
+}
+
+TEST(InstallPipeline, MissingConfigurationPackageFailsTheLoader) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    std::remove(game.path("\\Installcache\\peizi.zip").c_str());
+    game.select({kArcdps});
+    installPlugins(game.state);
+    const auto dialogs = game.dialogs.dialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].caption, "解压文件失败");
+    EXPECT_NE(game.log().find(",文件不存在!\r\n配置压缩文件解压失败!\r\n"), std::string::npos);
+    EXPECT_NE(game.log().find("addonLoader插件加载器安装失败\r\n"), std::string::npos);
+    EXPECT_FALSE(game.exists("\\addons\\arcdps\\arcdps_lang.ini"));
+    EXPECT_EQ(dialogs[1].text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+}
+
+TEST(InstallPipeline, ExtensionsWithoutArcdpsGetTheWrapperButNoLoader) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kSct});
+    installPlugins(game.state);
+    EXPECT_EQ(game.read("\\addons\\d3d9_wrapper\\gw2addon_d3d9_wrapper.dll"), "wrapper");
+    EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+    EXPECT_EQ(game.state.progressDone, 4.0f);
+}
+
+TEST(InstallPipeline, LauncherPackageWithoutItsFileIsSilent) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.addPackage(kLauncherD3d9, {{"other.dll", "x"}});
+    game.state.overseasClient = false;
+    game.select({kArcdps});
+    installPlugins(game.state);
+    EXPECT_FALSE(game.exists("\\d3d9.dll"));
+    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
+}
+
+TEST(InstallPipeline, TroubleshootInstallPlacesArcdpsAsD3d11) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.write("\\addonLoader.dll", "earlier normal install");
+    game.select({kArcdps, kSct, kReshade, kD912pxy, kWrapper});
+    installPluginsTroubleshoot(game.state);
+    EXPECT_EQ(game.read("\\d3d11.dll"), "arcdps");
+    EXPECT_EQ(game.read("\\bin64\\d3d9_arcdps_sct.dll"), "ext-1");
+    EXPECT_EQ(game.read("\\dxgi.dll"), "reshade");
+    EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+    EXPECT_FALSE(game.exists("\\addons\\d3d9_wrapper"));
+    EXPECT_FALSE(game.exists("\\d912pxy"));
+    EXPECT_EQ(game.state.progressDone, 4.0f);
+    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
+}
+
+TEST(InstallPipeline, TroubleshootArcdpsWithoutDllFailsAfterTwentyAttempts) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.addPackage(kArcdps, {{"readme.txt", "nothing"}});
+    game.select({kArcdps});
+    installPluginsTroubleshoot(game.state);
+    EXPECT_EQ(game.pauses.pauses(), concat({{1000}, {200}, repeated(100, 20)}));
+    EXPECT_NE(game.log().find("ARCDPS插件安装失败!请重试\r\n"), std::string::npos);
+    EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+}
+
+TEST(InstallPipeline, WaitForFileSucceedsAtOnceOrAfterTheAction) {
+    test::GameFixture game;
+    game.write("\\present", "x");
+    EXPECT_TRUE(waitForFile(game.path("\\present")));
+    EXPECT_TRUE(game.pauses.pauses().empty());
+    int calls = 0;
+    EXPECT_TRUE(waitForFile(game.path("\\later"), [&] {
+        if (++calls == 3) {
+            game.write("\\later", "x");
+        }
+    }));
+    EXPECT_EQ(game.pauses.pauses(), repeated(100, 3));
+    // Appearing during the last pause is too late.
+    EXPECT_FALSE(waitForFile(game.path("\\late"), [&] {
+        if (++calls == 23) {
+            game.write("\\late", "x");
+        }
+    }));
+}
+
+}  // namespace
+}  // namespace tervalis

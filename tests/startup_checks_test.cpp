@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "install/file_ops.h"
+#include "platform/platform.h"
+#include "shell/startup_checks.h"
+#include "support/files.h"
+#include "support/pe_builder.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+
+namespace tervalis {
+namespace {
+
+std::string logWithoutConstruction(const AppState& state) {
+    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+}
+
+TEST(StartupChecks, RefusesAFolderWithoutTheGame) {
+    test::TempDir dir;
+    test::DialogRecorder dialogs;
+    AppState state;
+    EXPECT_EQ(runStartupChecks(state, dir.path()), kStartupRefused);
+    ASSERT_EQ(dialogs.dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.dialogs()[0].caption, "未发现Gw2-64.exe!");
+    EXPECT_EQ(dialogs.dialogs()[0].text,
+              "检测到您当前的目录中未发现Gw2-64."
+              "exe程序\r\n请将本程序放置在游戏根目录下\r\n本程序将会关闭!");
+    EXPECT_EQ(state.gameDir, "");
+}
+
+TEST(StartupChecks, DetectsTheClientEdition) {
+    struct Case {
+        std::vector<std::string> launchers;
+        bool overseas;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, "客户端:空中网或外服"},
+        {{"GW2Lanucher.exe"}, false, "客户端:顺网版或其他"},
+        {{"GW2WGLauncher.exe"}, false, "客户端:WG版:"},
+        {{"GW2WGLauncher.exe", "GW2Lanucher.exe"}, false, "客户端:WG版:"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::DialogRecorder dialogs;
+        // A folder of the game's name passes like the file.
+        std::filesystem::create_directory(dir / "\\Gw2-64.exe");
+        for (const std::string& launcher : c.launchers) {
+            test::writeFile(dir / ("\\" + launcher), "x");
+        }
+        AppState state;
+        state.overseasClient = !c.overseas;
+        EXPECT_EQ(runStartupChecks(state, dir.path()), std::nullopt);
+        EXPECT_EQ(state.gameDir, dir.path());
+        EXPECT_EQ(state.overseasClient, c.overseas);
+        EXPECT_EQ(logWithoutConstruction(state),
+                  "当前目录:" + dir.path() + "\r\n" + c.line + "\r\n");
+        EXPECT_TRUE(dialogs.dialogs().empty());
+    }
+}
+
+TEST(StartupChecks, PathBytesAbove0x80AreRefused) {
+    struct Case {
+        std::string folder;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"ascii", false},
+        {std::string("byte\x80"), false},
+        {"激战2", true},
+        {std::string("gbk\xbc\xa4"), true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::DialogRecorder dialogs;
+        const std::string game = dir.path() + platform::kSeparator + c.folder;
+        test::writeFile(game + platform::kSeparator + "Gw2-64.exe", "x");
+        AppState state;
+        const auto exitCode = runStartupChecks(state, game);
+        EXPECT_EQ(exitCode.has_value(), c.refused) << c.folder;
+        if (c.refused) {
+            ASSERT_EQ(dialogs.dialogs().size(), 1u);
+            EXPECT_EQ(dialogs.dialogs()[0].caption, "激战2目录文件夹名称中有中文!!");
+            EXPECT_EQ(
+                dialogs.dialogs()[0].text,
+                "检测到您当前的激战2目录文件夹名称中有中文\r\n为避免出现不良现象请重命名文件夹\r\n"
+                "列如\"C:\\Program Files\\Guild Wars 2 \"这样的非中文目录 \r\n本程序将会关闭!");
+        }
+    }
+}
+
+// A real process under a name of its own, as the game runs under Wine's name for it.
+TEST(StartupChecks, ProcessNamesCompareExactly) {
+    test::TempDir dir;
+    const std::string name =
+        "tervalis-probe-" + std::to_string(std::random_device{}() % 100000) + ".exe";
+    const std::string program = dir / ("\\" + name);
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool seen = false;
+    for (int attempt = 0; attempt < 200 && !seen; ++attempt) {
+        seen = processRunning({"other.exe", name});
+        if (!seen) {
+            ::usleep(10000);
+        }
+    }
+    std::string upper = name;
+    upper[0] = 'T';
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(processRunning({upper}));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(processRunning({name}));
+}
+
+TEST(StartupChecks, ProductVersionIsParsedPieceByPiece) {
+    struct Case {
+        std::string version;
+        int major;
+        int minor;
+    };
+    const std::vector<Case> cases = {
+        {"14.29.30133.0", 14, 29},
+        {"14.0.24215.1", 14, 0},
+        {"15.0.0.0", 15, 0},
+        {"14.27.29110.0", 14, 27},
+        {"", 0, 0},
+        {"1", 1, 0},
+        {" 9.x", 9, 0},
+        {"ab.cd", 0, 0},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        AppState state;
+        test::writeFile(dir / "\\v.dll", test::peWithProductVersion(c.version));
+        EXPECT_EQ(readProductVersion(state, dir / "\\v.dll"), c.version);
+        EXPECT_EQ(state.vcMajor, c.major) << c.version;
+        EXPECT_EQ(state.vcMinor, c.minor) << c.version;
+        EXPECT_EQ(logWithoutConstruction(state), c.version + "\r\n");
+    }
+    AppState state;
+    EXPECT_EQ(readProductVersion(state, dir / "\\missing.dll"), "");
+    test::writeFile(dir / "\\text.dll", "not a PE file");
+    EXPECT_EQ(readProductVersion(state, dir / "\\text.dll"), "");
+}
+
+TEST(StartupChecks, RuntimeIsFoundInTheWinePrefixOfTheGame) {
+    struct Case {
+        std::map<std::string, std::string> dlls;  // prefix-relative path -> product version
+        bool tooOld;
+        std::size_t versionLines;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, 6},
+        {{{"\\drive_c\\windows\\system32\\vcruntime140.dll", "14.29.30133.0"}}, false, 3},
+        {{{"\\drive_c\\windows\\system32\\vcomp140.dll", "15.0.0.0"},
+          {"\\drive_c\\windows\\syswow64\\vcamp140.dll", "14.27.29110.0"}},
+         false,
+         5},
+        {{{"\\drive_c\\windows\\syswow64\\vcruntime140.dll", "14.26.1.0"}}, true, 6},
+    };
+    for (const Case& c : cases) {
+        test::TempDir prefix;
+        for (const auto& [relative, version] : c.dlls) {
+            test::writeFile(prefix / relative, test::peWithProductVersion(version));
+        }
+        test::DialogRecorder dialogs;
+        AppState state;
+        state.gameDir = prefix / "\\drive_c\\Games\\Guild Wars 2";
+        checkVcRuntime(state);
+        EXPECT_EQ(state.vcRuntimeTooOld, c.tooOld);
+        const std::string log = logWithoutConstruction(state);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')),
+                  c.versionLines + 1);
+        EXPECT_NE(log.find(c.tooOld ? "VC++版本不合格!请安装v14.27以上vc++2015-2019或vc++2015-2022!"
+                                    : "VC++版本合格"),
+                  std::string::npos);
+        warnIfVcRuntimeTooOld(state);
+        EXPECT_EQ(dialogs.dialogs().size(), c.tooOld ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,89 @@
+#include "support/game_fixture.h"
+
+#include "install/file_ops.h"
+#include "platform/platform.h"
+#include "support/files.h"
+
+namespace tervalis::test {
+
+GameFixture::GameFixture() {
+    state.gameDir = dir.path();
+    writeFile(path("\\Gw2-64.exe"), "game");
+    createDirectories(path("\\Installcache"));
+    for (PluginEntry& row : state.plugins) {
+        row.selected = false;
+    }
+}
+
+void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries) {
+    PluginEntry& row = state.plugins[position];
+    const std::string name = "row" + std::to_string(row.id) + ".zip";
+    state.set(row.remoteFileName, name);
+    addCachedFile(name, entries);
+}
+
+void GameFixture::addCachedFile(const std::string& name, const std::vector<ZipEntrySpec>& entries) {
+    writeZip(path("\\Installcache\\" + name), entries);
+}
+
+void GameFixture::addStandardPackages() {
+    addCachedFile("peizi.zip", {{"arcdps_font.ttf", "font"},
+                                {"arcdps_lang.ini", "lang"},
+                                {"arcdps_table_lang.ini", "table-lang"},
+                                {"fanzhengmiaowu.ttf", "sct-font"},
+                                {"lang.ini", "sct-lang-ini"},
+                                {"sct.ini", "sct-ini"},
+                                {"lang.json", "lang-json"},
+                                {"sct.json", "sct-json"},
+                                {"d3d11.dll", "loader-d3d11"},
+                                {"dxgi.dll", "loader-dxgi"},
+                                {"d3d9.dll", "loader-d3d9"},
+                                {"addonLoader.dll", "addon-loader"},
+                                {"4_16_config.ini", "profile-0"},
+                                {"8_16_config.ini", "profile-1"},
+                                {"low_config.ini", "profile-2"}});
+    addPackage(kArcdps, {{"d3d9.dll", "arcdps"}});
+    for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
+        const PluginEntry& row = state.plugins[position];
+        addPackage(position, {{row.fileName, "ext-" + std::to_string(row.id)}});
+    }
+    const std::vector<ZipEntrySpec> d912pxy = {{"d912pxy/"},
+                                               {"d912pxy/gw2addon_d912pxy.dll", "d912pxy-addon"},
+                                               {"d912pxy/dll/release/d3d9.dll", "d912pxy-d3d9"}};
+    addPackage(kD912pxy, d912pxy);
+    addCachedFile("d912pxy.zip", d912pxy);
+    addPackage(kReshade, {{"gw2addon_ReShade64.dll", "reshade"}});
+    addPackage(kSweetFx, {{"d3d9_chainload.dll", "sweetfx-d3d9"}, {"dxgi.dll", "sweetfx-dxgi"}});
+    addPackage(kLauncherD3d9, {{"wgd3d9.dll", "launcher-d3d9"}});
+    addPackage(kWrapper, {{"gw2addon_d3d9_wrapper.dll", "wrapper"}});
+}
+
+void GameFixture::select(std::initializer_list<std::size_t> positions) {
+    for (std::size_t position : positions) {
+        state.plugins[position].selected = true;
+    }
+}
+
+bool GameFixture::exists(const std::string& relative) const {
+    return platform::pathExists(path(relative));
+}
+
+std::string GameFixture::read(const std::string& relative) const {
+    return readFile(path(relative));
+}
+
+void GameFixture::write(const std::string& relative, const std::string& content) const {
+    writeFile(path(relative), content);
+}
+
+std::string GameFixture::log() const {
+    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+}
+
+const Dialog& GameFixture::lastDialog() const {
+    lastDialogs_ = dialogs.dialogs();
+    static const Dialog kNone{};
+    return lastDialogs_.empty() ? kNone : lastDialogs_.back();
+}
+
+}  // namespace tervalis::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "state/app_state.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+namespace tervalis::test {
+
+// A temporary game folder with Gw2-64.exe and a cache folder, an AppState
+// pointing at it, and the dialog and pause recorders in place.
+class GameFixture {
+  public:
+    GameFixture();
+
+    // Writes a row's package as a real ZIP archive and names it in the row.
+    void addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries);
+    void addCachedFile(const std::string& name, const std::vector<ZipEntrySpec>& entries);
+    // Every package with exactly the names the install steps rely on; each file's
+    // content tells where it came from ("arcdps", "loader-d3d9", "reshade", ...).
+    void addStandardPackages();
+    void select(std::initializer_list<std::size_t> positions);
+
+    std::string path(const std::string& relative) const { return dir / relative; }
+    bool exists(const std::string& relative) const;
+    std::string read(const std::string& relative) const;
+    void write(const std::string& relative, const std::string& content) const;
+    // The log without the construction line.
+    std::string log() const;
+    const Dialog& lastDialog() const;
+
+    TempDir dir;
+    AppState state;
+    DialogRecorder dialogs;
+    PauseRecorder pauses;
+
+  private:
+    mutable std::vector<Dialog> lastDialogs_;
+};
+
+}  // namespace tervalis::test

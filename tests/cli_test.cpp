@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "install/file_ops.h"
+#include "platform/platform.h"
 #include "support/files.h"
+#include "support/package_repo.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -19,11 +22,12 @@ struct Result {
 };
 
 // Runs the real command-line program, as a player's script would.
-Result runCli(const std::string& arguments, const std::string& workingDir) {
+Result runCli(const std::string& arguments, const std::string& workingDir,
+              const std::string& environment = "") {
     test::TempDir capture;
     const std::string errPath = capture / "\\err";
-    const std::string command =
-        "cd '" + workingDir + "' && '" TERVALIS_CLI_PATH "' " + arguments + " 2>'" + errPath + "'";
+    const std::string command = "cd '" + workingDir + "' && " + environment +
+                                " '" TERVALIS_CLI_PATH "' " + arguments + " 2>'" + errPath + "'";
     Result result{-1, "", ""};
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buffer{};
@@ -73,6 +77,108 @@ TEST(Cli, WrongCallsExitWithTwo) {
     const Result help = runCli("--help", dir.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("extract ARCHIVE TARGET"), std::string::npos);
+}
+
+std::string environmentFor(const test::PackageRepo& repo) {
+    const RemoteSource source = repo.source();
+    return "TERVALIS_SERVICE_URL='" + source.serviceUrl + "' TERVALIS_OWNER='" + source.owner +
+           "' TERVALIS_REPO='" + source.repo + "' TERVALIS_ACCESS_TOKEN='" + source.accessToken +
+           "' TERVALIS_ARCHIVE_URL='" + source.archiveUrl + "'";
+}
+
+TEST(Cli, FetchPrintsTheRecordAsJson) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::TempDir game;
+    const Result result = runCli("fetch --game '" + game.path() + "'", "/", environmentFor(repo));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["fetchStatus"], 0);
+    EXPECT_EQ(json["latestFileDate"], "2026-12-01 测试版");
+    EXPECT_EQ(json["gateYear"], 2000);
+    EXPECT_EQ(json["dateGateActive"], false);
+    EXPECT_EQ(json["log"][0], "插件数据初始化完成");
+    EXPECT_EQ(json["log"][1], "开始获取api数据");
+    EXPECT_EQ(json["plugins"].size(), 16u);
+    EXPECT_EQ(json["plugins"][0]["remoteFileName"], "arcdps.zip");
+    EXPECT_EQ(json["plugins"][0]["selected"], true);
+    EXPECT_EQ(json["plugins"][15]["id"], 99);
+    EXPECT_EQ(json["plugins"][15]["remoteFileName"], "peizi.zip");
+    EXPECT_EQ(result.out.find(test::kTestToken), std::string::npos);
+
+    const Result local = runCli("fetch --local", game.path(), environmentFor(repo));
+    EXPECT_EQ(local.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(local.out)["fetchStatus"], 103);
+}
+
+TEST(Cli, InstallAndUninstallAGameFolderEndToEnd) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const std::string install = "install --game '" + game.path() + "' --select 0,6,10 --yes";
+
+    const Result first = runCli(install, "/", environmentFor(repo));
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(test::readFile(game / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_EQ(test::readFile(game / "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
+    EXPECT_EQ(test::readFile(game / "\\addons\\ReShade64\\gw2addon_ReShade64.dll"), "reshade");
+    EXPECT_EQ(test::readFile(game / "\\bin64\\d3d9.dll"), "loader-d3d9");
+    EXPECT_NE(first.out.find("开始下载进程\n"), std::string::npos);
+    EXPECT_NE(first.out.find("项目数量:5错误数量:0\n"), std::string::npos);
+    EXPECT_NE(first.err.find("安装完成!: 请关闭本程序并正常启动游戏"), std::string::npos);
+    const std::string settings = test::readFile(game / "\\Installcache\\install.ini");
+    EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos);
+    EXPECT_NE(settings.find("ReShade插件 = true\r\n"), std::string::npos);
+    EXPECT_NE(settings.find("神油坐骑插件 = false\r\n"), std::string::npos);
+    const int downloads = server.downloadRequests();
+    EXPECT_EQ(downloads, 5);
+
+    // The second run finds every package verified in the cache.
+    const Result second = runCli("install --game '" + game.path() + "'", "/", environmentFor(repo));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(server.downloadRequests(), downloads);
+
+    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/");
+    EXPECT_EQ(uninstall.exitCode, 0);
+    EXPECT_NE(uninstall.out.find("开始卸载插件\n开始清理文件\n"), std::string::npos);
+    EXPECT_EQ(uninstall.err, "卸载完毕!: 您现在可以关闭程序或者重新安装插件!\n");
+    EXPECT_FALSE(platform::pathExists(game / "\\addons"));
+    EXPECT_FALSE(platform::pathExists(game / "\\bin64\\d3d9.dll"));
+    EXPECT_TRUE(platform::pathExists(game / "\\Installcache\\arcdps.zip"));
+}
+
+TEST(Cli, InstallRefusesAndFailsWithExitOne) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadTruncate;
+    options.faultFile = "peizi.zip";
+    repo.start(options);
+    test::TempDir notAGame;
+    const Result refused =
+        runCli("install --game '" + notAGame.path() + "'", "/", environmentFor(repo));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.rfind("未发现Gw2-64.exe!: ", 0), 0u);
+    EXPECT_FALSE(platform::pathExists(notAGame / "\\Installcache"));
+
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const Result failed = runCli("install --game '" + game.path() + "'", "/", environmentFor(repo));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("请重试!: 下载过程中有错误的项目,您需要重新下载!"),
+              std::string::npos);
+    EXPECT_FALSE(platform::pathExists(game / "\\addons"));
+
+    for (const std::string& wrong :
+         {std::string("--dx 2"), std::string("--select 0,12"), std::string("--troubleshoot --dx 0"),
+          std::string("--yes --no")}) {
+        const Result usage =
+            runCli("install --game '" + game.path() + "' " + wrong, "/", environmentFor(repo));
+        EXPECT_EQ(usage.exitCode, 2) << wrong;
+    }
 }
 
 }  // namespace

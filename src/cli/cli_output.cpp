@@ -6,10 +6,13 @@
 
 namespace tervalis::cli {
 
-void useTerminalDialogs(bool answer) {
+void useTerminalDialogs(bool answer, std::function<void(const std::string&)> observe) {
     platform::DialogHandler handler;
-    handler.message = [](const std::string& caption, const std::string& text) {
+    handler.message = [observe](const std::string& caption, const std::string& text) {
         std::cerr << caption << ": " << text << std::endl;
+        if (observe) {
+            observe(caption);
+        }
     };
     handler.askYesNo = [answer](const std::string& caption, const std::string& text) {
         std::cerr << caption << ": " << text << std::endl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "state/app_state.h"
@@ -8,8 +9,8 @@
 namespace tervalis::cli {
 
 // Message boxes become "CAPTION: TEXT" on standard error; questions are answered
-// with `answer` after being printed the same way.
-void useTerminalDialogs(bool answer);
+// with `answer` after being printed the same way. `observe` sees every caption.
+void useTerminalDialogs(bool answer, std::function<void(const std::string& caption)> observe = {});
 
 // Prints the log lines written since the last call, one per line, on standard output.
 class LogPrinter {

@@ -10,6 +10,9 @@ inline constexpr int kUsageError = 2;
 
 int runMd5(const std::vector<std::string>& args);
 int runExtract(const std::vector<std::string>& args);
+int runFetch(const std::vector<std::string>& args);
+int runInstall(const std::vector<std::string>& args);
+int runUninstall(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
 

@@ -17,7 +17,21 @@ const char kUsage[] =
     "Commands:\n"
     "  md5 FILE                 print the MD5 digest of FILE\n"
     "  extract ARCHIVE TARGET   extract a ZIP archive beneath TARGET\n"
-    "  --help                   show this text\n";
+    "  fetch [--game DIR] [--local]\n"
+    "                           read the latest release record (or DIR's saved\n"
+    "                           Installcache/data.txt) and print it as JSON\n"
+    "  install [--game DIR] [--dx 0|1] [--select IDS] [--profile 0|1|2]\n"
+    "          [--troubleshoot] [--yes|--no] [--early]\n"
+    "                           download, verify and install the selected add-ons;\n"
+    "                           IDS are catalogue ids 0-11, comma-separated;\n"
+    "                           --yes reinstalls an unchanged d912pxy; --early\n"
+    "                           installs before the package's game-update day\n"
+    "  uninstall [--game DIR]   remove every add-on the installer places\n"
+    "  --help                   show this text\n"
+    "\n"
+    "DIR defaults to the current folder for fetch and to the program's own folder\n"
+    "for install and uninstall. TERVALIS_SERVICE_URL, TERVALIS_OWNER, TERVALIS_REPO,\n"
+    "TERVALIS_ACCESS_TOKEN and TERVALIS_ARCHIVE_URL override the package source.\n";
 
 }  // namespace
 
@@ -42,6 +56,15 @@ int run(const std::vector<std::string>& words) {
     }
     if (command == "extract") {
         return runExtract(args);
+    }
+    if (command == "fetch") {
+        return runFetch(args);
+    }
+    if (command == "install") {
+        return runInstall(args);
+    }
+    if (command == "uninstall") {
+        return runUninstall(args);
     }
     return usageError("unknown command '" + command + "'");
 }

@@ -1,0 +1,69 @@
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+#include "platform/platform.h"
+#include "remote/local_record.h"
+#include "shell/actions.h"
+
+namespace tervalis::cli {
+
+namespace {
+
+nlohmann::ordered_json logLines(const AppState& state) {
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+    const std::string text = state.logText();
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos;
+         end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+nlohmann::ordered_json report(const AppState& state) {
+    nlohmann::ordered_json plugins = nlohmann::ordered_json::array();
+    for (const PluginEntry& row : state.plugins) {
+        plugins.push_back({{"id", row.id},
+                           {"displayName", row.displayName},
+                           {"remoteFileName", state.get(row.remoteFileName)},
+                           {"expectedMd5", state.get(row.expectedMd5)},
+                           {"expectedSize", row.expectedSize.load()},
+                           {"downloadUrl", state.get(row.downloadUrl)},
+                           {"selected", row.selected.load()}});
+    }
+    return {{"fetchStatus", state.fetchStatus.load()},
+            {"latestFileDate", state.get(state.latestFileDate)},
+            {"gateYear", state.gateYear.load()},
+            {"gateMonth", state.gateMonth.load()},
+            {"gateDay", state.gateDay.load()},
+            {"dateGateActive", state.dateGateActive.load()},
+            {"d912pxyMd5", state.get(state.d912pxyMd5)},
+            {"log", logLines(state)},
+            {"plugins", plugins}};
+}
+
+}  // namespace
+
+int runFetch(const std::vector<std::string>& args) {
+    std::string error;
+    const auto arguments = parseArguments(args, {"--game"}, {"--local"}, error);
+    if (!arguments) {
+        return usageError("fetch: " + error);
+    }
+    static AppState state;
+    state.gameDir = absolutePath(arguments->value("--game").value_or(platform::currentDirectory()));
+    const RemoteSource source = remoteSourceFromSettings();
+    if (arguments->has("--local")) {
+        loadLocalReleaseRecord(state, source.archiveUrl);
+    } else {
+        fetchReleaseRecordNow(state, source);
+    }
+    std::cout << report(state).dump(2) << std::endl;
+    return state.fetchStatus == 0 ? 0 : 1;
+}
+
+}  // namespace tervalis::cli

@@ -1,0 +1,124 @@
+#include "remote/download_manager.h"
+
+#include "install/file_ops.h"
+#include "install/install_pipeline.h"
+#include "install/md5.h"
+#include "platform/platform.h"
+#include "state/detached.h"
+
+namespace tervalis {
+
+namespace {
+
+std::string cachePath(const AppState& state, const PluginEntry& row) {
+    return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
+}
+
+// Fetches the row's file and waits for it; true when the row failed.
+bool fetchRow(AppState& state, PluginEntry& row, const std::string& path, int stallSeconds) {
+    row.downloading = true;
+    row.downloadFailed = false;
+    row.downloadDone.store(false, std::memory_order_release);
+    runDetached([&state, &row, stallSeconds] { downloadOne(state, row, stallSeconds); });
+    // Polls a real transfer: a plain sleep, not one of the fixed pauses.
+    while (!row.downloadDone.load(std::memory_order_acquire)) {
+        platform::nativePause(100);
+    }
+    appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
+    row.downloading = false;
+    platform::pause(1000);
+    if (!row.downloadFailed && !md5Matches(path, state.get(row.expectedMd5))) {
+        row.downloadFailed = true;
+        appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+    }
+    addProgress(state.progressDone);
+    return row.downloadFailed;
+}
+
+}  // namespace
+
+void startDownloads(AppState& state, int stallSeconds) {
+    state.progressDone = 0.0f;
+    state.progressTotal = 0.0f;
+    for (PluginEntry& row : state.plugins) {
+        if (!state.overseasClient && row.id == kLauncherD3d9Id) {
+            row.selected = true;
+        }
+        if (row.selected) {
+            addProgress(state.progressTotal);
+        }
+    }
+    state.busy = true;
+    state.progressTotal = state.progressTotal * 2 + 2;
+    runDetached([&state, stallSeconds] { downloadAll(state, stallSeconds); });
+}
+
+void downloadAll(AppState& state, int stallSeconds) {
+    int items = 0;
+    int errors = 0;
+    for (PluginEntry& row : state.plugins) {
+        if (!row.selected) {
+            continue;
+        }
+        ++items;
+        const std::string path = cachePath(state, row);
+        bool need = false;
+        if (platform::pathExists(path) && md5Matches(path, state.get(row.expectedMd5))) {
+            row.downloadDone = true;
+            row.downloadFailed = false;
+            addProgress(state.progressDone);
+        } else if (platform::pathExists(path)) {
+            appendLog(state, row.displayName + "文件MD5不一致,删除文件");
+            deleteFile(state, path);
+            need = true;
+        } else {
+            appendLog(state, row.displayName + "文件未发现开始下载文件");
+            need = true;
+        }
+        if (need && !row.downloading && fetchRow(state, row, path, stallSeconds)) {
+            ++errors;
+        }
+    }
+    appendLog(state, "项目数量:" + std::to_string(items) + "错误数量:" + std::to_string(errors));
+    if (errors == 0) {
+        appendLog(state, "全部下载完成!开始安装进程!");
+        if (state.troubleshootInstall) {
+            runDetached([&state] { installPluginsTroubleshoot(state); });
+        } else {
+            runDetached([&state] { installPlugins(state); });
+        }
+        return;
+    }
+    appendLog(state, "下载过程中有错误项目!请重试!");
+    showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!");
+    state.busy = false;
+}
+
+void downloadOne(AppState& state, PluginEntry& row, int stallSeconds) {
+    const std::string path = cachePath(state, row);
+    const std::string url = state.get(row.downloadUrl);
+    const std::int32_t size = row.expectedSize;
+    // When the file cannot be opened the transfer still runs; the digest check fails it.
+    std::FILE* out = platform::openForReplace(path);
+    bool ok = false;
+    try {
+        HttpClient client(stallSeconds);
+        ok = client.download(url, out, [&row, size](std::uint64_t received) {
+            row.progress =
+                size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
+        });
+    } catch (...) {
+        ok = false;
+    }
+    if (out != nullptr) {
+        std::fclose(out);
+    }
+    if (ok) {
+        row.downloading = false;
+    } else {
+        row.downloadFailed = true;
+    }
+    row.downloadDone.store(true, std::memory_order_release);
+}
+
+}  // namespace tervalis

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tervalis::json_fields {
+
+// Every required member is checked for presence and kind; anything else makes
+// the whole document unreadable.
+struct Invalid : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline const nlohmann::json& member(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        throw Invalid("not an object");
+    }
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        throw Invalid(std::string("missing ") + key);
+    }
+    return *found;
+}
+
+inline std::string text(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = member(object, key);
+    if (!value.is_string()) {
+        throw Invalid(std::string("not a string: ") + key);
+    }
+    return value.get<std::string>();
+}
+
+inline bool boolean(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = member(object, key);
+    if (!value.is_boolean()) {
+        throw Invalid(std::string("not a boolean: ") + key);
+    }
+    return value.get<bool>();
+}
+
+inline std::int32_t int32(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = member(object, key);
+    if (!value.is_number()) {
+        throw Invalid(std::string("not a number: ") + key);
+    }
+    const double number = value.get<double>();
+    if (number < -2147483648.0 || number > 2147483647.0) {
+        throw Invalid(std::string("out of range: ") + key);
+    }
+    return value.is_number_float() ? static_cast<std::int32_t>(number)
+                                   : static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+inline const nlohmann::json& array(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = member(object, key);
+    if (!value.is_array()) {
+        throw Invalid(std::string("not an array: ") + key);
+    }
+    return value;
+}
+
+}  // namespace tervalis::json_fields

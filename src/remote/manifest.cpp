@@ -1,0 +1,90 @@
+#include "remote/manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "remote/json_fields.h"
+
+namespace tervalis {
+
+namespace {
+
+std::optional<quicktype2::GiteEboyd> parseManifest(const std::string& text) {
+    using namespace json_fields;
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        quicktype2::GiteEboyd manifest;
+        manifest.yer = int32(json, "yer");
+        manifest.mos = int32(json, "mos");
+        manifest.days = int32(json, "days");
+        manifest.fileday = json_fields::text(json, "fileday");
+        manifest.dxmd5 = json_fields::text(json, "dxmd5");
+        for (const nlohmann::json& entry : array(json, "files")) {
+            quicktype2::File file;
+            file.id = int32(entry, "id");
+            file.name = json_fields::text(entry, "name");
+            file.md5 = json_fields::text(entry, "md5");
+            file.size = int32(entry, "size");
+            manifest.files.push_back(std::move(file));
+        }
+        return manifest;
+    } catch (const Invalid&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t mos,
+                std::int32_t days) {
+    if (today.year > yer) {
+        return false;
+    }
+    if (today.month == mos && today.day >= days) {
+        return false;
+    }
+    return today.month <= mos;
+}
+
+void applyManifest(AppState& state, std::string text) {
+    appendLog(state, "开始解析获取的插件信息数据");
+    const auto manifest = parseManifest(text);
+    if (!manifest) {
+        state.fetchStatus = 201;
+        appendLog(state, "解析插件信息数据方法失败!");
+        return;
+    }
+    state.set(state.latestFileDate, manifest->fileday);
+    state.gateYear = manifest->yer;
+    state.gateMonth = manifest->mos;
+    state.gateDay = manifest->days;
+    state.set(state.d912pxyMd5, manifest->dxmd5);
+    state.dateGateActive =
+        dateGateOn(platform::today(), manifest->yer, manifest->mos, manifest->days);
+    for (const quicktype2::File& file : manifest->files) {
+        for (PluginEntry& row : state.plugins) {
+            if (static_cast<std::int64_t>(row.id) != file.id) {
+                continue;
+            }
+            if (!isPlainFileName(file.name)) {
+                appendLog(state, row.displayName + "的文件名无效,已忽略:" + file.name);
+                continue;
+            }
+            state.set(row.remoteFileName, file.name);
+            state.set(row.expectedMd5, file.md5);
+            row.expectedSize = file.size;
+        }
+    }
+    appendLog(state, "解析插件信息数据方法完成!");
+}
+
+}  // namespace tervalis

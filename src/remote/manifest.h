@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "state/app_state.h"
+
+namespace quicktype2 {
+
+class File {
+  public:
+    virtual ~File() = default;
+    std::int32_t id = 0;
+    std::string name;
+    std::string md5;
+    std::int32_t size = 0;
+};
+
+class GiteEboyd {
+  public:
+    virtual ~GiteEboyd() = default;
+    std::int32_t yer = 0;
+    std::int32_t mos = 0;
+    std::int32_t days = 0;
+    std::string fileday;
+    std::string dxmd5;
+    std::vector<File> files;
+};
+
+}  // namespace quicktype2
+
+namespace tervalis {
+
+// Reads the manifest carried in the release body and writes its values into the
+// state and the rows it names. Failures go to the log and fetchStatus (201).
+void applyManifest(AppState& state, std::string text);
+
+// True while the package's install date ("yer", "mos" counted from 0, "days")
+// lies ahead of `today`.
+bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t mos,
+                std::int32_t days);
+
+// A manifest name becomes a file name in the cache folder: it must be a plain name.
+bool isPlainFileName(const std::string& name);
+
+}  // namespace tervalis

@@ -1,0 +1,40 @@
+#include "shell/actions.h"
+
+#include "install/cleanup.h"
+#include "remote/download_manager.h"
+#include "remote/release_client.h"
+#include "state/detached.h"
+
+namespace tervalis {
+
+bool startInstall(AppState& state, SettingsStore& store, bool troubleshoot) {
+    if (state.busy) {
+        return false;
+    }
+    state.showOrderPuzzle = false;
+    state.busy = true;
+    saveSettings(state, store);
+    appendLog(state, "开始下载进程");
+    state.uninstalling = false;
+    state.troubleshootInstall = troubleshoot;
+    startDownloads(state);
+    return true;
+}
+
+void beginUninstall(AppState& state) {
+    appendLog(state, "开始卸载插件");
+    state.uninstalling = true;
+}
+
+void startUninstall(AppState& state) {
+    beginUninstall(state);
+    runDetached([&state] { uninstallPlugins(state); });
+}
+
+void fetchReleaseRecordNow(AppState& state, const RemoteSource& source) {
+    appendLog(state, "开始获取api数据");
+    state.fetchStatus = 0;
+    fetchReleaseRecord(state, source);
+}
+
+}  // namespace tervalis

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "install/md5.h"
+#include "platform/platform.h"
+#include "remote/download_manager.h"
+#include "remote/release_client.h"
+#include "support/files.h"
+#include "support/game_fixture.h"
+#include "support/package_repo.h"
+
+namespace tervalis {
+namespace {
+
+// A game folder, a package server, and a fetched release record, with the
+// standard selection: arcdps, two extensions, the wrapper and the configuration.
+class DownloadRun {
+  public:
+    explicit DownloadRun(tools::ServerOptions options = {}) {
+        repo.addStandardPackages();
+        server = &repo.start(options);
+        fetchReleaseRecord(game.state, repo.source());
+        game.select({kArcdps, 6, 7, kWrapper, 15});
+    }
+
+    void cache(const std::string& name) {
+        std::filesystem::copy_file(repo.folder() + "/" + name,
+                                   game.path("\\Installcache\\" + name));
+    }
+
+    // Starts the run as the install button does, then reads the state the way
+    // the frame loop does until the run hands busy back.
+    void runToCompletion(int stallSeconds = kDefaultStallSeconds) {
+        AppState& state = game.state;
+        state.busy = true;
+        startDownloads(state, stallSeconds);
+        std::size_t seen = 0;
+        float drawn = 0;
+        for (int i = 0; i < 6000 && state.busy; ++i) {
+            seen += state.logFrom(seen).size();
+            for (const PluginEntry& row : state.plugins) {
+                drawn += row.progress;
+                state.get(row.downloadUrl);
+            }
+            drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
+            platform::nativePause(10);
+        }
+        ASSERT_FALSE(state.busy) << "the run did not end";
+    }
+
+    test::GameFixture game;
+    test::PackageRepo repo;
+    tools::PackageServer* server = nullptr;
+};
+
+TEST(DownloadManager, CachedFilesAreKeptAndTheInstallStarts) {
+    DownloadRun run;
+    for (const char* name :
+         {"arcdps.zip", "sytool.zip", "mounttool.zip", "wrapper.zip", "peizi.zip"}) {
+        run.cache(name);
+    }
+    run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 0);
+    EXPECT_EQ(log.find("下载完成\r\n"), std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n全部下载完成!开始安装进程!\r\n开始清理文件\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+    EXPECT_EQ(run.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_EQ(run.game.state.progressTotal, 12.0f);
+    EXPECT_EQ(run.game.state.progressDone, 12.0f);
+    EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadDone);
+}
+
+TEST(DownloadManager, MissingAndDamagedFilesAreFetchedAndChecked) {
+    DownloadRun run;
+    run.cache("peizi.zip");
+    run.game.write("\\Installcache\\arcdps.zip", "an older package");
+    run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 4);
+    EXPECT_NE(
+        log.find("ARCDPS插件文件MD5不一致,删除文件\r\n删除" +
+                 run.game.path("\\Installcache\\arcdps.zip") + "成功\r\nARCDPS插件下载完成\r\n"),
+        std::string::npos);
+    EXPECT_NE(log.find("神油工具插件文件未发现开始下载文件\r\n神油工具插件下载完成\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n"), std::string::npos);
+    for (std::size_t position : {kArcdps, std::size_t{6}, std::size_t{7}, kWrapper}) {
+        const PluginEntry& row = run.game.state.plugins[position];
+        EXPECT_TRUE(
+            md5Matches(run.game.path("\\Installcache\\" + run.game.state.get(row.remoteFileName)),
+                       run.game.state.get(row.expectedMd5)));
+        EXPECT_EQ(row.progress, 1.0f);
+        EXPECT_FALSE(row.downloadFailed);
+    }
+    const auto pauses = run.game.pauses.pauses();
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 1000), 4 + 1);
+    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+}
+
+TEST(DownloadManager, BadTransfersAreCountedAndNothingIsInstalled) {
+    struct Case {
+        std::string name;
+        tools::Fault fault;
+        std::string line;
+        int errors;
+    };
+    const std::vector<Case> cases = {
+        {"truncated reply", tools::Fault::DownloadTruncate,
+         "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!", 1},
+        {"error page", tools::Fault::DownloadStatus,
+         "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!", 1},
+        {"wrong digest in the manifest", tools::Fault::WrongDigest,
+         "ARCDPS插件的文件MD5校验不一致请重新下载!", 1},
+        {"dropped connection", tools::Fault::DownloadDrop, "ARCDPS插件下载过程中出错!", 1},
+        {"stalled transfer", tools::Fault::DownloadStall, "ARCDPS插件下载过程中出错!", 1},
+        {"file address", tools::Fault::FileScheme, "ARCDPS插件下载过程中出错!", 5},
+        {"redirect to a file address", tools::Fault::RedirectToFile, "ARCDPS插件下载过程中出错!",
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::ServerOptions options;
+        options.fault = c.fault;
+        options.faultFile = "arcdps.zip";
+        DownloadRun run(options);
+        run.runToCompletion(1);
+        const std::string log = run.game.log();
+        EXPECT_NE(log.find(c.line), std::string::npos);
+        EXPECT_NE(log.find("项目数量:5错误数量:" + std::to_string(c.errors) +
+                           "\r\n下载过程中有错误项目!请重试!\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("全部下载完成"), std::string::npos);
+        EXPECT_EQ(log.find("开始清理文件"), std::string::npos);
+        EXPECT_EQ(run.game.lastDialog().caption, "请重试!");
+        EXPECT_EQ(run.game.lastDialog().text, "下载过程中有错误的项目,您需要重新下载!");
+        EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadFailed);
+        EXPECT_FALSE(run.game.exists("\\addons"));
+        EXPECT_EQ(test::readFile(run.game.path("\\Installcache\\arcdps.zip")).find("root:"),
+                  std::string::npos);
+    }
+}
+
+TEST(DownloadManager, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
+    {
+        DownloadRun run;
+        run.game.state.overseasClient = false;
+        run.runToCompletion();
+        EXPECT_TRUE(run.game.state.plugins[kLauncherD3d9].selected);
+        EXPECT_EQ(run.game.state.progressTotal, 14.0f);
+        EXPECT_NE(run.game.log().find("项目数量:6错误数量:0"), std::string::npos);
+        EXPECT_EQ(run.game.read("\\d3d9.dll"), "launcher-d3d9");
+    }
+    {
+        DownloadRun run;
+        for (PluginEntry& row : run.game.state.plugins) {
+            row.selected = false;
+        }
+        run.runToCompletion();
+        EXPECT_EQ(run.game.state.progressTotal, 2.0f);
+        EXPECT_NE(run.game.log().find("项目数量:0错误数量:0\r\n全部下载完成!开始安装进程!"),
+                  std::string::npos);
+        EXPECT_EQ(run.server->downloadRequests(), 0);
+    }
+}
+
+TEST(DownloadManager, TroubleshootFlagPicksTheTroubleshootingInstall) {
+    DownloadRun run;
+    run.game.state.dxMode = 1;
+    run.game.state.troubleshootInstall = true;
+    run.runToCompletion();
+    EXPECT_EQ(run.game.read("\\d3d11.dll"), "arcdps");
+    EXPECT_EQ(run.game.read("\\bin64\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
+    EXPECT_FALSE(run.game.exists("\\addonLoader.dll"));
+}
+
+TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
+    test::GameFixture game;
+    test::PackageRepo repo;
+    repo.addZip(0, "arcdps.zip", {{"d3d9.dll", "arcdps"}});
+    repo.addIndexLine("97 ../../escape.zip");
+    repo.start();
+    fetchReleaseRecord(game.state, repo.source());
+    EXPECT_NE(game.log().find("WG专用调用文件的文件名无效,已忽略:../../escape.zip"),
+              std::string::npos);
+    EXPECT_EQ(game.state.get(game.state.plugins[kLauncherD3d9].remoteFileName), "");
+    game.select({kLauncherD3d9});
+    game.state.busy = true;
+    downloadAll(game.state, 1);
+    EXPECT_FALSE(game.state.busy);
+    EXPECT_NE(game.log().find("项目数量:1错误数量:1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(game.dir.path()).parent_path() /
+                                         "escape.zip"));
+    EXPECT_TRUE(game.exists("\\Installcache"));
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "install/file_ops.h"
+#include "remote/http_client.h"
+#include "remote/local_record.h"
+#include "remote/release_client.h"
+#include "support/files.h"
+#include "support/package_repo.h"
+
+namespace tervalis {
+namespace {
+
+// The record a player saves from the browser, fetched here from the local server.
+std::string savedRecord(const test::PackageRepo& repo) {
+    HttpClient client;
+    return client.get(releaseRequestUrl(repo.source()), "Accept: */*").body;
+}
+
+TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    const std::string record = savedRecord(repo);
+    AppState fetched;
+    fetchReleaseRecord(fetched, repo.source());
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        test::TempDir game;
+        AppState state;
+        state.gameDir = game.path();
+        test::writeFile(game / "\\Installcache\\data.txt", prefix + record);
+        state.fetchStatus = 102;
+        loadLocalReleaseRecord(state, repo.source().archiveUrl);
+        EXPECT_EQ(state.fetchStatus, 0);
+        for (std::size_t i = 0; i < kPluginCount; ++i) {
+            const PluginEntry& row = state.plugins[i];
+            const PluginEntry& expected = fetched.plugins[i];
+            EXPECT_EQ(state.get(row.remoteFileName), fetched.get(expected.remoteFileName));
+            EXPECT_EQ(state.get(row.expectedMd5), fetched.get(expected.expectedMd5));
+            EXPECT_EQ(row.expectedSize, expected.expectedSize);
+            EXPECT_EQ(state.get(row.downloadUrl), fetched.get(expected.downloadUrl));
+        }
+        EXPECT_EQ(state.logText(),
+                  "插件数据初始化完成\r\n开始解析获取的插件信息数据\r\n"
+                  "解析插件信息数据方法完成!\r\n解析获取的api数据完成\r\n");
+    }
+}
+
+TEST(LocalRecord, MissingOrWrongFilesKeepTheRecoveryActions) {
+    test::TempDir game;
+    AppState state;
+    state.gameDir = game.path();
+    loadLocalReleaseRecord(state, "");
+    EXPECT_EQ(state.fetchStatus, 103);
+    const std::string path = game / "\\Installcache\\data.txt";
+    EXPECT_EQ(state.logText(), "插件数据初始化完成\r\n" + path + "\r\n读取文件失败!\r\n");
+
+    // Only the manifest pasted, not the whole record.
+    AppState pasted;
+    pasted.gameDir = game.path();
+    test::writeFile(path, R"({"yer":2000,"mos":0,"days":1,"fileday":"x","dxmd5":"","files":[]})");
+    loadLocalReleaseRecord(pasted, "");
+    EXPECT_EQ(pasted.fetchStatus, 103);
+    EXPECT_EQ(pasted.logText(), "插件数据初始化完成\r\n解析获取的api数据失败!\r\n");
+}
+
+TEST(LocalRecord, BadManifestStillEndsWithStatusZero) {
+    test::PackageRepo repo;
+    tools::ServerOptions options;
+    repo.start(options);
+    std::string record = savedRecord(repo);
+    const auto body = record.find("\"body\":\"");
+    record.replace(body, 8, "\"body\":\"oops");
+    test::TempDir game;
+    AppState state;
+    state.gameDir = game.path();
+    test::writeFile(game / "\\Installcache\\data.txt", record);
+    loadLocalReleaseRecord(state, repo.source().archiveUrl);
+    EXPECT_NE(state.logText().find("解析插件信息数据方法失败!\r\n解析获取的api数据完成\r\n"),
+              std::string::npos);
+    EXPECT_EQ(state.fetchStatus, 0);
+}
+
+}  // namespace
+}  // namespace tervalis

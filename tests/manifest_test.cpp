@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "remote/manifest.h"
+
+namespace tervalis {
+namespace {
+
+nlohmann::json manifest(nlohmann::json files) {
+    return {{"yer", 2000},
+            {"mos", 4},
+            {"days", 10},
+            {"fileday", "2000-05-10"},
+            {"dxmd5", "0123456789abcdef0123456789abcdef"},
+            {"files", std::move(files)}};
+}
+
+std::string logWithoutConstruction(const AppState& state) {
+    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+}
+
+TEST(Manifest, FilesFillTheirRowsByIdAndLaterEntriesWin) {
+    AppState state;
+    applyManifest(state, manifest({{{"id", 0}, {"name", "a.zip"}, {"md5", "m0"}, {"size", 10}},
+                                   {{"id", 50}, {"name", "x.zip"}, {"md5", "m"}, {"size", 1}},
+                                   {{"id", 99}, {"name", "peizi.zip"}, {"md5", "m99"}, {"size", 7}},
+                                   {{"id", 0}, {"name", "b.zip"}, {"md5", "m0b"}, {"size", 11}}})
+                             .dump());
+    EXPECT_EQ(logWithoutConstruction(state),
+              "开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n");
+    EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "b.zip");
+    EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "m0b");
+    EXPECT_EQ(state.plugins[0].expectedSize, 11);
+    EXPECT_EQ(state.get(state.plugins[15].remoteFileName), "peizi.zip");
+    EXPECT_EQ(state.get(state.latestFileDate), "2000-05-10");
+    EXPECT_EQ(state.get(state.d912pxyMd5), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(state.gateMonth, 4);
+    EXPECT_EQ(state.gateDay, 10);
+    EXPECT_EQ(state.fetchStatus, 0);
+}
+
+TEST(Manifest, UnreadableManifestChangesNothing) {
+    nlohmann::json withoutDigest = manifest(nlohmann::json::array());
+    withoutDigest.erase("dxmd5");
+    nlohmann::json wrongSize = manifest({{{"id", 0}, {"name", "a"}, {"md5", "m"}, {"size", "10"}}});
+    for (const std::string& text :
+         {withoutDigest.dump(), wrongSize.dump(), std::string("not json"), std::string("[]")}) {
+        AppState state;
+        state.set(state.plugins[0].remoteFileName, "kept.zip");
+        applyManifest(state, text);
+        EXPECT_EQ(state.fetchStatus, 201);
+        EXPECT_EQ(logWithoutConstruction(state),
+                  "开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n");
+        EXPECT_EQ(state.get(state.latestFileDate), "未获取到/获取中");
+        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "kept.zip");
+    }
+}
+
+TEST(Manifest, EmptyFilesStillSetTheDate) {
+    AppState state;
+    applyManifest(state, manifest(nlohmann::json::array()).dump());
+    EXPECT_EQ(state.get(state.latestFileDate), "2000-05-10");
+    EXPECT_EQ(state.gateYear, 2000);
+    EXPECT_FALSE(state.dateGateActive);
+}
+
+TEST(Manifest, NamesThatAreNotPlainFileNamesAreRefused) {
+    for (const std::string name :
+         {"", ".", "..", "../x.zip", "a/b.zip", "a\\b.zip", "C:x.zip", "/etc/passwd"}) {
+        AppState state;
+        state.set(state.plugins[0].remoteFileName, "earlier.zip");
+        state.set(state.plugins[0].expectedMd5, "earlier");
+        state.plugins[0].expectedSize = 5;
+        applyManifest(state,
+                      manifest({{{"id", 0}, {"name", name}, {"md5", "new"}, {"size", 9}}}).dump());
+        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "earlier.zip") << name;
+        EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "earlier") << name;
+        EXPECT_EQ(state.plugins[0].expectedSize, 5) << name;
+        EXPECT_NE(state.logText().find("ARCDPS插件的文件名无效,已忽略:" + name + "\r\n"),
+                  std::string::npos)
+            << name;
+        EXPECT_EQ(state.fetchStatus, 0);
+    }
+}
+
+TEST(Manifest, DateGateRule) {
+    struct Case {
+        platform::LocalDate today;
+        bool on;
+    };
+    // Manifest date 2022, month 4 (May), day 10.
+    const std::vector<Case> cases = {
+        {{2022, 4, 9}, true},    {{2022, 4, 10}, false}, {{2022, 3, 30}, true},
+        {{2022, 5, 1}, false},   {{2023, 0, 5}, false},  {{2021, 4, 11}, false},
+        {{2021, 11, 31}, false}, {{2021, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dateGateOn(c.today, 2022, 4, 10), c.on)
+            << c.today.year << "-" << c.today.month << "-" << c.today.day;
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

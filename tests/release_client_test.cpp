@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/platform.h"
+#include "remote/release_client.h"
+#include "support/package_repo.h"
+
+namespace tervalis {
+namespace {
+
+std::string logWithoutConstruction(const AppState& state) {
+    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+}
+
+TEST(ReleaseClient, GoodFetchFillsEveryNamedRow) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    AppState state;
+    fetchReleaseRecord(state, repo.source());
+    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(logWithoutConstruction(state),
+              "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
+              "解析获取的api数据完成\r\n");
+    const PluginEntry& arcdps = state.plugins[kArcdps];
+    EXPECT_EQ(state.get(arcdps.remoteFileName), "arcdps.zip");
+    EXPECT_EQ(state.get(arcdps.expectedMd5).size(), 32u);
+    EXPECT_GT(arcdps.expectedSize, 0);
+    EXPECT_EQ(state.get(arcdps.downloadUrl),
+              repo.source().serviceUrl + "/tervalis/gw2-addons/releases/download/v1/arcdps.zip");
+    EXPECT_EQ(state.get(state.plugins[15].remoteFileName), "peizi.zip");
+    EXPECT_EQ(state.get(state.plugins[kSct].remoteFileName), "");
+    EXPECT_EQ(state.get(state.plugins[kSct].downloadUrl), "");
+    EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");
+    EXPECT_EQ(state.get(state.d912pxyMd5), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(state.gateYear, 2000);
+    EXPECT_FALSE(state.dateGateActive);
+    EXPECT_EQ(state.logText().find(test::kTestToken), std::string::npos);
+}
+
+TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
+    const nlohmann::json validManifest = {{"yer", 2000}, {"mos", 0},
+                                          {"days", 1},   {"fileday", "x"},
+                                          {"dxmd5", ""}, {"files", nlohmann::json::array()}};
+    auto record = [&](const nlohmann::json& prerelease, const std::string& body) {
+        nlohmann::json author = {{"id", 1}};
+        for (const char* key :
+             {"login", "name", "avatar_url", "url", "html_url", "remark", "followers_url",
+              "following_url", "gists_url", "starred_url", "subscriptions_url", "organizations_url",
+              "repos_url", "events_url", "received_events_url", "type"}) {
+            author[key] = "";
+        }
+        nlohmann::json assets = nlohmann::json::array();
+        assets.push_back({{"browser_download_url", "http://127.0.0.1:9/a.zip"}, {"name", "a.zip"}});
+        return nlohmann::json{{"id", 5},
+                              {"tag_name", "v1"},
+                              {"target_commitish", "m"},
+                              {"prerelease", prerelease},
+                              {"name", "n"},
+                              {"body", body},
+                              {"author", author},
+                              {"created_at", "t"},
+                              {"assets", assets}}
+            .dump();
+    };
+    struct Case {
+        std::string name;
+        tools::ServerOptions options;
+        std::string log;
+        int status;
+        std::string urlOfRowA;
+    };
+    std::vector<Case> cases;
+    {
+        tools::ServerOptions options;
+        options.fault = tools::Fault::ApiStatus;
+        options.faultStatus = 404;
+        cases.push_back({"404", options, "获取api数据失败!连接返回代码:404\r\n", 102, "old"});
+    }
+    {
+        tools::ServerOptions options;
+        options.token = "a-different-token";
+        cases.push_back(
+            {"token refused", options, "获取api数据失败!连接返回代码:401\r\n", 102, "old"});
+    }
+    {
+        tools::ServerOptions options;
+        options.fault = tools::Fault::ApiBody;
+        options.faultBody = "<html>not json";
+        cases.push_back(
+            {"invalid json", options, "获取api数据成功\r\n解析获取的api数据失败!\r\n", 103, "old"});
+    }
+    {
+        tools::ServerOptions options;
+        options.fault = tools::Fault::ApiBody;
+        options.faultBody = record("false", validManifest.dump());
+        cases.push_back({"wrong kind of member", options,
+                         "获取api数据成功\r\n解析获取的api数据失败!\r\n", 103, "old"});
+    }
+    {
+        tools::ServerOptions options;
+        options.fault = tools::Fault::ApiBody;
+        options.faultBody = record(false, "{\"yer\": 2022}");
+        cases.push_back(
+            {"bad manifest", options,
+             "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n"
+             "解析获取的api数据完成\r\n",
+             201, "http://127.0.0.1:9/a.zip"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageRepo repo;
+        repo.start(c.options);
+        AppState state;
+        // A row named by an earlier manifest keeps its name; asset addresses map onto it.
+        state.set(state.plugins[3].remoteFileName, "a.zip");
+        state.set(state.plugins[3].downloadUrl, "old");
+        state.set(state.latestFileDate, "earlier");
+        fetchReleaseRecord(state, repo.source());
+        EXPECT_EQ(logWithoutConstruction(state), c.log);
+        EXPECT_EQ(state.fetchStatus, c.status);
+        EXPECT_EQ(state.get(state.plugins[3].downloadUrl), c.urlOfRowA);
+        EXPECT_EQ(state.get(state.latestFileDate), "earlier");
+        EXPECT_EQ(state.logText().find(test::kTestToken), std::string::npos);
+    }
+}
+
+TEST(ReleaseClient, NoServerGivesStatusZero) {
+    int port = 0;
+    {
+        test::PackageRepo repo;
+        port = repo.start().port();
+    }
+    AppState state;
+    RemoteSource source{"http://127.0.0.1:" + std::to_string(port), "o", "r", test::kTestToken, ""};
+    fetchReleaseRecord(state, source);
+    EXPECT_EQ(logWithoutConstruction(state), "获取api数据失败!连接返回代码:0\r\n");
+    EXPECT_EQ(state.fetchStatus, 102);
+}
+
+TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    AppState state;
+    state.fetchStatus = 102;
+    startReleaseFetch(state, repo.source());
+    EXPECT_EQ(state.fetchStatus, 0);
+    // A reader that copies what the frame would draw while the fetch thread writes.
+    std::string lastDate;
+    for (int i = 0; i < 3000 && state.logText().find("解析获取的api数据完成") == std::string::npos;
+         ++i) {
+        lastDate = state.get(state.latestFileDate);
+        state.get(state.plugins[0].downloadUrl);
+        platform::nativePause(2);
+    }
+    EXPECT_EQ(logWithoutConstruction(state).rfind("开始获取api数据\r\n获取api数据成功\r\n", 0), 0u);
+    EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");
+}
+
+TEST(ReleaseClient, AssetUrlsSkipTheArchiveAndLaterAssetsWin) {
+    AppState state;
+    state.set(state.plugins[0].remoteFileName, "arcdps.zip");
+    state.set(state.plugins[1].remoteFileName, "archive.zip");
+    state.set(state.plugins[2].remoteFileName, "arcdps.zip");
+    quicktype::Giteejson record;
+    auto asset = [](const std::string& url, const char* name) {
+        quicktype::Asset a;
+        a.browser_download_url = url;
+        if (name != nullptr) {
+            a.name = std::make_shared<std::string>(name);
+        }
+        return a;
+    };
+    record.assets = {asset("https://h/first/arcdps.zip", "arcdps.zip"),
+                     asset("https://h/archive", "archive.zip"), asset("https://h/unnamed", nullptr),
+                     asset("https://h/second/arcdps.zip", "arcdps.zip")};
+    applyAssetUrls(state, record, "https://h/archive");
+    EXPECT_EQ(state.get(state.plugins[0].downloadUrl), "https://h/second/arcdps.zip");
+    EXPECT_EQ(state.get(state.plugins[2].downloadUrl), "https://h/second/arcdps.zip");
+    EXPECT_EQ(state.get(state.plugins[1].downloadUrl), "");
+    for (std::size_t i = 3; i < kPluginCount; ++i) {
+        EXPECT_EQ(state.get(state.plugins[i].downloadUrl), "");
+    }
+}
+
+TEST(ReleaseClient, AssetNameMayBeAbsentOrNullButNothingElse) {
+    const std::string prefix =
+        R"({"id":1,"tag_name":"v","target_commitish":"m","prerelease":false,"name":"n","body":"b",)"
+        R"("author":{"id":1,"login":"","name":"","avatar_url":"","url":"","html_url":"","remark":"",)"
+        R"("followers_url":"","following_url":"","gists_url":"","starred_url":"","subscriptions_url":"",)"
+        R"("organizations_url":"","repos_url":"","events_url":"","received_events_url":"","type":""},)"
+        R"("created_at":"t","assets":[)";
+    struct Case {
+        std::string asset;
+        bool parses;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {R"({"browser_download_url":"u","name":"a.zip"})", true, true},
+        {R"({"browser_download_url":"u"})", true, false},
+        {R"({"browser_download_url":"u","name":null})", true, false},
+        {R"({"browser_download_url":"u","name":5})", false, false},
+        {R"({"name":"a.zip"})", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto record = parseReleaseRecord(prefix + c.asset + "]}");
+        ASSERT_EQ(record.has_value(), c.parses) << c.asset;
+        if (record) {
+            EXPECT_EQ(record->assets.at(0).name != nullptr, c.named) << c.asset;
+        }
+    }
+    EXPECT_TRUE(parseReleaseRecord(prefix + "]}").has_value());
+    EXPECT_FALSE(parseReleaseRecord(prefix + "]").has_value());
+    EXPECT_FALSE(parseReleaseRecord("[]").has_value());
+}
+
+}  // namespace
+}  // namespace tervalis

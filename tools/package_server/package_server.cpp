@@ -1,0 +1,247 @@
+#include "package_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "install/md5.h"
+#include "remote/manifest.h"
+
+namespace tervalis::tools {
+
+namespace {
+
+struct Package {
+    int id;
+    std::string name;
+};
+
+struct Index {
+    std::vector<Package> packages;
+    std::string fileday = "2000-01-01";
+    int yer = 2000;
+    int mos = 0;
+    int days = 1;
+    std::string dxmd5;
+};
+
+// index.txt: "<id> <file>" per package, and optional "fileday <text>",
+// "date <year> <month from 0> <day>", "dxmd5 <digest>" lines; '#' starts a comment.
+Index readIndex(const std::string& folder) {
+    Index index;
+    std::ifstream in(folder + "/index.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '#') {
+            continue;
+        }
+        if (first == "fileday") {
+            std::getline(words >> std::ws, index.fileday);
+        } else if (first == "date") {
+            words >> index.yer >> index.mos >> index.days;
+        } else if (first == "dxmd5") {
+            words >> index.dxmd5;
+        } else {
+            Package package{std::stoi(first), ""};
+            words >> package.name;
+            index.packages.push_back(package);
+        }
+    }
+    return index;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+nlohmann::json author(const std::string& base, const std::string& owner) {
+    nlohmann::json json = {
+        {"id", 1}, {"login", owner}, {"name", owner}, {"remark", ""}, {"type", "User"}};
+    for (const char* key : {"avatar_url", "url", "html_url", "followers_url", "following_url",
+                            "gists_url", "starred_url", "subscriptions_url", "organizations_url",
+                            "repos_url", "events_url", "received_events_url"}) {
+        json[key] = base + "/" + owner;
+    }
+    return json;
+}
+
+}  // namespace
+
+struct PackageServer::Impl {
+    httplib::Server server;
+    Index index;
+    std::map<std::string, std::string> files;  // name -> bytes
+};
+
+PackageServer::PackageServer(ServerOptions options)
+    : impl_(std::make_unique<Impl>()), options_(std::move(options)) {}
+
+PackageServer::~PackageServer() {
+    stop();
+}
+
+std::string PackageServer::baseUrl() const {
+    return "http://" + options_.host + ":" + std::to_string(port_);
+}
+
+std::string PackageServer::archiveUrl() const {
+    return baseUrl() + "/" + options_.owner + "/" + options_.repo + "/repository/archive/" +
+           options_.tag;
+}
+
+bool PackageServer::start() {
+    Impl& impl = *impl_;
+    impl.index = readIndex(options_.folder);
+    for (const Package& package : impl.index.packages) {
+        if (isPlainFileName(package.name)) {
+            impl.files[package.name] = readBytes(options_.folder + "/" + package.name);
+        }
+    }
+
+    const std::string releasePath =
+        "/api/v5/repos/" + options_.owner + "/" + options_.repo + "/releases/latest";
+    impl.server.Get(releasePath, [this](const httplib::Request& request,
+                                        httplib::Response& response) {
+        if (!options_.token.empty() && request.get_param_value("access_token") != options_.token) {
+            response.status = 401;
+            response.set_content(R"({"message":"401 Unauthorized: Access token does not exist"})",
+                                 "application/json");
+            return;
+        }
+        if (options_.fault == Fault::ApiStatus) {
+            response.status = options_.faultStatus;
+            response.set_content("{}", "application/json");
+            return;
+        }
+        if (options_.fault == Fault::ApiBody) {
+            response.set_content(options_.faultBody, "application/json");
+            return;
+        }
+        const Index& index = impl_->index;
+        nlohmann::json manifest = {{"yer", index.yer},     {"mos", index.mos},
+                                   {"days", index.days},   {"fileday", index.fileday},
+                                   {"dxmd5", index.dxmd5}, {"files", nlohmann::json::array()}};
+        nlohmann::json assets = nlohmann::json::array();
+        const std::string downloads = baseUrl() + "/" + options_.owner + "/" + options_.repo +
+                                      "/releases/download/" + options_.tag + "/";
+        for (const Package& package : index.packages) {
+            const auto file = impl_->files.find(package.name);
+            const std::string bytes = file == impl_->files.end() ? std::string() : file->second;
+            Md5 md5;
+            md5.update(bytes.data(), bytes.size());
+            std::string digest = md5Text(md5.finish());
+            if (options_.fault == Fault::WrongDigest &&
+                (options_.faultFile.empty() || options_.faultFile == package.name)) {
+                digest = std::string(32, '0');
+            }
+            manifest["files"].push_back({{"id", package.id},
+                                         {"name", package.name},
+                                         {"md5", digest},
+                                         {"size", static_cast<int>(bytes.size())}});
+            std::string address = downloads + package.name;
+            if (options_.fault == Fault::FileScheme) {
+                address = "file:///etc/passwd";
+            } else if (options_.fault == Fault::RedirectToFile) {
+                address = baseUrl() + "/redirect/" + package.name;
+            }
+            assets.push_back({{"browser_download_url", address}, {"name", package.name}});
+        }
+        assets.push_back({{"browser_download_url", archiveUrl()}});
+        const nlohmann::json record = {{"id", 1},
+                                       {"tag_name", options_.tag},
+                                       {"target_commitish", "master"},
+                                       {"prerelease", false},
+                                       {"name", "Tervalis packages"},
+                                       {"body", manifest.dump()},
+                                       {"author", author(baseUrl(), options_.owner)},
+                                       {"created_at", "2026-01-01T00:00:00+08:00"},
+                                       {"assets", assets}};
+        response.set_content(record.dump(), "application/json");
+    });
+
+    impl.server.Get("/redirect/.*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file:///etc/passwd");
+    });
+
+    const std::string downloadPattern = "/" + options_.owner + "/" + options_.repo +
+                                        "/releases/download/" + options_.tag + "/([^/]+)";
+    impl.server.Get(
+        downloadPattern, [this](const httplib::Request& request, httplib::Response& response) {
+            ++downloadRequests_;
+            const std::string name = request.matches[1];
+            const auto file = impl_->files.find(name);
+            if (file == impl_->files.end()) {
+                response.status = 404;
+                response.set_content("<html>404 Not Found</html>", "text/html");
+                return;
+            }
+            const bool affected = options_.faultFile.empty() || options_.faultFile == name;
+            const std::string& bytes = file->second;
+            const Fault fault = affected ? options_.fault : Fault::None;
+            switch (fault) {
+                case Fault::DownloadStatus:
+                    response.status = options_.faultStatus;
+                    response.set_content("<html>error page</html>", "text/html");
+                    return;
+                case Fault::DownloadTruncate:
+                    response.set_content(bytes.substr(0, bytes.size() / 2), "application/zip");
+                    return;
+                case Fault::DownloadDrop:
+                    response.set_content_provider(
+                        bytes.size(), "application/zip",
+                        [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+                    return;
+                case Fault::DownloadStall:
+                    response.set_content_provider(
+                        bytes.size(), "application/zip",
+                        [this, bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                            if (offset == 0) {
+                                sink.write(bytes.data(), bytes.size() / 2);
+                                return true;
+                            }
+                            while (!stopping_) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            }
+                            return false;
+                        });
+                    return;
+                default:
+                    response.set_content(bytes, "application/zip");
+            }
+        });
+
+    port_ = options_.port == 0
+                ? impl.server.bind_to_any_port(options_.host)
+                : (impl.server.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port_ <= 0) {
+        return false;
+    }
+    thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    while (!impl.server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void PackageServer::stop() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        impl_->server.stop();
+        thread_.join();
+    }
+}
+
+}  // namespace tervalis::tools

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace tervalis::tools {
+
+// Ways the server can misbehave, for tests of the client's failure handling.
+enum class Fault {
+    None,
+    ApiStatus,         // the release resource answers `faultStatus`
+    ApiBody,           // the release resource answers 200 with `faultBody`
+    DownloadStatus,    // downloads answer `faultStatus` with an error page
+    DownloadTruncate,  // downloads send a complete reply holding half the file
+    DownloadDrop,      // downloads send the headers, then close the connection
+    DownloadStall,     // downloads send half the file, then nothing
+    WrongDigest,       // the manifest names a digest no file has
+    FileScheme,        // asset addresses are file:// addresses
+    RedirectToFile,    // asset addresses redirect to a file:// address
+};
+
+struct ServerOptions {
+    // A folder of package files and an "index.txt" naming them (see the README).
+    std::string folder;
+    std::string owner = "tervalis";
+    std::string repo = "gw2-addons";
+    std::string token;
+    std::string tag = "v1";
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: any free port
+    Fault fault = Fault::None;
+    int faultStatus = 404;
+    std::string faultBody;
+    // The package the download faults apply to; empty: every package.
+    std::string faultFile;
+};
+
+// Plays the code-hosting service on loopback: the latest-release resource whose
+// body is a manifest of the folder's packages, the packages themselves, and the
+// repository's source-archive entry among the assets.
+class PackageServer {
+  public:
+    explicit PackageServer(ServerOptions options);
+    ~PackageServer();
+    PackageServer(const PackageServer&) = delete;
+    PackageServer& operator=(const PackageServer&) = delete;
+
+    // Binds and serves on a thread of its own; false when the address cannot be bound.
+    bool start();
+    void stop();
+    int port() const { return port_; }
+    std::string baseUrl() const;
+    std::string archiveUrl() const;
+    // Package downloads served so far (faulty ones included).
+    int downloadRequests() const { return downloadRequests_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    ServerOptions options_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> downloadRequests_{0};
+};
+
+}  // namespace tervalis::tools

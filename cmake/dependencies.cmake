@@ -1,5 +1,52 @@
-# Third-party libraries, as imported targets the project links against.
+# Third-party libraries, as imported targets the project links against. Linux
+# takes Debian's packages; the Windows build takes the static libraries that
+# scripts/windows-deps builds from Debian's sources.
 find_package(Threads REQUIRED)
+
+if(WIN32)
+  set(TERVALIS_WINDOWS_DEPS "$ENV{TERVALIS_WINDOWS_DEPS}" CACHE PATH
+      "Prefix of the Windows dependencies built by scripts/windows-deps")
+  if(NOT EXISTS "${TERVALIS_WINDOWS_DEPS}/include/minizip/unzip.h")
+    message(FATAL_ERROR "Run scripts/windows-deps and set TERVALIS_WINDOWS_DEPS to its prefix")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH "${TERVALIS_WINDOWS_DEPS}")
+  list(APPEND CMAKE_PREFIX_PATH "${TERVALIS_WINDOWS_DEPS}")
+  set(mingw_zlib /usr/x86_64-w64-mingw32/lib/libz.a)
+
+  add_library(tervalis_headers INTERFACE)
+  target_include_directories(tervalis_headers SYSTEM INTERFACE "${TERVALIS_WINDOWS_DEPS}/include")
+
+  add_library(tervalis_minizip INTERFACE)
+  target_link_libraries(tervalis_minizip INTERFACE tervalis_headers
+    "${TERVALIS_WINDOWS_DEPS}/lib/libminizip.a" ${mingw_zlib})
+  add_library(tervalis::minizip ALIAS tervalis_minizip)
+  add_library(tervalis::simpleini ALIAS tervalis_headers)
+  add_library(tervalis::json ALIAS tervalis_headers)
+
+  add_library(tervalis_curl INTERFACE)
+  target_compile_definitions(tervalis_curl INTERFACE CURL_STATICLIB)
+  target_link_libraries(tervalis_curl INTERFACE tervalis_headers
+    "${TERVALIS_WINDOWS_DEPS}/lib/libcurl.a" ${mingw_zlib}
+    ws2_32 crypt32 bcrypt advapi32 secur32 winmm)
+  add_library(tervalis::curl ALIAS tervalis_curl)
+
+  add_library(tervalis_httplib INTERFACE)
+  target_link_libraries(tervalis_httplib INTERFACE tervalis_headers ws2_32)
+  add_library(tervalis::httplib ALIAS tervalis_httplib)
+
+  add_library(tervalis_system INTERFACE)
+  target_link_libraries(tervalis_system INTERFACE version)
+  add_library(tervalis::system ALIAS tervalis_system)
+
+  # One executable, no MinGW DLLs beside it.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+
+  if(TERVALIS_BUILD_TESTS)
+    find_package(GTest CONFIG REQUIRED)
+  endif()
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 
 find_package(ZLIB REQUIRED)
@@ -19,10 +66,11 @@ add_library(tervalis::json ALIAS nlohmann_json::nlohmann_json)
 find_package(CURL REQUIRED)
 add_library(tervalis::curl ALIAS CURL::libcurl)
 
-if(NOT WIN32)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  add_library(tervalis::httplib ALIAS PkgConfig::HTTPLIB)
-endif()
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(tervalis::httplib ALIAS PkgConfig::HTTPLIB)
+
+add_library(tervalis_system INTERFACE)
+add_library(tervalis::system ALIAS tervalis_system)
 
 if(TERVALIS_BUILD_TESTS)
   find_package(GTest REQUIRED)

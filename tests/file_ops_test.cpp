@@ -5,6 +5,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "support/files.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -53,19 +54,33 @@ TEST_F(FileOpsTest, DeleteTreeOnMissingFolderReturnsFalse) {
     EXPECT_FALSE(deleteTree(state, dir / "\\missing"));
 }
 
-TEST_F(FileOpsTest, DeleteTreeNeverFollowsLinksOutOfTheTree) {
+// A symbolic link on Linux, a junction on Windows: removed, never followed.
+TEST_F(FileOpsTest, DeleteTreeNeverFollowsFolderLinksOutOfTheTree) {
     test::writeFile(dir / "\\outside\\keep.txt", "keep");
     test::writeFile(dir / "\\tree\\own.txt", "own");
-    std::filesystem::create_directory_symlink(dir / "\\outside", dir / "\\tree\\dirlink");
-    std::filesystem::create_symlink(dir / "\\outside\\keep.txt", dir / "\\tree\\filelink");
-    std::filesystem::create_directory_symlink(dir / "\\outside", dir / "\\toplink");
-
+    if (!test::makeFolderLink(dir / "\\outside", dir / "\\tree\\dirlink") ||
+        !test::makeFolderLink(dir / "\\outside", dir / "\\toplink")) {
+        GTEST_SKIP() << "this system cannot make folder links (Wine has no junctions)";
+    }
     EXPECT_TRUE(deleteTree(state, dir / "\\tree"));
     EXPECT_TRUE(deleteTree(state, dir / "\\toplink"));
-
     EXPECT_FALSE(platform::pathExists(dir / "\\tree"));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir / "\\toplink"));
+    EXPECT_FALSE(platform::pathExists(dir / "\\toplink"));
     EXPECT_EQ(test::readFile(dir / "\\outside\\keep.txt"), "keep");
+}
+
+TEST_F(FileOpsTest, FileLinksAreNeitherFollowedNorWrittenThrough) {
+    test::writeFile(dir / "\\outside.txt", "keep");
+    test::writeFile(dir / "\\tree\\own.txt", "own");
+    test::writeFile(dir / "\\from", "new");
+    if (!test::makeFileLink(dir / "\\outside.txt", dir / "\\tree\\filelink") ||
+        !test::makeFileLink(dir / "\\outside.txt", dir / "\\to")) {
+        GTEST_SKIP() << "this system cannot make file links";
+    }
+    copyFile(dir / "\\from", dir / "\\to");
+    EXPECT_TRUE(deleteTree(state, dir / "\\tree"));
+    EXPECT_FALSE(platform::pathExists(dir / "\\tree"));
+    EXPECT_EQ(test::readFile(dir / "\\outside.txt"), "keep");
 }
 
 TEST_F(FileOpsTest, DeleteFileLogsOnlyExistingPaths) {
@@ -99,14 +114,6 @@ TEST_F(FileOpsTest, CopyAndRenameNeverReplace) {
     copyFile(dir / "\\absent", dir / "\\copy2");
     renameFile(dir / "\\absent", dir / "\\copy2");
     EXPECT_FALSE(platform::pathExists(dir / "\\copy2"));
-}
-
-TEST_F(FileOpsTest, CopyNeverWritesThroughALinkedTarget) {
-    test::writeFile(dir / "\\from", "new");
-    test::writeFile(dir / "\\victim", "victim");
-    std::filesystem::create_symlink(dir / "\\victim", dir / "\\to");
-    copyFile(dir / "\\from", dir / "\\to");
-    EXPECT_EQ(test::readFile(dir / "\\victim"), "victim");
 }
 
 }  // namespace

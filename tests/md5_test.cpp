@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "install/file_ops.h"
 #include "install/md5.h"
+#include "platform/platform.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -48,6 +50,21 @@ TEST(Md5, MatchesIsExactAndFailsWithoutAFile) {
     EXPECT_FALSE(md5Matches(dir / "\\missing", "d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_FALSE(md5OfFile(dir / "\\missing").has_value());
     EXPECT_FALSE(md5OfFile(dir.path()).has_value());
+}
+
+// Paths follow the Windows limit of 260 characters; one just below it works.
+TEST(Md5, FileOnAPathCloseToTheLengthLimit) {
+    test::TempDir dir;
+    std::string path = dir.path();
+    while (path.size() < 230) {
+        path += std::string(1, platform::kSeparator) + "folder_" + std::to_string(path.size());
+        createDirectories(path);
+    }
+    path += platform::kSeparator;
+    path += std::string(255 - path.size(), 'f');
+    ASSERT_EQ(path.size(), 255u);
+    test::writeFile(path, "abc");
+    EXPECT_EQ(md5OfFile(path), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

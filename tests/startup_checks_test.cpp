@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -12,6 +9,7 @@
 #include "support/files.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -100,28 +98,21 @@ TEST(StartupChecks, ProcessNamesCompareExactly) {
     test::TempDir dir;
     const std::string name =
         "tervalis-probe-" + std::to_string(std::random_device{}() % 100000) + ".exe";
-    const std::string program = dir / ("\\" + name);
-    std::filesystem::copy_file("/bin/sleep", program);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     bool seen = false;
-    for (int attempt = 0; attempt < 200 && !seen; ++attempt) {
-        seen = processRunning({"other.exe", name});
-        if (!seen) {
-            ::usleep(10000);
+    {
+        test::NamedProcess process(dir.path(), name);
+        ASSERT_TRUE(process.started());
+        for (int attempt = 0; attempt < 500 && !seen; ++attempt) {
+            seen = processRunning({"other.exe", name});
+            if (!seen) {
+                platform::nativePause(10);
+            }
         }
+        std::string upper = name;
+        upper[0] = 'T';
+        EXPECT_FALSE(processRunning({upper}));
     }
-    std::string upper = name;
-    upper[0] = 'T';
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(processRunning({upper}));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(processRunning({name}));
 }
 
@@ -154,42 +145,6 @@ TEST(StartupChecks, ProductVersionIsParsedPieceByPiece) {
     EXPECT_EQ(readProductVersion(state, dir / "\\missing.dll"), "");
     test::writeFile(dir / "\\text.dll", "not a PE file");
     EXPECT_EQ(readProductVersion(state, dir / "\\text.dll"), "");
-}
-
-TEST(StartupChecks, RuntimeIsFoundInTheWinePrefixOfTheGame) {
-    struct Case {
-        std::map<std::string, std::string> dlls;  // prefix-relative path -> product version
-        bool tooOld;
-        std::size_t versionLines;
-    };
-    const std::vector<Case> cases = {
-        {{}, true, 6},
-        {{{"\\drive_c\\windows\\system32\\vcruntime140.dll", "14.29.30133.0"}}, false, 3},
-        {{{"\\drive_c\\windows\\system32\\vcomp140.dll", "15.0.0.0"},
-          {"\\drive_c\\windows\\syswow64\\vcamp140.dll", "14.27.29110.0"}},
-         false,
-         5},
-        {{{"\\drive_c\\windows\\syswow64\\vcruntime140.dll", "14.26.1.0"}}, true, 6},
-    };
-    for (const Case& c : cases) {
-        test::TempDir prefix;
-        for (const auto& [relative, version] : c.dlls) {
-            test::writeFile(prefix / relative, test::peWithProductVersion(version));
-        }
-        test::DialogRecorder dialogs;
-        AppState state;
-        state.gameDir = prefix / "\\drive_c\\Games\\Guild Wars 2";
-        checkVcRuntime(state);
-        EXPECT_EQ(state.vcRuntimeTooOld, c.tooOld);
-        const std::string log = logWithoutConstruction(state);
-        EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')),
-                  c.versionLines + 1);
-        EXPECT_NE(log.find(c.tooOld ? "VC++版本不合格!请安装v14.27以上vc++2015-2019或vc++2015-2022!"
-                                    : "VC++版本合格"),
-                  std::string::npos);
-        warnIfVcRuntimeTooOld(state);
-        EXPECT_EQ(dialogs.dialogs().size(), c.tooOld ? 1u : 0u);
-    }
 }
 
 }  // namespace

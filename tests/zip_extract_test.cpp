@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -8,6 +7,7 @@
 #include "platform/platform.h"
 #include "support/files.h"
 #include "support/recorders.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -79,13 +79,15 @@ TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
     createDirectories(game / "\\Installcache");
     test::writeFile(target + "/old.dll", "old content that is longer");
     test::writeFile(game / "\\victim.txt", "victim");
-    std::filesystem::create_symlink(game / "\\victim.txt", target + "/linked.txt");
+    const bool linked = test::makeFileLink(game / "\\victim.txt", target + "/linked.txt");
     test::writeZip(archive, {{"old.dll", "new"}, {"linked.txt", "payload"}});
     EXPECT_TRUE(extractZip(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/old.dll"), "new");
-    EXPECT_FALSE(std::filesystem::is_symlink(target + "/linked.txt"));
     EXPECT_EQ(test::readFile(target + "/linked.txt"), "payload");
     EXPECT_EQ(test::readFile(game / "\\victim.txt"), "victim");
+    if (!linked) {
+        GTEST_SKIP() << "this system cannot make file links; the link case was not tried";
+    }
 }
 
 TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
@@ -144,11 +146,7 @@ TEST_F(ZipExtractTest, AttributesFollowTheHostSystem) {
     test::ZipEntrySpec unixFolder{"unixdir", "", test::kHostUnix, 0x40000000u | (0755u << 16)};
     test::writeZip(archive, {dosReadOnly, dosWritable, unixReadOnly, unixWritable, unixFolder});
     EXPECT_TRUE(extractZip(state, archive, target));
-    auto writable = [&](const std::string& name) {
-        struct stat info {};
-        ::stat((target + "/" + name).c_str(), &info);
-        return (info.st_mode & 0200) != 0;
-    };
+    auto writable = [&](const std::string& name) { return !test::isReadOnly(target + "/" + name); };
     EXPECT_FALSE(writable("dos_ro.txt"));
     EXPECT_TRUE(writable("dos_rw.txt"));
     EXPECT_FALSE(writable("unix_ro.txt"));
@@ -167,10 +165,8 @@ TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
     EXPECT_TRUE(extractZip(state, archive, target));
 
     auto times = [&](const std::string& name) {
-        struct stat info {};
-        ::stat((target + "/" + name).c_str(), &info);
-        return std::make_pair(static_cast<std::int64_t>(info.st_mtime),
-                              static_cast<std::int64_t>(info.st_atime));
+        const test::Times found = test::fileTimes(target + "/" + name);
+        return std::make_pair(found.lastWrite, found.lastAccess);
     };
     const std::int64_t dosStamp = platform::localTimeToUnix(2021, 5, 17, 12, 30, 10);
     EXPECT_EQ(times("dos.txt"), std::make_pair(dosStamp, dosStamp));

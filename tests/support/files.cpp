@@ -1,14 +1,19 @@
 #include "support/files.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "install/file_ops.h"
+
 namespace tervalis::test {
 
 void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    // The program's own folder creation: narrow paths in the system's code page.
+    const auto cut = path.find_last_of("/\\");
+    if (cut != std::string::npos) {
+        createDirectories(path.substr(0, cut));
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) {

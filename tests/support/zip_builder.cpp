@@ -70,7 +70,9 @@ std::vector<unsigned char> extendedTimestamp(std::uint8_t flags, std::int32_t mo
         }
     }
     std::vector<unsigned char> field = {0x55, 0x54, static_cast<unsigned char>(data.size()), 0};
-    field.insert(field.end(), data.begin(), data.end());
+    for (unsigned char byte : data) {
+        field.push_back(byte);
+    }
     return field;
 }
 

@@ -1,0 +1,268 @@
+#include <windows.h>
+// windows.h first: the headers below need its types.
+#include <share.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tervalis::platform {
+
+namespace {
+
+std::string withoutTrailingSeparators(std::string path) {
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) {
+        path.pop_back();
+    }
+    return path;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesA(withoutTrailingSeparators(path).c_str());
+}
+
+std::wstring toWide(const std::string& utf8) {
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 1), L'\0');
+    if (needed > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), needed);
+    }
+    return wide;
+}
+
+FILETIME toFileTime(std::int64_t unixSeconds) {
+    const auto ticks = static_cast<std::uint64_t>((unixSeconds + 11644473600LL) * 10000000LL);
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffffu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
+}  // namespace
+
+const char kSeparator = '\\';
+
+std::string nativePath(const std::string& relative) {
+    return relative;
+}
+
+// The file-status query of the runtime rejects a folder written with a trailing
+// backslash; the attribute query answers for both forms.
+bool pathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string moduleDirectory() {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    std::string path(buffer, length);
+    const auto cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool deleteFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+bool removeDirectory(const std::string& path) {
+    return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+// A junction or a folder link is removed like an empty folder; the folder it
+// points to is not touched.
+bool removeLink(const std::string& path) {
+    const std::string link = withoutTrailingSeparators(path);
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return RemoveDirectoryA(link.c_str()) != 0;
+    }
+    return DeleteFileA(link.c_str()) != 0;
+}
+
+bool makeDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), TRUE) != 0;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+}
+
+bool renameReplace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+    std::string pattern = path;
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/')) {
+        pattern += '\\';
+    }
+    pattern += "*.*";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::vector<DirEntry> entries;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        EntryKind kind = EntryKind::File;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            kind = EntryKind::Link;
+        } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            kind = EntryKind::Directory;
+        }
+        entries.push_back({name, kind});
+    } while (FindNextFileA(find, &data) != 0);
+    FindClose(find);
+    return entries;
+}
+
+bool isLink(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::FILE* openForReplace(const std::string& path) {
+    if (isLink(path)) {
+        removeLink(path);
+    }
+    // No sharing while the file is written, as the extraction demands.
+    return _fsopen(path.c_str(), "wb", _SH_DENYRW);
+}
+
+std::string currentDirectory() {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
+    return std::string(buffer, length <= MAX_PATH ? length : 0);
+}
+
+bool setCurrentDirectory(const std::string& path) {
+    return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+    DWORD value = attributes & (kReadOnly | kHidden | kSystem | kArchive);
+    if (value == 0) {
+        value = FILE_ATTRIBUTE_NORMAL;
+    }
+    return SetFileAttributesA(path.c_str(), value) != 0;
+}
+
+bool setFileTimes(const std::string& path, const FileTimes& times) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const FILETIME creation = toFileTime(times.creation);
+    const FILETIME access = toFileTime(times.lastAccess);
+    const FILETIME write = toFileTime(times.lastWrite);
+    const bool ok = SetFileTime(file, &creation, &access, &write) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
+std::int64_t localTimeToUnix(int year, int month, int day, int hour, int minute, int second) {
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return static_cast<std::int64_t>(_mktime64(&fields));
+}
+
+LocalDate today() {
+    const __time64_t now = _time64(nullptr);
+    struct tm fields {};
+    _localtime64_s(&fields, &now);
+    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday};
+}
+
+DialogHandler nativeDialogHandler() {
+    DialogHandler handler;
+    handler.message = [](const std::string& caption, const std::string& text) {
+        MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_OK);
+    };
+    handler.askYesNo = [](const std::string& caption, const std::string& text) {
+        return MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_YESNO) ==
+               IDYES;
+    };
+    return handler;
+}
+
+void nativePause(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+bool processRunning(const std::vector<std::string>& names) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found;
+         more = Process32Next(snapshot, &entry)) {
+        for (const std::string& name : names) {
+            found = found || name == entry.szExeFile;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::string productVersion(const std::string& dllPath) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(dllPath.c_str(), &handle);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<char> buffer(size + 1, '\0');
+    if (GetFileVersionInfoA(dllPath.c_str(), 0, size, buffer.data()) == 0) {
+        return {};
+    }
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translation = nullptr;
+    UINT length = 0;
+    if (VerQueryValueA(buffer.data(), "\\VarFileInfo\\Translation",
+                       reinterpret_cast<void**>(&translation), &length) == 0 ||
+        length < sizeof(Translation)) {
+        return {};
+    }
+    char block[64];
+    std::snprintf(
+        block, sizeof block, "\\StringFileInfo\\%08lx\\ProductVersion",
+        static_cast<unsigned long>(translation->language) * 65536ul + translation->codePage);
+    char* value = nullptr;
+    if (VerQueryValueA(buffer.data(), block, reinterpret_cast<void**>(&value), &length) == 0 ||
+        length == 0 || value == nullptr) {
+        return {};
+    }
+    return std::string(value);
+}
+
+std::string systemFilePath(const std::string&, const std::string& windowsPath) {
+    return windowsPath;
+}
+
+}  // namespace tervalis::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tervalis::test {
+
+// A link to a folder: a symbolic link on Linux, a junction on Windows. False
+// when the system cannot make one (Wine has no junctions).
+bool makeFolderLink(const std::string& target, const std::string& link);
+// A symbolic link to a file; false when the system cannot make one.
+bool makeFileLink(const std::string& target, const std::string& link);
+
+bool isReadOnly(const std::string& path);
+
+struct Times {
+    std::int64_t lastWrite;
+    std::int64_t lastAccess;
+};
+Times fileTimes(const std::string& path);
+
+// A running program under an executable name of the test's choosing; ended
+// when the object goes.
+class NamedProcess {
+  public:
+    NamedProcess(const std::string& folder, const std::string& executableName);
+    ~NamedProcess();
+    NamedProcess(const NamedProcess&) = delete;
+    NamedProcess& operator=(const NamedProcess&) = delete;
+    bool started() const { return handle_ != 0; }
+
+  private:
+    std::intptr_t handle_ = 0;
+};
+
+}  // namespace tervalis::test

@@ -5,6 +5,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 
@@ -14,9 +15,6 @@ namespace {
 class FileOpsTest : public ::testing::Test {
   protected:
     FileOpsTest() { state.gameDir = dir.path(); }
-    std::string logAfterConstruction() const {
-        return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
-    }
 
     test::TempDir dir;
     AppState state;
@@ -47,7 +45,7 @@ TEST_F(FileOpsTest, DeleteTreeRemovesEverythingWithOrWithoutTrailingSeparator) {
         EXPECT_TRUE(deleteTree(state, dir / "\\t" + suffix));
         EXPECT_FALSE(platform::pathExists(dir / "\\t"));
     }
-    EXPECT_EQ(logAfterConstruction(), "");
+    EXPECT_EQ(test::logAfterConstruction(state), "");
 }
 
 TEST_F(FileOpsTest, DeleteTreeOnMissingFolderReturnsFalse) {
@@ -93,7 +91,8 @@ TEST_F(FileOpsTest, DeleteFileLogsOnlyExistingPaths) {
     deleteFile(state, folder);
     EXPECT_FALSE(platform::pathExists(file));
     EXPECT_TRUE(platform::pathExists(folder));
-    EXPECT_EQ(logAfterConstruction(), "删除" + file + "成功\r\n删除" + folder + "失败\r\n");
+    EXPECT_EQ(test::logAfterConstruction(state),
+              "删除" + file + "成功\r\n删除" + folder + "失败\r\n");
 }
 
 TEST_F(FileOpsTest, CopyAndRenameNeverReplace) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/log.h"
+
 #include <nlohmann/json.hpp>
 
 #include "remote/manifest.h"
@@ -16,10 +18,6 @@ nlohmann::json manifest(nlohmann::json files) {
             {"files", std::move(files)}};
 }
 
-std::string logWithoutConstruction(const AppState& state) {
-    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
-}
-
 TEST(Manifest, FilesFillTheirRowsByIdAndLaterEntriesWin) {
     AppState state;
     applyManifest(state, manifest({{{"id", 0}, {"name", "a.zip"}, {"md5", "m0"}, {"size", 10}},
@@ -27,7 +25,7 @@ TEST(Manifest, FilesFillTheirRowsByIdAndLaterEntriesWin) {
                                    {{"id", 99}, {"name", "peizi.zip"}, {"md5", "m99"}, {"size", 7}},
                                    {{"id", 0}, {"name", "b.zip"}, {"md5", "m0b"}, {"size", 11}}})
                              .dump());
-    EXPECT_EQ(logWithoutConstruction(state),
+    EXPECT_EQ(test::logAfterConstruction(state),
               "开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n");
     EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "b.zip");
     EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "m0b");
@@ -50,7 +48,7 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
         state.set(state.plugins[0].remoteFileName, "kept.zip");
         applyManifest(state, text);
         EXPECT_EQ(state.fetchStatus, 201);
-        EXPECT_EQ(logWithoutConstruction(state),
+        EXPECT_EQ(test::logAfterConstruction(state),
                   "开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n");
         EXPECT_EQ(state.get(state.latestFileDate), "未获取到/获取中");
         EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "kept.zip");

@@ -5,16 +5,13 @@
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
 namespace {
-
-std::string logWithoutConstruction(const AppState& state) {
-    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
-}
 
 TEST(PosixSystem, SystemPathsMapIntoTheGamesWinePrefix) {
     EXPECT_EQ(platform::systemFilePath("/home/p/.wine/drive_c/Games/GW2",
@@ -49,7 +46,7 @@ TEST(PosixSystem, RuntimeIsFoundInTheWinePrefixOfTheGame) {
         state.gameDir = prefix / "\\drive_c\\Games\\Guild Wars 2";
         checkVcRuntime(state);
         EXPECT_EQ(state.vcRuntimeTooOld, c.tooOld);
-        const std::string log = logWithoutConstruction(state);
+        const std::string log = test::logAfterConstruction(state);
         EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')),
                   c.versionLines + 1);
         EXPECT_NE(log.find(c.tooOld ? "VC++版本不合格!请安装v14.27以上vc++2015-2019或vc++2015-2022!"

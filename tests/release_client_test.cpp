@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/log.h"
+
 #include <nlohmann/json.hpp>
 
 #include "platform/platform.h"
@@ -9,10 +11,6 @@
 namespace tervalis {
 namespace {
 
-std::string logWithoutConstruction(const AppState& state) {
-    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
-}
-
 TEST(ReleaseClient, GoodFetchFillsEveryNamedRow) {
     test::PackageRepo repo;
     repo.addStandardPackages();
@@ -20,7 +18,7 @@ TEST(ReleaseClient, GoodFetchFillsEveryNamedRow) {
     AppState state;
     fetchReleaseRecord(state, repo.source());
     EXPECT_EQ(state.fetchStatus, 0);
-    EXPECT_EQ(logWithoutConstruction(state),
+    EXPECT_EQ(test::logAfterConstruction(state),
               "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
               "解析获取的api数据完成\r\n");
     const PluginEntry& arcdps = state.plugins[kArcdps];
@@ -118,7 +116,7 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
         state.set(state.plugins[3].downloadUrl, "old");
         state.set(state.latestFileDate, "earlier");
         fetchReleaseRecord(state, repo.source());
-        EXPECT_EQ(logWithoutConstruction(state), c.log);
+        EXPECT_EQ(test::logAfterConstruction(state), c.log);
         EXPECT_EQ(state.fetchStatus, c.status);
         EXPECT_EQ(state.get(state.plugins[3].downloadUrl), c.urlOfRowA);
         EXPECT_EQ(state.get(state.latestFileDate), "earlier");
@@ -135,7 +133,7 @@ TEST(ReleaseClient, NoServerGivesStatusZero) {
     AppState state;
     RemoteSource source{"http://127.0.0.1:" + std::to_string(port), "o", "r", test::kTestToken, ""};
     fetchReleaseRecord(state, source);
-    EXPECT_EQ(logWithoutConstruction(state), "获取api数据失败!连接返回代码:0\r\n");
+    EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:0\r\n");
     EXPECT_EQ(state.fetchStatus, 102);
 }
 
@@ -155,7 +153,8 @@ TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
         state.get(state.plugins[0].downloadUrl);
         platform::nativePause(2);
     }
-    EXPECT_EQ(logWithoutConstruction(state).rfind("开始获取api数据\r\n获取api数据成功\r\n", 0), 0u);
+    EXPECT_EQ(test::logAfterConstruction(state).rfind("开始获取api数据\r\n获取api数据成功\r\n", 0),
+              0u);
     EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");
 }
 

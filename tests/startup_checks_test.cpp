@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
 #include "support/system.h"
@@ -14,10 +15,6 @@
 
 namespace tervalis {
 namespace {
-
-std::string logWithoutConstruction(const AppState& state) {
-    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
-}
 
 TEST(StartupChecks, RefusesAFolderWithoutTheGame) {
     test::TempDir dir;
@@ -57,7 +54,7 @@ TEST(StartupChecks, DetectsTheClientEdition) {
         EXPECT_EQ(runStartupChecks(state, dir.path()), std::nullopt);
         EXPECT_EQ(state.gameDir, dir.path());
         EXPECT_EQ(state.overseasClient, c.overseas);
-        EXPECT_EQ(logWithoutConstruction(state),
+        EXPECT_EQ(test::logAfterConstruction(state),
                   "当前目录:" + dir.path() + "\r\n" + c.line + "\r\n");
         EXPECT_TRUE(dialogs.dialogs().empty());
     }
@@ -139,7 +136,7 @@ TEST(StartupChecks, ProductVersionIsParsedPieceByPiece) {
         EXPECT_EQ(readProductVersion(state, dir / "\\v.dll"), c.version);
         EXPECT_EQ(state.vcMajor, c.major) << c.version;
         EXPECT_EQ(state.vcMinor, c.minor) << c.version;
-        EXPECT_EQ(logWithoutConstruction(state), c.version + "\r\n");
+        EXPECT_EQ(test::logAfterConstruction(state), c.version + "\r\n");
     }
     AppState state;
     EXPECT_EQ(readProductVersion(state, dir / "\\missing.dll"), "");

@@ -6,6 +6,7 @@
 #include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "support/files.h"
+#include "support/log.h"
 #include "support/recorders.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
@@ -19,9 +20,6 @@ class ZipExtractTest : public ::testing::Test {
     ZipExtractTest() {
         state.gameDir = game.path();
         createDirectories(target);
-    }
-    std::string logAfterConstruction() const {
-        return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
     }
 
     test::TempDir game;
@@ -42,7 +40,7 @@ TEST_F(ZipExtractTest, ExtractsFilesAndFoldersInOrder) {
     EXPECT_EQ(test::readFile(target + "/sub/deeper/lang.ini"), "ini");
     EXPECT_TRUE(std::filesystem::is_regular_file(target + "/zero.txt"));
     EXPECT_TRUE(dialogs.dialogs().empty());
-    EXPECT_EQ(logAfterConstruction(), "");
+    EXPECT_EQ(test::logAfterConstruction(state), "");
     EXPECT_EQ(platform::currentDirectory(), game.path());
 }
 
@@ -72,7 +70,7 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
     EXPECT_EQ(dialogs.dialogs()[0].text, "a/..解压失败");
-    EXPECT_EQ(logAfterConstruction(), "解压a/..失败\r\n");
+    EXPECT_EQ(test::logAfterConstruction(state), "解压a/..失败\r\n");
 }
 
 TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
@@ -95,7 +93,7 @@ TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
     EXPECT_EQ(dialogs.dialogs()[0].text, archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
-    EXPECT_EQ(logAfterConstruction(), "解压失败" + archive + ",文件不存在!\r\n");
+    EXPECT_EQ(test::logAfterConstruction(state), "解压失败" + archive + ",文件不存在!\r\n");
     EXPECT_EQ(platform::currentDirectory(), game.path());
 }
 

@@ -251,13 +251,7 @@ void installReshadeTroubleshoot(AppState& state, int& failedItems) {
             renameFile(reshade, dxgi);
         }
     });
-    if (found) {
-        addProgress(state.progressDone);
-        appendLog(state, row.displayName + "安装完成");
-    } else {
-        appendLog(state, row.displayName + "安装失败!请重试");
-        ++failedItems;
-    }
+    reportItem(state, found, row, failedItems);
 }
 
 }  // namespace tervalis

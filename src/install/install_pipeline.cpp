@@ -62,16 +62,6 @@ void installConfiguration(AppState& state) {
     addProgress(state.progressDone);
 }
 
-void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
-    if (found) {
-        addProgress(state.progressDone);
-        appendLog(state, row.displayName + "安装完成");
-    } else {
-        appendLog(state, row.displayName + "安装失败!请重试");
-        ++failedItems;
-    }
-}
-
 void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) {
     const PluginEntry& row = state.plugins[position];
     if (!extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder))) {
@@ -136,6 +126,16 @@ bool anyArcdpsFamilySelected(const AppState& state) {
 }
 
 }  // namespace
+
+void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
+    if (found) {
+        addProgress(state.progressDone);
+        appendLog(state, row.displayName + "安装完成");
+    } else {
+        appendLog(state, row.displayName + "安装失败!请重试");
+        ++failedItems;
+    }
+}
 
 bool waitForFile(const std::string& path, const std::function<void()>& action) {
     for (int attempt = 0; attempt < 20; ++attempt) {

@@ -15,6 +15,8 @@ void deployConfigFiles(AppState& state);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
 void installLauncherD3d9(AppState& state);
+// The closing check of an item: "安装完成" and progress, or "安装失败!请重试" and a failure.
+void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems);
 // Removes the temporary folders, reports success or the failure count, clears busy.
 void reportInstallResult(AppState& state, int failedItems);
 

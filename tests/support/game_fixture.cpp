@@ -3,6 +3,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "support/files.h"
+#include "support/log.h"
 
 namespace tervalis::test {
 
@@ -77,7 +78,7 @@ void GameFixture::write(const std::string& relative, const std::string& content)
 }
 
 std::string GameFixture::log() const {
-    return state.logText().substr(std::string("插件数据初始化完成\r\n").size());
+    return logAfterConstruction(state);
 }
 
 const Dialog& GameFixture::lastDialog() const {

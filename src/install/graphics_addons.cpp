@@ -244,13 +244,8 @@ void installReshadeTroubleshoot(AppState& state, int& failedItems) {
         ++failedItems;
     }
     platform::pause(200);
-    const std::string dxgi = gamePath(state, "\\dxgi.dll");
-    const std::string reshade = gamePath(state, "\\gw2addon_ReShade64.dll");
-    const bool found = waitForFile(dxgi, [&] {
-        if (platform::pathExists(reshade)) {
-            renameFile(reshade, dxgi);
-        }
-    });
+    const bool found = waitForRenamedFile(gamePath(state, "\\gw2addon_ReShade64.dll"),
+                                          gamePath(state, "\\dxgi.dll"));
     reportItem(state, found, row, failedItems);
 }
 

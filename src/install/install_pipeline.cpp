@@ -150,6 +150,14 @@ bool waitForFile(const std::string& path, const std::function<void()>& action) {
     return false;
 }
 
+bool waitForRenamedFile(const std::string& from, const std::string& to) {
+    return waitForFile(to, [&] {
+        if (platform::pathExists(from)) {
+            renameFile(from, to);
+        }
+    });
+}
+
 void deployConfigFiles(AppState& state) {
     for (const ConfigFile& file : kConfigFiles) {
         const std::string source = gamePath(state, file.source);
@@ -206,13 +214,8 @@ void installPluginsTroubleshoot(AppState& state) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        const std::string d3d9 = gamePath(state, "\\d3d9.dll");
-        const std::string d3d11 = gamePath(state, "\\d3d11.dll");
-        const bool found = waitForFile(d3d11, [&] {
-            if (platform::pathExists(d3d9)) {
-                renameFile(d3d9, d3d11);
-            }
-        });
+        const bool found =
+            waitForRenamedFile(gamePath(state, "\\d3d9.dll"), gamePath(state, "\\d3d11.dll"));
         reportItem(state, found, arcdps, failedItems);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {

@@ -14,6 +14,8 @@ void installPluginsTroubleshoot(AppState& state);
 void deployConfigFiles(AppState& state);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
+// Waits for `to`, renaming `from` to it in each attempt while `from` is there.
+bool waitForRenamedFile(const std::string& from, const std::string& to);
 void installLauncherD3d9(AppState& state);
 // The closing check of an item: "安装完成" and progress, or "安装失败!请重试" and a failure.
 void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems);

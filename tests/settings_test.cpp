@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "state/settings.h"
 #include "support/files.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -150,6 +151,17 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFileWhole) {
     saveSettings(state, store);
     EXPECT_EQ(test::readFile(iniPath()), original);
     EXPECT_NE(state.logText().find("保存设置存档\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, SaveNeverWritesThroughALinkBesideTheFile) {
+    loadSettings(state, store);
+    test::writeFile(game / "\\outside.txt", "keep");
+    if (!test::makeFileLink(game / "\\outside.txt", iniPath() + ".tmp")) {
+        GTEST_SKIP() << "this system cannot make file links";
+    }
+    saveSettings(state, store);
+    EXPECT_EQ(test::readFile(game / "\\outside.txt"), "keep");
+    EXPECT_NE(test::readFile(iniPath()).find("dx11模式 = 0\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::string withCrlf(const std::string& text) {
 }
 
 bool writeWholeFile(const std::string& path, const std::string& data) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::openForReplace(path);
     if (file == nullptr) {
         return false;
     }

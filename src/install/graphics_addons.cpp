@@ -54,13 +54,8 @@ void checkD912pxyConfig(AppState& state, const std::string& config, int& failedI
 }
 
 void reportD912pxy(AppState& state, bool present, int& failedItems) {
-    if (present) {
-        appendLog(state, "D912PXY帧率插件已安装");
-        addProgress(state.progressDone);
-    } else {
-        appendLog(state, "D912PXY帧率插件未安装,请重试");
-        ++failedItems;
-    }
+    reportCheck(state, present, "D912PXY帧率插件已安装", "D912PXY帧率插件未安装,请重试",
+                failedItems);
 }
 
 void installD912pxyAsAddon(AppState& state, int& failedItems) {
@@ -153,13 +148,7 @@ bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement
 }
 
 void reportReshade(AppState& state, bool installed, const char* modeLine, int& failedItems) {
-    if (installed) {
-        appendLog(state, modeLine);
-        addProgress(state.progressDone);
-    } else {
-        appendLog(state, "ReShade滤镜插件安装失败! 请重试!");
-        ++failedItems;
-    }
+    reportCheck(state, installed, modeLine, "ReShade滤镜插件安装失败! 请重试!", failedItems);
 }
 
 }  // namespace
@@ -227,14 +216,10 @@ void installSweetFx(AppState& state, int& failedItems) {
     platform::pause(200);
     renameFile(folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
     platform::pause(200);
-    if (platform::pathExists(folder + sep + "d3d9.dll") &&
-        platform::pathExists(folder + sep + "dxgi.dll")) {
-        appendLog(state, "SweetFX滤镜插件已安装");
-        addProgress(state.progressDone);
-    } else {
-        appendLog(state, "SweetFX滤镜插件安装失败! 请重试!");
-        ++failedItems;
-    }
+    reportCheck(state,
+                platform::pathExists(folder + sep + "d3d9.dll") &&
+                    platform::pathExists(folder + sep + "dxgi.dll"),
+                "SweetFX滤镜插件已安装", "SweetFX滤镜插件安装失败! 请重试!", failedItems);
 }
 
 void installReshadeTroubleshoot(AppState& state, int& failedItems) {

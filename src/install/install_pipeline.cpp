@@ -83,13 +83,8 @@ void installWrapper(AppState& state, int& failedItems) {
         appendLog(state, "dps包装插件文件解压失败!");
     }
     platform::pause(200);
-    if (platform::pathExists(keyFilePath(state, "\\addons", row))) {
-        appendLog(state, row.displayName + "安装完成");
-        addProgress(state.progressDone);
-    } else {
-        appendLog(state, row.displayName + "安装失败");
-        ++failedItems;
-    }
+    reportCheck(state, platform::pathExists(keyFilePath(state, "\\addons", row)),
+                row.displayName + "安装完成", row.displayName + "安装失败", failedItems);
 }
 
 void installLoader(AppState& state, int& failedItems) {
@@ -107,13 +102,8 @@ void installLoader(AppState& state, int& failedItems) {
     }
     copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
     platform::pause(200);
-    if (platform::pathExists(loader)) {
-        appendLog(state, "addonLoader插件加载器安装完成");
-        addProgress(state.progressDone);
-    } else {
-        appendLog(state, "addonLoader插件加载器安装失败");
-        ++failedItems;
-    }
+    reportCheck(state, platform::pathExists(loader), "addonLoader插件加载器安装完成",
+                "addonLoader插件加载器安装失败", failedItems);
 }
 
 bool anyArcdpsFamilySelected(const AppState& state) {
@@ -127,14 +117,20 @@ bool anyArcdpsFamilySelected(const AppState& state) {
 
 }  // namespace
 
-void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
-    if (found) {
+void reportCheck(AppState& state, bool passed, const std::string& passedLine,
+                 const std::string& failedLine, int& failedItems) {
+    if (passed) {
+        appendLog(state, passedLine);
         addProgress(state.progressDone);
-        appendLog(state, row.displayName + "安装完成");
     } else {
-        appendLog(state, row.displayName + "安装失败!请重试");
+        appendLog(state, failedLine);
         ++failedItems;
     }
+}
+
+void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
+    reportCheck(state, found, row.displayName + "安装完成", row.displayName + "安装失败!请重试",
+                failedItems);
 }
 
 bool waitForFile(const std::string& path, const std::function<void()>& action) {

@@ -17,7 +17,11 @@ bool waitForFile(const std::string& path, const std::function<void()>& action = 
 // Waits for `to`, renaming `from` to it in each attempt while `from` is there.
 bool waitForRenamedFile(const std::string& from, const std::string& to);
 void installLauncherD3d9(AppState& state);
-// The closing check of an item: "安装完成" and progress, or "安装失败!请重试" and a failure.
+// The closing check of an item: its line and a progress step when it passed,
+// its failure line and one more failed item when it did not.
+void reportCheck(AppState& state, bool passed, const std::string& passedLine,
+                 const std::string& failedLine, int& failedItems);
+// reportCheck with "安装完成" / "安装失败!请重试" after the row's display name.
 void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems);
 // Removes the temporary folders, reports success or the failure count, clears busy.
 void reportInstallResult(AppState& state, int failedItems);

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tervalis::json_fields {
 
@@ -60,6 +62,22 @@ inline const nlohmann::json& array(const nlohmann::json& object, const char* key
         throw Invalid(std::string("not an array: ") + key);
     }
     return value;
+}
+
+// Parses one JSON object and reads it with `read`: nothing when the text is not
+// JSON, not an object, or `read` finds a member missing or of the wrong kind.
+template <class Read>
+auto readDocument(const std::string& text, Read read)
+    -> std::optional<decltype(read(std::declval<const nlohmann::json&>()))> {
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        return read(json);
+    } catch (const Invalid&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace tervalis::json_fields

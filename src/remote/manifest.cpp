@@ -10,31 +10,23 @@ namespace tervalis {
 
 namespace {
 
-std::optional<quicktype2::GiteEboyd> parseManifest(const std::string& text) {
+quicktype2::GiteEboyd readManifest(const nlohmann::json& json) {
     using namespace json_fields;
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        return std::nullopt;
+    quicktype2::GiteEboyd manifest;
+    manifest.yer = int32(json, "yer");
+    manifest.mos = int32(json, "mos");
+    manifest.days = int32(json, "days");
+    manifest.fileday = text(json, "fileday");
+    manifest.dxmd5 = text(json, "dxmd5");
+    for (const nlohmann::json& entry : array(json, "files")) {
+        quicktype2::File file;
+        file.id = int32(entry, "id");
+        file.name = text(entry, "name");
+        file.md5 = text(entry, "md5");
+        file.size = int32(entry, "size");
+        manifest.files.push_back(std::move(file));
     }
-    try {
-        quicktype2::GiteEboyd manifest;
-        manifest.yer = int32(json, "yer");
-        manifest.mos = int32(json, "mos");
-        manifest.days = int32(json, "days");
-        manifest.fileday = json_fields::text(json, "fileday");
-        manifest.dxmd5 = json_fields::text(json, "dxmd5");
-        for (const nlohmann::json& entry : array(json, "files")) {
-            quicktype2::File file;
-            file.id = int32(entry, "id");
-            file.name = json_fields::text(entry, "name");
-            file.md5 = json_fields::text(entry, "md5");
-            file.size = int32(entry, "size");
-            manifest.files.push_back(std::move(file));
-        }
-        return manifest;
-    } catch (const Invalid&) {
-        return std::nullopt;
-    }
+    return manifest;
 }
 
 }  // namespace
@@ -57,7 +49,7 @@ bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t
 
 void applyManifest(AppState& state, std::string text) {
     appendLog(state, "开始解析获取的插件信息数据");
-    const auto manifest = parseManifest(text);
+    const auto manifest = json_fields::readDocument(text, readManifest);
     if (!manifest) {
         state.fetchStatus = 201;
         appendLog(state, "解析插件信息数据方法失败!");

@@ -47,30 +47,26 @@ quicktype::Asset readAsset(const nlohmann::json& json) {
     return asset;
 }
 
+quicktype::Giteejson readRecord(const nlohmann::json& json) {
+    quicktype::Giteejson record;
+    record.id = int32(json, "id");
+    record.tag_name = text(json, "tag_name");
+    record.target_commitish = text(json, "target_commitish");
+    record.prerelease = boolean(json, "prerelease");
+    record.name = text(json, "name");
+    record.body = text(json, "body");
+    record.author = readAuthor(member(json, "author"));
+    record.created_at = text(json, "created_at");
+    for (const nlohmann::json& asset : array(json, "assets")) {
+        record.assets.push_back(readAsset(asset));
+    }
+    return record;
+}
+
 }  // namespace
 
 std::optional<quicktype::Giteejson> parseReleaseRecord(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        return std::nullopt;
-    }
-    try {
-        quicktype::Giteejson record;
-        record.id = int32(json, "id");
-        record.tag_name = json_fields::text(json, "tag_name");
-        record.target_commitish = json_fields::text(json, "target_commitish");
-        record.prerelease = boolean(json, "prerelease");
-        record.name = json_fields::text(json, "name");
-        record.body = json_fields::text(json, "body");
-        record.author = readAuthor(member(json, "author"));
-        record.created_at = json_fields::text(json, "created_at");
-        for (const nlohmann::json& asset : array(json, "assets")) {
-            record.assets.push_back(readAsset(asset));
-        }
-        return record;
-    } catch (const Invalid&) {
-        return std::nullopt;
-    }
+    return json_fields::readDocument(text, readRecord);
 }
 
 }  // namespace tervalis

@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
 #include "shell/actions.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
-
-void waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-        platform::nativePause(10);
-    }
-    ASSERT_TRUE(done());
-}
 
 TEST(Actions, InstallButtonSavesLogsAndStartsOneRun) {
     test::GameFixture game;
@@ -29,7 +22,7 @@ TEST(Actions, InstallButtonSavesLogsAndStartsOneRun) {
     EXPECT_FALSE(game.state.showOrderPuzzle);
     EXPECT_FALSE(game.state.uninstalling);
     EXPECT_FALSE(game.state.troubleshootInstall);
-    waitUntil([&] { return !game.state.busy; });
+    test::waitFor([&] { return !game.state.busy; }, "the install to hand busy back");
     EXPECT_EQ(game.log().rfind("开始保存设置存档\r\n保存设置存档\r\n开始下载进程\r\n", 0), 0u);
     EXPECT_NE(game.read("\\Installcache\\install.ini").find("首次使用 = false\r\n"),
               std::string::npos);
@@ -43,7 +36,8 @@ TEST(Actions, UninstallButtonRunsOnItsOwnThread) {
     startUninstall(game.state);
     EXPECT_TRUE(game.state.uninstalling);
     EXPECT_FALSE(game.state.busy);
-    waitUntil([&] { return game.lastDialog().caption == "卸载完毕!"; });
+    test::waitFor([&] { return game.lastDialog().caption == "卸载完毕!"; },
+                  "the uninstall's closing box");
     EXPECT_EQ(game.log().rfind("开始卸载插件\r\n开始清理文件\r\n", 0), 0u);
     EXPECT_FALSE(game.exists("\\addons"));
     EXPECT_FALSE(game.exists("\\d912pxy"));

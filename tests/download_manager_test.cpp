@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -38,16 +39,16 @@ class DownloadRun {
         startDownloads(state, stallSeconds);
         std::size_t seen = 0;
         float drawn = 0;
-        for (int i = 0; i < 6000 && state.busy; ++i) {
-            seen += state.logFrom(seen).size();
-            for (const PluginEntry& row : state.plugins) {
-                drawn += row.progress;
-                state.get(row.downloadUrl);
-            }
-            drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
-            platform::nativePause(10);
-        }
-        ASSERT_FALSE(state.busy) << "the run did not end";
+        test::waitFor([&] { return !state.busy; }, "the download run to hand busy back",
+                      test::kWaitLimit,
+                      [&] {
+                          seen += state.logFrom(seen).size();
+                          for (const PluginEntry& row : state.plugins) {
+                              drawn += row.progress;
+                              state.get(row.downloadUrl);
+                          }
+                          drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
+                      });
     }
 
     test::GameFixture game;

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/platform.h"
 #include "remote/release_client.h"
 #include "support/package_repo.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -147,12 +147,13 @@ TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
     EXPECT_EQ(state.fetchStatus, 0);
     // A reader that copies what the frame would draw while the fetch thread writes.
     std::string lastDate;
-    for (int i = 0; i < 3000 && state.logText().find("解析获取的api数据完成") == std::string::npos;
-         ++i) {
-        lastDate = state.get(state.latestFileDate);
-        state.get(state.plugins[0].downloadUrl);
-        platform::nativePause(2);
-    }
+    test::waitFor(
+        [&] { return state.logText().find("解析获取的api数据完成") != std::string::npos; },
+        "the fetch thread to apply the record", test::kWaitLimit,
+        [&] {
+            lastDate = state.get(state.latestFileDate);
+            state.get(state.plugins[0].downloadUrl);
+        });
     EXPECT_EQ(test::logAfterConstruction(state).rfind("开始获取api数据\r\n获取api数据成功\r\n", 0),
               0u);
     EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");

@@ -12,6 +12,7 @@
 #include "support/recorders.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -99,12 +100,11 @@ TEST(StartupChecks, ProcessNamesCompareExactly) {
     {
         test::NamedProcess process(dir.path(), name);
         ASSERT_TRUE(process.started());
-        for (int attempt = 0; attempt < 500 && !seen; ++attempt) {
-            seen = processRunning({"other.exe", name});
-            if (!seen) {
-                platform::nativePause(10);
-            }
-        }
+        seen = test::waitFor(
+            [&] {
+                return processRunning({"other.exe", name});
+            },
+            "the started program among the running processes");
         std::string upper = name;
         upper[0] = 'T';
         EXPECT_FALSE(processRunning({upper}));

@@ -11,6 +11,27 @@ set(TERVALIS_ACCESS_TOKEN "" CACHE STRING "API access token of the code-hosting 
 set(TERVALIS_ARCHIVE_URL "${TERVALIS_SERVICE_URL}/${TERVALIS_OWNER}/${TERVALIS_REPO}/repository/archive/v1"
     CACHE STRING "Source-archive address that the release lists among its assets")
 
+# The help tab's link buttons: each add-on's public home or release page.
+set(TERVALIS_URL_ARCDPS "https://www.deltaconnected.com/arcdps/" CACHE STRING "arcdps author's website")
+set(TERVALIS_URL_BUILDPAD "https://buildpad.gw2archive.eu/" CACHE STRING "Build-pad add-on's website")
+set(TERVALIS_URL_HEALING_STATS "https://github.com/Krappa322/arcdps_healing_stats/releases"
+    CACHE STRING "Healing-stats add-on's release page")
+set(TERVALIS_URL_MECHANICS "https://github.com/knoxfighter/GW2-ArcDPS-Mechanics-Log/releases"
+    CACHE STRING "Mechanics-log add-on's release page")
+set(TERVALIS_URL_BOON_TABLE "https://github.com/knoxfighter/GW2-ArcDPS-Boon-Table/releases"
+    CACHE STRING "Boon-table add-on's release page")
+set(TERVALIS_URL_SCT "https://github.com/Artenuvielle/GW2-SCT/releases"
+    CACHE STRING "SCT add-on's release page")
+set(TERVALIS_URL_D912PXY "https://github.com/megai2/d912pxy/releases" CACHE STRING "d912pxy release page")
+set(TERVALIS_URL_RESHADE "https://reshade.me/" CACHE STRING "ReShade's official website")
+
+# The window program's fonts, embedded as resources 2001 and 2002: Droid Sans
+# Fallback for Chinese, DejaVu Sans for the Latin letters and digits it lacks.
+set(TERVALIS_CJK_FONT_FILE "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+    CACHE FILEPATH "Chinese font of the window program")
+set(TERVALIS_LATIN_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    CACHE FILEPATH "Latin font merged into the Chinese one")
+
 string(REPLACE ";" "\\r\\n" TERVALIS_SUPPORT_GROUPS_C "${TERVALIS_SUPPORT_GROUPS}")
 
 set(TERVALIS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

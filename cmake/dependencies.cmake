@@ -38,6 +38,17 @@ if(WIN32)
   target_link_libraries(tervalis_system INTERFACE version)
   add_library(tervalis::system ALIAS tervalis_system)
 
+  # The window program: GLFW and Dear ImGui (with its GLFW and OpenGL 3 backends).
+  add_library(tervalis_imgui_headers INTERFACE)
+  target_include_directories(tervalis_imgui_headers SYSTEM INTERFACE
+    "${TERVALIS_WINDOWS_DEPS}/include/imgui" "${TERVALIS_WINDOWS_DEPS}/include/imgui/backends")
+  add_library(tervalis::imgui_headers ALIAS tervalis_imgui_headers)
+  add_library(tervalis_gui INTERFACE)
+  target_link_libraries(tervalis_gui INTERFACE tervalis_imgui_headers tervalis_headers
+    "${TERVALIS_WINDOWS_DEPS}/lib/libimgui.a" "${TERVALIS_WINDOWS_DEPS}/lib/libglfw3.a"
+    opengl32 gdi32 user32 imm32 shell32)
+  add_library(tervalis::gui ALIAS tervalis_gui)
+
   # One executable, no MinGW DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
 
@@ -71,6 +82,19 @@ add_library(tervalis::httplib ALIAS PkgConfig::HTTPLIB)
 
 add_library(tervalis_system INTERFACE)
 add_library(tervalis::system ALIAS tervalis_system)
+
+# The window program: Debian's Dear ImGui holds the GLFW and OpenGL 3 backends.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+find_package(OpenGL REQUIRED)
+add_library(tervalis_imgui_headers INTERFACE)
+target_include_directories(tervalis_imgui_headers SYSTEM INTERFACE
+  ${IMGUI_INCLUDE_DIRS} /usr/include/imgui/backends)
+add_library(tervalis::imgui_headers ALIAS tervalis_imgui_headers)
+add_library(tervalis_gui INTERFACE)
+target_link_libraries(tervalis_gui INTERFACE tervalis_imgui_headers PkgConfig::IMGUI
+  PkgConfig::GLFW OpenGL::GL)
+add_library(tervalis::gui ALIAS tervalis_gui)
 
 if(TERVALIS_BUILD_TESTS)
   find_package(GTest REQUIRED)

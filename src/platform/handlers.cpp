@@ -22,6 +22,13 @@ std::function<void(int)>& currentPause() {
     return pauseFunction;
 }
 
+// The handler is copied under the lock and called outside it: a box may stay open
+// for a long time and other threads must still be able to show their own.
+DialogHandler dialogHandler() {
+    std::lock_guard<std::mutex> lock(handlerMutex());
+    return currentDialogHandler();
+}
+
 }  // namespace
 
 void setDialogHandler(DialogHandler handler) {
@@ -29,24 +36,23 @@ void setDialogHandler(DialogHandler handler) {
     currentDialogHandler() = std::move(handler);
 }
 
-// The handler is copied under the lock and called outside it: a box may stay open
-// for a long time and other threads must still be able to show their own.
 void showMessageBox(const std::string& caption, const std::string& text) {
-    DialogHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex());
-        handler = currentDialogHandler();
+    dialogHandler().message(caption, text);
+}
+
+void showMessageBoxThen(const std::string& caption, const std::string& text,
+                        std::function<void()> after) {
+    const DialogHandler handler = dialogHandler();
+    if (handler.messageThen) {
+        handler.messageThen(caption, text, std::move(after));
+        return;
     }
     handler.message(caption, text);
+    after();
 }
 
 bool askYesNo(const std::string& caption, const std::string& text) {
-    DialogHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex());
-        handler = currentDialogHandler();
-    }
-    return handler.askYesNo(caption, text);
+    return dialogHandler().askYesNo(caption, text);
 }
 
 void setPauseFunction(std::function<void(int)> pauseFunction) {

@@ -95,10 +95,19 @@ std::string systemFilePath(const std::string& gameDir, const std::string& window
 struct DialogHandler {
     std::function<void(const std::string& caption, const std::string& text)> message;
     std::function<bool(const std::string& caption, const std::string& text)> askYesNo;
+    // A box whose closing starts `after`; when unset, `message` runs, then `after`.
+    // A handler that cannot wait on the calling thread (a window's own boxes,
+    // asked from the thread that draws them) runs `after` when the box closes.
+    std::function<void(const std::string& caption, const std::string& text,
+                       std::function<void()> after)>
+        messageThen;
 };
 void setDialogHandler(DialogHandler handler);
 DialogHandler nativeDialogHandler();
 void showMessageBox(const std::string& caption, const std::string& text);
+// Shows a box and runs `after` once the user has closed it.
+void showMessageBoxThen(const std::string& caption, const std::string& text,
+                        std::function<void()> after);
 bool askYesNo(const std::string& caption, const std::string& text);
 
 // Fixed pauses; tests install a recorder that returns at once.

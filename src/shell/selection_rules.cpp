@@ -18,4 +18,15 @@ void applySelectionRules(AppState& state) {
     }
 }
 
+void warnAfterTicking(std::size_t position) {
+    if (position == kSct) {
+        showMessage("兼容提醒!",
+                    "此款插件兼容性堪忧请谨慎安装!\r\n已知问题:pvp和战场概率报错,"
+                    "大部分未知情况下报错");
+    } else if (position == kD912pxy) {
+        showMessage("兼容提醒!",
+                    "近期此款插件兼容性堪忧请谨慎安装!\r\n已知问题:大部分未知情况下报错或闪退");
+    }
+}
+
 }  // namespace tervalis

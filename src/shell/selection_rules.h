@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -8,5 +10,9 @@ namespace tervalis {
 // extensions need arcdps; d912pxy only in DX9; SweetFX only in DX9 without
 // arcdps, and never with d912pxy or ReShade.
 void applySelectionRules(AppState& state);
+
+// The compatibility warning a row's check box gives when a click ticks it
+// (SCT and d912pxy); other rows give none.
+void warnAfterTicking(std::size_t position);
 
 }  // namespace tervalis

@@ -1,0 +1,120 @@
+#include <imgui.h>
+
+#include <cstring>
+
+#include "app/screen.h"
+#include "shell/action_area.h"
+#include "shell/action_buttons.h"
+
+namespace tervalis::app {
+
+namespace {
+
+const ImVec4 kReminderText(1.0f, 0.2f, 1.0f, 1.0f);
+const ImVec4 kDateGateText(1.0f, 0.0f, 1.0f, 1.0f);
+const ImVec4 kPuzzleButton(0.8f, 0.5f, 0.5f, 1.0f);
+constexpr const char* kPuzzlePayload = "DND_DEMO_CELL";
+
+void coloredText(const ImVec4& color, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+}
+
+void orderPuzzle(Screen& screen) {
+    coloredText(kReminderText, "左右拖动下列按钮使其正确排序\r\n排序正确既可点击安装插件按钮");
+    for (int n = 0; n < OrderPuzzle::kWords; ++n) {
+        ImGui::PushID(n);
+        if (n > 0) {
+            ImGui::SameLine();
+        }
+        ImGui::PushStyleColor(ImGuiCol_Button, kPuzzleButton);
+        ImGui::SmallButton(screen.puzzle.word(n).c_str());
+        ImGui::PopStyleColor();
+        if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_None)) {
+            ImGui::SetDragDropPayload(kPuzzlePayload, &n, sizeof(int));
+            ImGui::TextUnformatted(screen.puzzle.word(n).c_str());
+            ImGui::EndDragDropSource();
+        }
+        if (ImGui::BeginDragDropTarget()) {
+            if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(kPuzzlePayload)) {
+                int from = 0;
+                std::memcpy(&from, payload->Data, sizeof from);
+                screen.puzzle.drop(from, n);
+            }
+            ImGui::EndDragDropTarget();
+        }
+        ImGui::PopID();
+    }
+    if (screen.puzzle.solved()) {
+        screen.state.showOrderPuzzle = false;
+    }
+}
+
+void dateGate(Screen& screen) {
+    ImGui::PushStyleColor(ImGuiCol_Text, kDateGateText);
+    ImGui::TextUnformatted(dateGateText(screen.state).c_str());
+    ImGui::TextUnformatted("非美服客户端 提前安装后果自负!");
+    ImGui::PopStyleColor();
+    if (ImGui::Button("确定并关闭工具")) {
+        screen.endProcess(0);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("我要提前安装")) {
+        installBeforeUpdateDay(screen.state);
+    }
+}
+
+void progressView(const Screen& screen) {
+    ImGui::TextUnformatted("正在行动中");
+    ImGui::ProgressBar(progressFraction(screen.state), ImVec2(-1.0f, 0.0f));
+}
+
+void buttons(Screen& screen) {
+    for (int line = 0; line < 3; ++line) {
+        coloredText(kReminderText, "请确认已将游戏设置为窗口全屏模式!");
+    }
+    for (const ActionButtonSlot& slot : actionButtons(screen.state.dxMode)) {
+        if (slot.sameLine) {
+            ImGui::SameLine();
+        }
+        if (ImGui::Button(slot.label)) {
+            pressActionButton(slot.button, screen.state, screen.settings);
+        }
+        if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", slot.tooltip);
+        }
+    }
+}
+
+void recovery(Screen& screen) {
+    for (const RecoveryButtonSlot& slot : recoveryButtons()) {
+        if (ImGui::Button(slot.label)) {
+            pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl);
+        }
+    }
+}
+
+}  // namespace
+
+void drawActionArea(Screen& screen) {
+    switch (chooseActionArea(screen.state)) {
+        case ActionArea::OrderPuzzle:
+            orderPuzzle(screen);
+            return;
+        case ActionArea::DateGate:
+            dateGate(screen);
+            break;
+        case ActionArea::Progress:
+            progressView(screen);
+            break;
+        case ActionArea::Buttons:
+            buttons(screen);
+            break;
+    }
+    if (showsRecoveryButtons(screen.state)) {
+        recovery(screen);
+    }
+}
+
+}  // namespace tervalis::app

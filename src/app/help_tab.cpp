@@ -1,0 +1,33 @@
+#include <imgui.h>
+
+#include "app/screen.h"
+#include "shell/help_page.h"
+
+namespace tervalis::app {
+
+namespace {
+
+constexpr float kTextHeight = 380.0f;
+
+}  // namespace
+
+void drawHelpTab(Screen& screen) {
+    ImGui::BeginChild("##optx22w", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("tutorial", ImVec2(0.0f, kTextHeight), true);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(helpText().c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+    int position = 0;
+    for (const HelpLink& link : helpLinks()) {
+        if (position++ % 2 == 1) {
+            ImGui::SameLine();
+        }
+        if (ImGui::SmallButton(link.label)) {
+            screen.openUrl(link.url);
+        }
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace tervalis::app

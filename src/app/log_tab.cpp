@@ -1,0 +1,36 @@
+#include <imgui.h>
+
+#include "app/screen.h"
+
+namespace tervalis::app {
+
+namespace {
+
+// At or near the end the view follows new lines; scrolled further up it stays.
+constexpr float kFollowFromScroll = 0.95f;
+
+}  // namespace
+
+// Only the visible lines are drawn, so a frame costs the same for a log of ten
+// lines and one of hundreds of thousands.
+void drawLogTab(Screen& screen) {
+    ImGui::BeginChild("##optx", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
+    screen.log.update(screen.state);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(screen.log.lineCount()));
+    while (clipper.Step()) {
+        for (int index = clipper.DisplayStart; index < clipper.DisplayEnd; ++index) {
+            const std::string_view line = screen.log.line(static_cast<std::size_t>(index));
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+        }
+    }
+    clipper.End();
+    ImGui::PopStyleVar();
+    if (ImGui::GetScrollY() >= kFollowFromScroll * ImGui::GetScrollMaxY()) {
+        ImGui::SetScrollHereY(1.0f);
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace tervalis::app

@@ -1,0 +1,98 @@
+// Tervalis: installs, updates and removes a fixed catalogue of Guild Wars 2
+// add-ons. The window program: set-up, the frame loop, shutdown.
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "app/screen.h"
+#include "app/window.h"
+#include "platform/desktop.h"
+#include "platform/platform.h"
+#include "remote/release_client.h"
+#include "shell/dialog_queue.h"
+#include "shell/startup_checks.h"
+#include "state/app_state.h"
+#include "state/settings.h"
+
+using namespace tervalis;
+
+namespace {
+
+// Built before main and never destroyed: a background thread still working
+// when the program ends never meets a destroyed state.
+AppState& g_state = *new AppState();
+SettingsStore& g_settings = *new SettingsStore();
+
+void glfwErrorCallback(int error, const char* description) {
+    std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
+}
+
+void closeWindow(GLFWwindow* window) {
+    app::destroyImGui();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // Set-up
+    glfwSetErrorCallback(glfwErrorCallback);
+    if (!glfwInit()) {
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+
+    // Where the system has no message boxes of its own, the window draws them.
+    DialogQueue dialogs;
+    if (!platform::hasSystemMessageBoxes()) {
+        platform::setDialogHandler(dialogs.handler());
+    }
+    const std::optional<int> refused = runStartupChecks(g_state, platform::moduleDirectory());
+    if (refused && !dialogs.front()) {
+        return *refused;
+    }
+
+    GLFWwindow* window = app::createWindow();
+    if (window == nullptr) {
+        return 1;
+    }
+    app::FramePacer pacer;
+    if (refused) {
+        // The refusal's box is the window's own: the program ends once it is closed.
+        while (!glfwWindowShouldClose(window) && dialogs.front()) {
+            app::renderFrame(window, [&] { app::drawDialogs(dialogs); });
+            pacer.wait();
+        }
+        closeWindow(window);
+        return *refused;
+    }
+
+    checkVcRuntime(g_state);
+    warnIfVcRuntimeTooOld(g_state);
+    loadSettings(g_state, g_settings);
+    app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,
+                       platform::endProcess};
+    startReleaseFetch(g_state, screen.source);
+
+    // Main loop
+    while (!glfwWindowShouldClose(window)) {
+        app::renderFrame(window, [&] {
+            app::drawPanel(screen);
+            app::drawDialogs(dialogs);
+        });
+        pacer.wait();
+    }
+
+    // Shutdown
+    app::destroyImGui();
+    saveSettings(g_state, g_settings);
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    // Background threads may still be working: end without running static
+    // destructors under them.
+    platform::endProcess(0);
+}

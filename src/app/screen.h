@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "remote/remote_source.h"
+#include "shell/dialog_queue.h"
+#include "shell/log_index.h"
+#include "shell/order_puzzle.h"
+#include "state/app_state.h"
+#include "state/settings.h"
+
+namespace tervalis::app {
+
+// Everything the main screen reads and acts on. The screen keeps no state of
+// its own beyond the puzzle's word order and the log view's copy of the log.
+struct Screen {
+    Screen(AppState& state, SettingsStore& settings, RemoteSource source,
+           std::function<bool(const std::string& url)> openUrl,
+           std::function<void(int code)> endProcess)
+        : state(state),
+          settings(settings),
+          source(std::move(source)),
+          openUrl(std::move(openUrl)),
+          endProcess(std::move(endProcess)) {}
+
+    AppState& state;
+    SettingsStore& settings;
+    RemoteSource source;
+    // Opens a web address in the default browser.
+    std::function<bool(const std::string& url)> openUrl;
+    // Ends the program at once (the date gate's close button).
+    std::function<void(int code)> endProcess;
+    OrderPuzzle puzzle;
+    LogIndex log;
+};
+
+// The full-window panel with the main screen, drawn once per frame.
+void drawPanel(Screen& screen);
+
+// The areas of the panel, one file each.
+void drawSelectionArea(Screen& screen);
+void drawActionArea(Screen& screen);
+void drawLogTab(Screen& screen);
+void drawHelpTab(Screen& screen);
+
+// The front box of the window's own message boxes, as a modal popup.
+void drawDialogs(DialogQueue& dialogs);
+
+}  // namespace tervalis::app

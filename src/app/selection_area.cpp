@@ -1,0 +1,122 @@
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/screen.h"
+#include "shell/selection_rules.h"
+
+namespace tervalis::app {
+
+namespace {
+
+const ImVec4 kFailedBar(0.89f, 0.15f, 0.15f, 1.00f);
+const ImVec4 kBar(0.15f, 0.89f, 0.15f, 1.00f);
+constexpr float kTooltipWrapFonts = 35.0f;
+
+// Tooltips cannot leave the window: wrap them where the window ends, so that
+// no line is cut off.
+void helpMarker(const std::string& text) {
+    ImGui::TextDisabled("(帮助)");
+    if (ImGui::IsItemHovered()) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float fitting = ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x -
+                              2.0f * style.DisplaySafeAreaPadding.x;
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(std::min(ImGui::GetFontSize() * kTooltipWrapFonts, fitting));
+        ImGui::TextUnformatted(text.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+}
+
+void downloadBar(PluginEntry& row, float width) {
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
+    if (row.downloadDone && !row.downloadFailed) {
+        row.progress = 1.0f;
+    }
+    ImGui::ProgressBar(row.progress, ImVec2(width, 0.0f));
+    ImGui::PopStyleColor();
+}
+
+// A catalogue row: its check box, its help marker and its download bar.
+void catalogueRow(AppState& state, std::size_t position, float columnOffset) {
+    PluginEntry& row = state.plugins[position];
+    bool ticked = row.selected;
+    if (ImGui::Checkbox(row.displayName.c_str(), &ticked)) {
+        row.selected = ticked;
+        if (ticked) {
+            warnAfterTicking(position);
+        }
+    }
+    ImGui::SameLine();
+    helpMarker(row.helpText);
+    ImGui::SameLine(columnOffset);
+    downloadBar(row, columnOffset);
+}
+
+void d912pxyProfiles(AppState& state) {
+    static const char* const kProfiles[] = {"4+16G", "8+16G", "低配置"};
+    for (int profile = 0; profile < 3; ++profile) {
+        if (profile > 0) {
+            ImGui::SameLine();
+        }
+        if (ImGui::RadioButton(kProfiles[profile], state.d912pxyProfile == profile)) {
+            state.d912pxyProfile = profile;
+        }
+    }
+}
+
+}  // namespace
+
+void drawSelectionArea(Screen& screen) {
+    AppState& state = screen.state;
+    ImGui::Text("最新文件日期: %s", state.get(state.latestFileDate).c_str());
+    ImGui::TextUnformatted("游戏DX版本:");
+    const bool busy = state.busy;
+    if (busy) {
+        ImGui::BeginDisabled();
+    }
+    if (ImGui::RadioButton("DX9模式", state.dxMode == 0)) {
+        state.dxMode = 0;
+    }
+    ImGui::SameLine();
+    if (ImGui::RadioButton("DX11模式", state.dxMode == 1)) {
+        state.dxMode = 1;
+    }
+    ImGui::TextUnformatted("ARCDPS系列插件:");
+    const float columnOffset = 1.8f * ImGui::GetItemRectSize().x;
+
+    // Extensions need arcdps: unticking it clears them in the same frame.
+    catalogueRow(state, kArcdps, columnOffset);
+    applySelectionRules(state);
+    for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
+        catalogueRow(state, position, columnOffset);
+    }
+
+    ImGui::TextUnformatted("其他插件:");
+    const bool dx9 = state.dxMode == 0;
+    if (dx9) {
+        catalogueRow(state, kD912pxy, columnOffset);
+        if (state.plugins[kD912pxy].selected) {
+            d912pxyProfiles(state);
+        }
+    }
+    catalogueRow(state, kReshade, columnOffset);
+    if (dx9 && !state.plugins[kArcdps].selected) {
+        catalogueRow(state, kSweetFx, columnOffset);
+    }
+    applySelectionRules(state);
+
+    for (PluginEntry& row : state.plugins) {
+        if (row.id >= 96 && row.id <= 99 && row.selected && row.downloading) {
+            ImGui::TextUnformatted(row.displayName.c_str());
+            ImGui::SameLine(columnOffset);
+            downloadBar(row, columnOffset);
+        }
+    }
+    if (busy) {
+        ImGui::EndDisabled();
+    }
+}
+
+}  // namespace tervalis::app

@@ -1,0 +1,36 @@
+#include "shell/action_area.h"
+
+namespace tervalis {
+
+ActionArea chooseActionArea(const AppState& state) {
+    if (state.showOrderPuzzle) {
+        return ActionArea::OrderPuzzle;
+    }
+    if (state.dateGateActive) {
+        return ActionArea::DateGate;
+    }
+    if (state.busy) {
+        return ActionArea::Progress;
+    }
+    return ActionArea::Buttons;
+}
+
+bool showsRecoveryButtons(const AppState& state) {
+    return chooseActionArea(state) != ActionArea::OrderPuzzle && state.fetchStatus > 0;
+}
+
+std::string dateGateText(const AppState& state) {
+    return "请在 " + std::to_string(state.gateMonth + 1) + "月" + std::to_string(state.gateDay) +
+           "日 游戏更新后安装";
+}
+
+void installBeforeUpdateDay(AppState& state) {
+    state.dateGateActive = false;
+}
+
+float progressFraction(const AppState& state) {
+    const float total = state.progressTotal;
+    return total > 0.0f ? state.progressDone / total : 0.0f;
+}
+
+}  // namespace tervalis

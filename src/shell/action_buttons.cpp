@@ -1,0 +1,85 @@
+#include "shell/action_buttons.h"
+
+#include "install/file_ops.h"
+#include "platform/platform.h"
+#include "remote/local_record.h"
+#include "remote/release_client.h"
+#include "shell/actions.h"
+
+namespace tervalis {
+
+std::vector<ActionButtonSlot> actionButtons(std::int32_t dxMode) {
+    const bool dx11 = dxMode == 1;
+    std::vector<ActionButtonSlot> slots;
+    slots.push_back({ActionButton::Install, "安装/更新插件", nullptr, false});
+    if (dx11) {
+        slots.push_back({ActionButton::Troubleshoot, "疑难安装/更新",
+                         "此方法只针对正常安装后DX11插件不生效的用户!!\r\n不保证此方法亦能生效",
+                         true});
+    }
+    slots.push_back({ActionButton::DeleteAddons, "删除addons目录",
+                     "这将会删除游戏目录下addons目录\r\n此目录下存放有插件配置文件\r\n请谨慎操作!"
+                     "删除后您需要重新设置插件的选项!",
+                     true});
+    slots.push_back({ActionButton::Uninstall, "卸载插件",
+                     "这将会删除游戏目录下addons目录\r\n此目录下存放有插件配置文件\r\n请谨慎操作!"
+                     "删除后您再安装需要重新设置插件的选项!",
+                     dxMode == 0});
+    return slots;
+}
+
+void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings) {
+    switch (button) {
+        case ActionButton::Install:
+            startInstall(state, settings, false);
+            break;
+        case ActionButton::Troubleshoot:
+            startInstall(state, settings, true);
+            break;
+        case ActionButton::DeleteAddons:
+            deleteAddonsFolder(state);
+            break;
+        case ActionButton::Uninstall:
+            startUninstall(state);
+            break;
+    }
+}
+
+void deleteAddonsFolder(AppState& state) {
+    appendLog(state, "开始删除addons目录");
+    const std::string folder = gamePath(state, "\\addons");
+    if (platform::pathExists(folder)) {
+        deleteTree(state, folder);
+    }
+}
+
+const std::vector<RecoveryButtonSlot>& recoveryButtons() {
+    static const std::vector<RecoveryButtonSlot> kSlots = {
+        {RecoveryButton::FetchAgain, "解决方法1:尝试重新从服务器获取插件数据信息"},
+        {RecoveryButton::OpenRecordPage, "解决方法2.步骤1:获取data.txt文件"},
+        {RecoveryButton::ReadLocalRecord, "解决方法2.步骤2:解析本地data.txt文件"},
+    };
+    return kSlots;
+}
+
+void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSource& source,
+                         const std::function<bool(const std::string&)>& openUrl) {
+    switch (button) {
+        case RecoveryButton::FetchAgain:
+            startReleaseFetch(state, source);
+            break;
+        case RecoveryButton::OpenRecordPage:
+            platform::showMessageBoxThen(
+                "获取本地data.txt文件说明",
+                "请复制打开的浏览器网页中全部内容,在Installcache目录下新建名为data的文本文档(即"
+                "data.txt),打开它粘贴你复制的内容并保存后,点击-解析本地data.txt文件-按钮\r\n点"
+                "击确定打开网页",
+                [openUrl, url = releaseRecordUrl(source)] { openUrl(url); });
+            break;
+        case RecoveryButton::ReadLocalRecord:
+            loadLocalReleaseRecord(state, source.archiveUrl);
+            break;
+    }
+}
+
+}  // namespace tervalis

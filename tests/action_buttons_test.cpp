@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "remote/remote_source.h"
+#include "shell/action_buttons.h"
+#include "support/game_fixture.h"
+
+namespace tervalis {
+namespace {
+
+// The labels of each line, in drawing order.
+std::vector<std::vector<std::string>> lines(std::int32_t dxMode) {
+    std::vector<std::vector<std::string>> result;
+    for (const ActionButtonSlot& slot : actionButtons(dxMode)) {
+        if (!slot.sameLine) {
+            result.emplace_back();
+        }
+        result.back().push_back(slot.label);
+    }
+    return result;
+}
+
+TEST(ActionButtons, Dx11AddsTheTroubleshootingInstallAndMovesUninstallDown) {
+    using Lines = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(lines(0), (Lines{{"安装/更新插件", "删除addons目录", "卸载插件"}}));
+    EXPECT_EQ(lines(1),
+              (Lines{{"安装/更新插件", "疑难安装/更新", "删除addons目录"}, {"卸载插件"}}));
+}
+
+TEST(ActionButtons, DeleteAddonsRemovesTheFolderAtOnceAndToleratesItsAbsence) {
+    test::GameFixture game;
+    game.write("\\addons\\arcdps\\arcdps.ini", "settings");
+    game.write("\\bin64\\keep.dll", "keep");
+    SettingsStore store;
+    pressActionButton(ActionButton::DeleteAddons, game.state, store);
+    EXPECT_FALSE(game.exists("\\addons"));
+    EXPECT_TRUE(game.exists("\\bin64\\keep.dll"));
+    pressActionButton(ActionButton::DeleteAddons, game.state, store);
+    EXPECT_EQ(game.log(), "开始删除addons目录\r\n开始删除addons目录\r\n");
+    EXPECT_TRUE(game.dialogs.dialogs().empty());
+}
+
+TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {
+    test::GameFixture game;
+    const RemoteSource source{"https://code.example", "owner", "repo", "secret-token", ""};
+    std::vector<std::string> opened;
+    const auto openUrl = [&](const std::string& url) {
+        EXPECT_EQ(game.lastDialog().caption, "获取本地data.txt文件说明");
+        opened.push_back(url);
+        return true;
+    };
+    pressRecoveryButton(RecoveryButton::OpenRecordPage, game.state, source, openUrl);
+    EXPECT_EQ(opened, std::vector<std::string>{
+                          "https://code.example/api/v5/repos/owner/repo/releases/latest"});
+}
+
+TEST(ActionButtons, ReadLocalRecordLooksForDataTxtInTheCache) {
+    test::GameFixture game;
+    pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, RemoteSource{}, nullptr);
+    EXPECT_EQ(game.state.fetchStatus, 103);
+    EXPECT_EQ(game.log(), game.path("\\Installcache\\data.txt") + "\r\n读取文件失败!\r\n");
+}
+
+}  // namespace
+}  // namespace tervalis

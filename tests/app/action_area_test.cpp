@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "remote/release_client.h"
+#include "screen_fixture.h"
+#include "support/package_repo.h"
+
+namespace tervalis {
+namespace {
+
+using test::ScreenFixture;
+
+const std::vector<std::string> kRecoveryButtons = {"解决方法1:尝试重新从服务器获取插件数据信息",
+                                                   "解决方法2.步骤1:获取data.txt文件",
+                                                   "解决方法2.步骤2:解析本地data.txt文件"};
+
+TEST(ActionAreaScreen, PuzzleIsSolvedByDraggingTheWordsIntoTheSentence) {
+    ScreenFixture f;
+    f.game.state.showOrderPuzzle = true;
+    f.game.state.fetchStatus = 101;
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.showsText("左右拖动下列按钮使其正确排序"));
+    EXPECT_FALSE(f.harness.shown("安装/更新插件"));
+    for (const std::string& label : kRecoveryButtons) {
+        EXPECT_FALSE(f.harness.shown(label)) << "never under the puzzle";
+    }
+    const float firstX = f.harness.item("模式").min.x;
+
+    f.harness.drag("模式", "模式");
+    EXPECT_EQ(f.screen.puzzle.word(0), "模式");
+    f.harness.drag("我已设置", "模式");
+    EXPECT_EQ(f.harness.item("我已设置").min.x, firstX);
+    f.harness.drag("游戏为", "窗口全屏");
+    EXPECT_TRUE(f.game.state.showOrderPuzzle);
+    f.harness.drag("窗口全屏", "模式");
+    EXPECT_FALSE(f.game.state.showOrderPuzzle);
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.shown("安装/更新插件"));
+    // Taller than the window: the panel scrolls to its last button.
+    f.harness.wheel(ImVec2(170.0f, 300.0f), -10.0f);
+    for (const std::string& label : kRecoveryButtons) {
+        EXPECT_TRUE(f.harness.shown(label));
+    }
+}
+
+TEST(ActionAreaScreen, ButtonLinesFollowTheMode) {
+    ScreenFixture f;
+    f.harness.frame();
+    const std::string reminder = "请确认已将游戏设置为窗口全屏模式!";
+    EXPECT_TRUE(f.harness.showsText(reminder));
+    int reminders = 0;
+    for (auto at = f.harness.text().find(reminder); at != std::string::npos;
+         at = f.harness.text().find(reminder, at + 1)) {
+        ++reminders;
+    }
+    EXPECT_EQ(reminders, 3);
+    const float line = f.harness.item("安装/更新插件").min.y;
+    EXPECT_EQ(f.harness.item("删除addons目录").min.y, line);
+    EXPECT_EQ(f.harness.item("卸载插件").min.y, line);
+    EXPECT_FALSE(f.harness.shown("疑难安装/更新"));
+
+    f.harness.click("DX11模式");
+    const float firstLine = f.harness.item("安装/更新插件").min.y;
+    EXPECT_EQ(f.harness.item("疑难安装/更新").min.y, firstLine);
+    EXPECT_EQ(f.harness.item("删除addons目录").min.y, firstLine);
+    EXPECT_GT(f.harness.item("卸载插件").min.y, firstLine);
+    EXPECT_EQ(f.harness.item("卸载插件").min.x, f.harness.item("安装/更新插件").min.x);
+}
+
+TEST(ActionAreaScreen, DateGateHoldsTheInstallBack) {
+    ScreenFixture f;
+    f.game.state.dateGateActive = true;
+    f.game.state.gateMonth = 4;
+    f.game.state.gateDay = 20;
+    f.game.state.fetchStatus = 201;
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.showsText("请在 5月20日 游戏更新后安装"));
+    EXPECT_FALSE(f.harness.shown("安装/更新插件"));
+    EXPECT_TRUE(f.harness.shown(kRecoveryButtons[2]));
+
+    f.harness.click("确定并关闭工具");
+    EXPECT_EQ(f.endedWith, std::vector<int>{0});
+    EXPECT_FALSE(f.game.exists("\\Installcache\\install.ini")) << "closing does not save";
+
+    f.harness.click("我要提前安装");
+    EXPECT_FALSE(f.game.state.dateGateActive);
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.shown("安装/更新插件"));
+}
+
+TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord) {
+    ScreenFixture f;
+    f.screen.source = {"https://code.example", "owner", "repo", "secret", ""};
+    f.game.state.busy = true;
+    f.game.state.fetchStatus = 101;
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.showsText("正在行动中"));
+    EXPECT_TRUE(f.harness.shown(kRecoveryButtons[0]));
+
+    f.harness.click(kRecoveryButtons[1]);
+    EXPECT_EQ(f.game.lastDialog().caption, "获取本地data.txt文件说明");
+    EXPECT_EQ(f.opened, std::vector<std::string>{
+                            "https://code.example/api/v5/repos/owner/repo/releases/latest"});
+
+    f.harness.click(kRecoveryButtons[2]);
+    EXPECT_EQ(f.game.state.fetchStatus, 103);
+    EXPECT_TRUE(f.game.log().find("读取文件失败!") != std::string::npos);
+}
+
+// The install button drives the same download and install threads as the
+// command line, against the local package server; the frame never waits.
+TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
+    ScreenFixture f;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    f.screen.source = repo.source();
+    fetchReleaseRecord(f.game.state, repo.source());
+    f.game.select({kArcdps, 6, kWrapper, 15});
+    f.harness.frame();
+    f.harness.click("安装/更新插件");
+    EXPECT_TRUE(f.game.state.busy);
+    bool sawProgress = false;
+    for (int i = 0; i < 3000 && f.game.state.busy; ++i) {
+        f.harness.frame();
+        sawProgress = sawProgress || f.harness.showsText("正在行动中");
+        platform::nativePause(10);
+    }
+    ASSERT_FALSE(f.game.state.busy) << "the install did not end";
+    f.harness.frame();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(f.harness.shown("安装/更新插件"));
+    EXPECT_EQ(f.game.lastDialog().caption, "安装完成!");
+    EXPECT_EQ(f.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_NE(f.game.read("\\Installcache\\install.ini").find("首次使用 = false"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "screen_fixture.h"
+#include "shell/help_page.h"
+#include "state/build_settings.h"
+
+namespace tervalis {
+namespace {
+
+using test::ScreenFixture;
+
+TEST(HelpTab, TextWithTheSupportGroupsAndEightLinkButtonsTwoPerLine) {
+    ScreenFixture f;
+    // A tab bar lays its tabs out in its second frame.
+    f.harness.frames(2);
+    f.harness.click("帮助");
+    EXPECT_NE(helpText().find(std::string("如需sct图标包请前往QQ群下载\r\n") +
+                              build::kSupportGroups + "\r\n请注意!"),
+              std::string::npos);
+    EXPECT_TRUE(f.harness.showsText("可前往QQ群或百度下载安装运行库"));
+
+    const auto& links = helpLinks();
+    for (std::size_t i = 0; i < links.size(); i += 2) {
+        const test::DrawnItem left = f.harness.item(links[i].label);
+        const test::DrawnItem right = f.harness.item(links[i + 1].label);
+        EXPECT_EQ(left.min.y, right.min.y) << links[i].label;
+        EXPECT_GT(right.min.x, left.max.x);
+        EXPECT_LE(right.max.x, 340.0f) << links[i + 1].label << " fits the window";
+    }
+    f.harness.click("前往Reshade官方网站");
+    f.harness.click("前往ARCDPS作者网站");
+    EXPECT_EQ(f.opened, (std::vector<std::string>{build::kUrlReshade, build::kUrlArcdps}));
+}
+
+}  // namespace
+}  // namespace tervalis

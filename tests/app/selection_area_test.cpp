@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "screen_fixture.h"
+
+namespace tervalis {
+namespace {
+
+using test::ScreenFixture;
+
+TEST(SelectionArea, RowsFollowTheModeAndUntickingArcdpsClearsItsExtensions) {
+    ScreenFixture f;
+    f.game.select({kArcdps, 6, 7});
+    f.harness.frame();
+    for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
+        EXPECT_TRUE(f.harness.shown(f.game.state.plugins[position].displayName));
+    }
+    EXPECT_TRUE(f.harness.item("神油工具插件").checked);
+    EXPECT_FALSE(f.harness.item("SCT流动输出").checked);
+    EXPECT_TRUE(f.harness.shown("D912pxy插件"));
+    EXPECT_TRUE(f.harness.shown("ReShade插件"));
+    EXPECT_FALSE(f.harness.shown("SweetFX插件")) << "not with arcdps";
+    EXPECT_FALSE(f.harness.shown("配置文件")) << "support rows have no check box";
+
+    f.harness.click("ARCDPS插件");
+    EXPECT_FALSE(f.game.state.plugins[6].selected);
+    EXPECT_FALSE(f.game.state.plugins[7].selected);
+    EXPECT_FALSE(f.harness.item("神油工具插件").checked);
+    EXPECT_TRUE(f.harness.shown("SweetFX插件"));
+
+    f.harness.click("DX11模式");
+    EXPECT_EQ(f.game.state.dxMode, 1);
+    EXPECT_FALSE(f.harness.shown("D912pxy插件"));
+    EXPECT_FALSE(f.harness.shown("SweetFX插件"));
+    EXPECT_TRUE(f.harness.shown("ReShade插件"));
+}
+
+TEST(SelectionArea, SettingsThatBreakTheRulesAreClearedOnTheFirstFrame) {
+    ScreenFixture f;
+    f.game.state.dxMode = 1;
+    f.game.state.d912pxyProfile = 0;
+    f.game.select({kSct, 5, kD912pxy, kSweetFx, kReshade, kWrapper});
+    f.harness.frame();
+    for (std::size_t position : {kSct, std::size_t{5}, kD912pxy, kSweetFx}) {
+        EXPECT_FALSE(f.game.state.plugins[position].selected) << position;
+    }
+    EXPECT_TRUE(f.game.state.plugins[kReshade].selected);
+    EXPECT_TRUE(f.game.state.plugins[kWrapper].selected);
+    EXPECT_EQ(f.game.state.d912pxyProfile, 0) << "the profile keeps its value";
+}
+
+TEST(SelectionArea, RiskyRowsWarnWhenTickedAndSweetFxGivesWay) {
+    ScreenFixture f;
+    f.game.select({kSweetFx});
+    f.harness.frame();
+    f.harness.click("D912pxy插件");
+    EXPECT_EQ(f.game.lastDialog().caption, "兼容提醒!");
+    EXPECT_EQ(f.game.lastDialog().text,
+              "近期此款插件兼容性堪忧请谨慎安装!\r\n已知问题:大部分未知情况下报错或闪退");
+    EXPECT_FALSE(f.game.state.plugins[kSweetFx].selected);
+    f.harness.click("8+16G");
+    EXPECT_EQ(f.game.state.d912pxyProfile, 1);
+
+    // An extension ticked without arcdps still warns, then gives way.
+    f.harness.click("SCT流动输出");
+    EXPECT_EQ(f.game.lastDialog().text,
+              "此款插件兼容性堪忧请谨慎安装!\r\n已知问题:pvp和战场概率报错,大部分未知情况下报错");
+    f.harness.frame();
+    EXPECT_FALSE(f.game.state.plugins[kSct].selected);
+    EXPECT_EQ(f.game.dialogs.dialogs().size(), 2u);
+}
+
+TEST(SelectionArea, BusyDimsTheCatalogueWhileTheBarsStillMove) {
+    ScreenFixture f;
+    f.game.state.busy = true;
+    f.harness.frame();
+    f.harness.click("ReShade插件");
+    f.harness.click("DX11模式");
+    EXPECT_FALSE(f.game.state.plugins[kReshade].selected);
+    EXPECT_EQ(f.game.state.dxMode, 0);
+
+    PluginEntry& arcdps = f.game.state.plugins[kArcdps];
+    arcdps.progress = 0.3f;
+    arcdps.downloadDone = true;
+    f.harness.frame();
+    EXPECT_EQ(arcdps.progress, 1.0f) << "an intact download shows a full bar";
+    arcdps.progress = 0.3f;
+    arcdps.downloadFailed = true;
+    f.harness.frame();
+    EXPECT_EQ(arcdps.progress, 0.3f);
+
+    // Support rows appear, without a check box, while they download.
+    f.game.select({kWrapper});
+    EXPECT_FALSE(f.harness.showsText("ARCDPS插件包装"));
+    f.game.state.plugins[kWrapper].downloading = true;
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.showsText("ARCDPS插件包装"));
+    EXPECT_FALSE(f.harness.shown("ARCDPS插件包装"));
+}
+
+}  // namespace
+}  // namespace tervalis

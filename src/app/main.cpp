@@ -60,12 +60,13 @@ int main(int, char**) {
     if (window == nullptr) {
         return 1;
     }
+    app::createImGui(window);
     app::FramePacer pacer;
     if (refused) {
         // The refusal's box is the window's own: the program ends once it is closed.
         while (!glfwWindowShouldClose(window) && dialogs.front()) {
             app::renderFrame(window, [&] { app::drawDialogs(dialogs); });
-            pacer.wait();
+            pacer.wait(false);
         }
         closeWindow(window);
         return *refused;
@@ -84,7 +85,7 @@ int main(int, char**) {
             app::drawPanel(screen);
             app::drawDialogs(dialogs);
         });
-        pacer.wait();
+        pacer.wait(g_state.busy || dialogs.front().has_value());
     }
 
     // Shutdown

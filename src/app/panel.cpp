@@ -17,9 +17,9 @@ void drawPanel(Screen& screen) {
     // The scroll bar shows only when the content is taller than the window (DX9
     // with d912pxy's profiles and the recovery buttons): the offline route's
     // last button must not vanish below the edge.
-    ImGui::Begin("TervalisVC2", nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoCollapse);
+    ImGui::Begin(
+        "TervalisVC2", nullptr,
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
     if (ImGui::BeginTabBar("MyTabBar")) {
         if (ImGui::BeginTabItem("安装和更新")) {
             drawSelectionArea(screen);

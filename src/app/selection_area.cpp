@@ -29,12 +29,15 @@ void helpMarker(const std::string& text) {
     }
 }
 
+// The bar ends where the window does: past its edge the percentage of a full
+// bar would be cut off.
 void downloadBar(PluginEntry& row, float width) {
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
     if (row.downloadDone && !row.downloadFailed) {
         row.progress = 1.0f;
     }
-    ImGui::ProgressBar(row.progress, ImVec2(width, 0.0f));
+    ImGui::ProgressBar(row.progress,
+                       ImVec2(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f));
     ImGui::PopStyleColor();
 }
 

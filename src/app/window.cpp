@@ -5,6 +5,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <atomic>
 #include <thread>
 
 #include "app/fonts.h"
@@ -13,9 +14,32 @@ namespace tervalis::app {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kWidth = 340;
 constexpr int kHeight = 550;
 constexpr int kFallbackRefreshRate = 60;
+// Frames at full rate after the last input: a click, a hover or a popup needs
+// a few frames to settle.
+constexpr auto kAfterInput = std::chrono::milliseconds(500);
+constexpr double kIdleWaitSeconds = 0.25;
+
+std::atomic<Clock::rep> g_lastInput{0};
+
+void noteInput() {
+    g_lastInput = Clock::now().time_since_epoch().count();
+}
+
+// Dear ImGui's backend keeps these and calls them before its own.
+void watchInput(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { noteInput(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { noteInput(); });
+    glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { noteInput(); });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { noteInput(); });
+    glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { noteInput(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { noteInput(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { noteInput(); });
+}
 
 }  // namespace
 
@@ -26,7 +50,12 @@ GLFWwindow* createWindow() {
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    watchInput(window);
+    noteInput();
+    return window;
+}
 
+void createImGui(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
@@ -35,7 +64,6 @@ GLFWwindow* createWindow() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     loadFonts(io);
-    return window;
 }
 
 void destroyImGui() {
@@ -69,14 +97,21 @@ FramePacer::FramePacer() {
         glfwGetPrimaryMonitor() != nullptr ? glfwGetVideoMode(glfwGetPrimaryMonitor()) : nullptr;
     const int rate =
         mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : kFallbackRefreshRate;
-    period_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / rate));
-    next_ = std::chrono::steady_clock::now() + period_;
+    period_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    next_ = Clock::now() + period_;
 }
 
-// A swap paced by the display has already used up the frame: nothing to wait for.
-void FramePacer::wait() {
-    const auto now = std::chrono::steady_clock::now();
+void FramePacer::wait(bool moving) {
+    const auto now = Clock::now();
+    const Clock::time_point lastInput{Clock::duration(g_lastInput.load())};
+    if (!moving && now - lastInput > kAfterInput) {
+        // Input during the wait ends it; the frame that follows draws it.
+        glfwWaitEventsTimeout(kIdleWaitSeconds);
+        next_ = Clock::now() + period_;
+        return;
+    }
+    // A swap paced by the display has already used up the frame.
     if (now < next_) {
         std::this_thread::sleep_until(next_);
         next_ += period_;

@@ -7,23 +7,28 @@ struct GLFWwindow;
 
 namespace tervalis::app {
 
-// The window, its OpenGL context with a swap interval of 1, and Dear ImGui on it
-// (dark style, no ini file, the embedded fonts). Nothing when the window cannot
-// be created.
+// The window and its OpenGL context with a swap interval of 1, its input
+// watched for the frame pacer. Nothing when the window cannot be created.
 GLFWwindow* createWindow();
-// Dear ImGui's backends and context; the window itself stays.
+// Dear ImGui on the window: dark style, GLFW and OpenGL 3 backends, no ini
+// file, the embedded fonts.
+void createImGui(GLFWwindow* window);
 void destroyImGui();
 
 // One frame: events, the size forced back, Dear ImGui's frame around `draw`,
 // the clear, the draw data, the swap.
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw);
 
-// Where the display does not pace the swap (Xvfb, some drivers), the loop would
-// spin a core: it waits out the rest of the display's frame instead.
+// Decides when the next frame is drawn. While the screen moves by itself (an
+// install, a box on screen) or the player has just used the mouse or the keys,
+// frames come at the display's rate, also where the display does not pace the
+// swap (Xvfb, some drivers). Otherwise the loop sleeps until input arrives or
+// a short timeout passes, so an idle window costs next to nothing and a log
+// line written in the background still shows within a fraction of a second.
 class FramePacer {
   public:
     FramePacer();
-    void wait();
+    void wait(bool moving);
 
   private:
     std::chrono::steady_clock::duration period_;

@@ -114,6 +114,7 @@ bool PackageServer::start() {
         "/api/v5/repos/" + options_.owner + "/" + options_.repo + "/releases/latest";
     impl.server.Get(releasePath, [this](const httplib::Request& request,
                                         httplib::Response& response) {
+        ++releaseRequests_;
         if (!options_.token.empty() && request.get_param_value("access_token") != options_.token) {
             response.status = 401;
             response.set_content(R"({"message":"401 Unauthorized: Access token does not exist"})",

@@ -55,6 +55,8 @@ class PackageServer {
     std::string archiveUrl() const;
     // Package downloads served so far (faulty ones included).
     int downloadRequests() const { return downloadRequests_; }
+    // Requests for the release record answered so far, whatever the answer.
+    int releaseRequests() const { return releaseRequests_; }
 
   private:
     struct Impl;
@@ -64,6 +66,7 @@ class PackageServer {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> downloadRequests_{0};
+    std::atomic<int> releaseRequests_{0};
 };
 
 }  // namespace tervalis::tools

@@ -1,0 +1,45 @@
+#include "window_driving.h"
+
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "screen_fixture.h"
+#include "support/wait.h"
+
+namespace tervalis::test {
+
+ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
+               std::initializer_list<std::size_t> ticked) {
+    ScreenFixture screen;
+    screen.game.state.dxMode = dxMode;
+    screen.game.select(ticked);
+    // A tab bar lays its tabs out in its second frame.
+    screen.harness.frames(2);
+    return screen.harness.item(label).center();
+}
+
+void click(XSession& x, XSession::WindowId window, ImVec2 at) {
+    x.click(window, static_cast<int>(at.x), static_cast<int>(at.y));
+}
+
+std::string screenshotPath(const std::string& name) {
+    std::filesystem::create_directories(TERVALIS_SCREENSHOT_DIR);
+    return std::string(TERVALIS_SCREENSHOT_DIR) + "/" + name + ".png";
+}
+
+std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo) {
+    const RemoteSource source = repo.source();
+    return {"DISPLAY=" + x.name(),
+            "TERVALIS_SERVICE_URL=" + source.serviceUrl,
+            "TERVALIS_OWNER=" + source.owner,
+            "TERVALIS_REPO=" + source.repo,
+            "TERVALIS_ACCESS_TOKEN=" + source.accessToken,
+            "TERVALIS_ARCHIVE_URL=" + source.archiveUrl};
+}
+
+void waitForTheFetch(const tools::PackageServer& server) {
+    waitFor([&] { return server.releaseRequests() > 0; }, "the program's release fetch");
+    platform::nativePause(1000);
+}
+
+}  // namespace tervalis::test

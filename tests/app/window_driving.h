@@ -1,0 +1,37 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "package_server.h"
+#include "support/package_repo.h"
+#include "x_session.h"
+
+namespace tervalis::test {
+
+// What the tests of the real window share: its title, how long it may take to
+// come up, and where its items are.
+inline constexpr std::chrono::seconds kWindowLimit{60};
+inline constexpr const char* kTitle = "Tervalis2.0.5b";
+
+// Where the real window shows an item: the same screen drawn headless, with the
+// same fonts and the same options.
+ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
+               std::initializer_list<std::size_t> ticked);
+void click(XSession& x, XSession::WindowId window, ImVec2 at);
+
+// A picture's path in the build folder, for a person to look at.
+std::string screenshotPath(const std::string& name);
+
+// The display and the local package server, as the program reads them.
+std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo);
+
+// The release record has been served; applying it takes the program a moment.
+void waitForTheFetch(const tools::PackageServer& server);
+
+}  // namespace tervalis::test

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "program_run.h"
+#include "sample_game.h"
+#include "state/catalogue.h"
+#include "support/files.h"
+#include "support/package_repo.h"
+#include "support/wait.h"
+#include "window_driving.h"
+#include "x_session.h"
+
+namespace tervalis {
+namespace {
+
+using namespace std::chrono_literals;
+using test::click;
+using test::kTitle;
+using test::kWindowLimit;
+using test::screenshotPath;
+using test::whereIs;
+using test::XSession;
+
+TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, 6, kReshade, kWrapper, 15});
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::waitForTheFetch(server);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx9")));
+
+    click(x, *window, whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
+    test::waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
+                  "the install's files in the game folder");
+    // The closing box is drawn by the window; Enter closes it.
+    platform::nativePause(1000);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-install-done")));
+    x.pressEnter(*window);
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
+    EXPECT_EQ(test::readFile(game.path("\\addons\\ReShade64\\gw2addon_ReShade64.dll")), "reshade");
+
+    click(x, *window, whereIs("安装日志", 0, {}));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-log")));
+    click(x, *window, whereIs("帮助", 0, {}));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-help")));
+
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    const std::string settings = test::readFile(game.path("\\Installcache\\install.ini"));
+    EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("ReShade插件 = true\r\n"), std::string::npos) << settings;
+}
+
+TEST(Window, ClosingDuringADownloadSavesAndEnds) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadStall;
+    options.faultFile = "arcdps.zip";
+    tools::PackageServer& server = repo.start(options);
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 1, {kArcdps, kWrapper, 15});
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::waitForTheFetch(server);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx11")));
+
+    click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
+    test::waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download");
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
+              std::string::npos);
+}
+
+TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::TempDir folder;
+    const std::string program = test::copyProgramTo(TERVALIS_PROGRAM_PATH, folder.path());
+    test::ProgramRun run({program}, folder.path(), {"DISPLAY=" + x.name()});
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-refusal")));
+    EXPECT_FALSE(run.waitForExit(0ms)) << "the box waits for the player";
+    x.pressEnter(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 1) << run.output();
+    EXPECT_FALSE(test::readFile(folder / "\\Installcache\\install.ini").size() > 0);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "program_run.h"
+#include "sample_game.h"
+#include "state/catalogue.h"
+#include "support/files.h"
+#include "support/package_repo.h"
+#include "support/wait.h"
+#include "window_driving.h"
+#include "x_session.h"
+
+namespace tervalis {
+namespace {
+
+using test::XSession;
+
+// Tervalis.exe itself, the product, under Wine in a window on the test's own X
+// server. scripts/test runs these in its Windows stage and names the program
+// and the Wine runner; elsewhere they are skipped.
+struct WineProgram {
+    std::string exe;
+    std::string wineRun;
+};
+
+std::optional<WineProgram> wineProgram() {
+    const char* exe = std::getenv("TERVALIS_WINDOWS_PROGRAM");
+    const char* wineRun = std::getenv("TERVALIS_WINE_RUN");
+    if (exe == nullptr || wineRun == nullptr) {
+        return std::nullopt;
+    }
+    return WineProgram{exe, wineRun};
+}
+
+// A box Wine shows as a window of its own, titled with the box's caption;
+// closing it answers OK.
+void answerBox(XSession& x, const std::string& caption) {
+    const auto box = x.waitForWindow(caption, test::kWindowLimit);
+    ASSERT_TRUE(box) << "no box \"" << caption << "\"";
+    x.close(*box);
+    EXPECT_TRUE(x.waitForWindowGone(*box, test::kWindowLimit)) << "the box stayed";
+}
+
+TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
+    const auto wine = wineProgram();
+    if (!wine) {
+        GTEST_SKIP() << "needs Tervalis.exe and the Wine runner, which scripts/test names";
+    }
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::TempDir folder;
+    const std::string exe = test::copyProgramTo(wine->exe, folder.path());
+    test::ProgramRun run({wine->wineRun, exe}, folder.path(), {"DISPLAY=" + x.name()});
+    answerBox(x, "未发现Gw2-64.exe!");
+    EXPECT_EQ(run.waitForExit(test::kWindowLimit), 1) << run.output();
+}
+
+TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
+    const auto wine = wineProgram();
+    if (!wine) {
+        GTEST_SKIP() << "needs Tervalis.exe and the Wine runner, which scripts/test names";
+    }
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::SampleGame game(wine->exe, 0, {kArcdps, 6, kReshade, kWrapper, 15});
+    test::ProgramRun run({wine->wineRun, game.program()}, game.folder(),
+                         test::programEnvironment(x, repo));
+
+    const auto window = x.waitForWindow(test::kTitle, test::kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    // Wine's own runtime DLLs are too old for the check: its box comes first.
+    answerBox(x, "vc++版本不合格");
+    ASSERT_TRUE(x.waitForDrawing(*window, test::kWindowLimit));
+    test::waitForTheFetch(server);
+    EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx9")));
+
+    test::click(x, *window, test::whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
+    answerBox(x, "安装完成!");
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
+    EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
+
+    test::click(x, *window, test::whereIs("安装日志", 0, {}));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-log")));
+    test::click(x, *window, test::whereIs("帮助", 0, {}));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-help")));
+
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(test::kWindowLimit), 0) << run.output();
+    EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("首次使用 = false"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalis

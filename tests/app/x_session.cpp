@@ -1,0 +1,249 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "platform/platform.h"
+
+namespace tervalis::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Xvfb tells the display it chose through a pipe (-displayfd), so tests never
+// race for a display number.
+int startXvfb(std::string& name) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        const std::string fd = std::to_string(pipeEnds[1]);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    char buffer[32] = {};
+    std::size_t got = 0;
+    ssize_t n = 0;
+    while (got < sizeof buffer - 1 && (n = ::read(pipeEnds[0], buffer + got, 1)) > 0 &&
+           buffer[got] != '\n') {
+        ++got;
+    }
+    ::close(pipeEnds[0]);
+    if (got == 0) {
+        return pid > 0 ? (::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0), -1) : -1;
+    }
+    name = ":" + std::string(buffer, got);
+    return pid;
+}
+
+std::string windowTitle(Display* display, Window window) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+}  // namespace
+
+struct XSession::Picture {
+    int width;
+    int height;
+    std::vector<std::uint8_t> rgb;
+};
+
+XSession::XSession() {
+    serverPid_ = startXvfb(name_);
+    if (serverPid_ > 0) {
+        display_ = XOpenDisplay(name_.c_str());
+    }
+    // A window that goes away while it is looked at is an answer, not an error
+    // that ends the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+XSession::~XSession() {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+    if (serverPid_ > 0) {
+        ::kill(serverPid_, SIGTERM);
+        ::waitpid(serverPid_, nullptr, 0);
+    }
+}
+
+std::optional<XSession::WindowId> XSession::waitForWindow(const std::string& title,
+                                                          std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::optional<WindowId> found;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) !=
+            0) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable &&
+                    windowTitle(display_, children[i]) == title) {
+                    found = children[i];
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        }
+        if (found) {
+            return found;
+        }
+        platform::nativePause(50);
+    }
+    return std::nullopt;
+}
+
+bool XSession::exists(WindowId window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool XSession::waitForWindowGone(WindowId window, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (exists(window)) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        platform::nativePause(50);
+    }
+    return true;
+}
+
+std::optional<XSession::Picture> XSession::picture(WindowId window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    XImage* image =
+        XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    Picture result{attributes.width, attributes.height, {}};
+    result.rgb.reserve(static_cast<std::size_t>(result.width * result.height * 3));
+    for (int y = 0; y < result.height; ++y) {
+        for (int x = 0; x < result.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            result.rgb.push_back(static_cast<std::uint8_t>((pixel >> 16) & 0xff));
+            result.rgb.push_back(static_cast<std::uint8_t>((pixel >> 8) & 0xff));
+            result.rgb.push_back(static_cast<std::uint8_t>(pixel & 0xff));
+        }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+bool XSession::waitForDrawing(WindowId window, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (const auto shot = picture(window)) {
+            for (std::size_t i = 3; i < shot->rgb.size(); ++i) {
+                if (shot->rgb[i] != shot->rgb[i % 3]) {
+                    return true;
+                }
+            }
+        }
+        platform::nativePause(50);
+    }
+    return false;
+}
+
+void XSession::click(WindowId window, int x, int y) {
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    XSync(display_, False);
+    // The program sees the pointer arrive before the button goes down.
+    platform::nativePause(100);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+}
+
+void XSession::pressEnter(WindowId window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+    const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
+    XTestFakeKeyEvent(display_, enter, True, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+    XTestFakeKeyEvent(display_, enter, False, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+}
+
+void XSession::close(WindowId window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+bool XSession::screenshot(WindowId window, const std::string& path) {
+    const auto shot = picture(window);
+    return shot && stbi_write_png(path.c_str(), shot->width, shot->height, 3, shot->rgb.data(),
+                                  shot->width * 3) != 0;
+}
+
+}  // namespace tervalis::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct _XDisplay;
+
+namespace tervalis::test {
+
+// An X server of the test's own (Xvfb, no window manager) and what a player
+// does on it: find a window by its title, click into it, press Enter, close it
+// as a window manager would, and take its picture.
+class XSession {
+  public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool started() const { return display_ != nullptr; }
+    // The DISPLAY value for programs shown here.
+    const std::string& name() const { return name_; }
+
+    using WindowId = unsigned long;
+    // A top-level window whose title (UTF-8) is `title`, once it is mapped.
+    std::optional<WindowId> waitForWindow(const std::string& title,
+                                          std::chrono::milliseconds limit);
+    bool exists(WindowId window);
+    bool waitForWindowGone(WindowId window, std::chrono::milliseconds limit);
+    // Waits until the window's picture is no longer one plain colour: the
+    // program has drawn its first frame.
+    bool waitForDrawing(WindowId window, std::chrono::milliseconds limit);
+
+    // A left click at a point of the window's client area.
+    void click(WindowId window, int x, int y);
+    void pressEnter(WindowId window);
+    // WM_DELETE_WINDOW, as a window manager's close button sends it.
+    void close(WindowId window);
+    // The window's picture as a PNG file.
+    bool screenshot(WindowId window, const std::string& path);
+
+  private:
+    struct Picture;
+    std::optional<Picture> picture(WindowId window);
+
+    int serverPid_ = -1;
+    std::string name_;
+    ::_XDisplay* display_ = nullptr;
+};
+
+}  // namespace tervalis::test

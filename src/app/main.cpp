@@ -29,12 +29,6 @@ void glfwErrorCallback(int error, const char* description) {
     std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
 }
 
-void closeWindow(GLFWwindow* window) {
-    app::destroyImGui();
-    glfwDestroyWindow(window);
-    glfwTerminate();
-}
-
 }  // namespace
 
 int main(int, char**) {
@@ -68,8 +62,10 @@ int main(int, char**) {
             app::renderFrame(window, [&] { app::drawDialogs(dialogs); });
             pacer.wait(false);
         }
-        closeWindow(window);
-        return *refused;
+        app::destroyImGui();
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        platform::endProcess(*refused);
     }
 
     checkVcRuntime(g_state);
@@ -94,6 +90,6 @@ int main(int, char**) {
     glfwDestroyWindow(window);
     glfwTerminate();
     // Background threads may still be working: end without running static
-    // destructors under them.
+    // destructors under them, as every end after the window opened does.
     platform::endProcess(0);
 }

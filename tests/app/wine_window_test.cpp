@@ -84,6 +84,10 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
     EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
 
+    test::click(x, *window, test::whereIs("DX11模式", 0, {kArcdps}));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx11")));
+
     test::click(x, *window, test::whereIs("安装日志", 0, {}));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-log")));
@@ -93,8 +97,9 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
 
     x.close(*window);
     EXPECT_EQ(run.waitForExit(test::kWindowLimit), 0) << run.output();
-    EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("首次使用 = false"),
-              std::string::npos);
+    const std::string settings = test::readFile(game.path("\\Installcache\\install.ini"));
+    EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("dx11模式 = 1\r\n"), std::string::npos) << settings;
 }
 
 }  // namespace

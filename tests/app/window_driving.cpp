@@ -27,14 +27,22 @@ std::string screenshotPath(const std::string& name) {
     return std::string(TERVALIS_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 
+// Mesa's software renderer draws on one thread: its worker threads are not
+// ours to check under ThreadSanitizer and add nothing here. Its shader cache
+// would write into the home folder.
+std::vector<std::string> displayEnvironment(const XSession& x) {
+    return {"DISPLAY=" + x.name(), "LP_NUM_THREADS=0", "MESA_SHADER_CACHE_DISABLE=true"};
+}
+
 std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo) {
     const RemoteSource source = repo.source();
-    return {"DISPLAY=" + x.name(),
-            "TERVALIS_SERVICE_URL=" + source.serviceUrl,
-            "TERVALIS_OWNER=" + source.owner,
-            "TERVALIS_REPO=" + source.repo,
-            "TERVALIS_ACCESS_TOKEN=" + source.accessToken,
-            "TERVALIS_ARCHIVE_URL=" + source.archiveUrl};
+    std::vector<std::string> environment = displayEnvironment(x);
+    environment.insert(
+        environment.end(),
+        {"TERVALIS_SERVICE_URL=" + source.serviceUrl, "TERVALIS_OWNER=" + source.owner,
+         "TERVALIS_REPO=" + source.repo, "TERVALIS_ACCESS_TOKEN=" + source.accessToken,
+         "TERVALIS_ARCHIVE_URL=" + source.archiveUrl});
+    return environment;
 }
 
 void waitForTheFetch(const tools::PackageServer& server) {

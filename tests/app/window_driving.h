@@ -28,6 +28,8 @@ void click(XSession& x, XSession::WindowId window, ImVec2 at);
 // A picture's path in the build folder, for a person to look at.
 std::string screenshotPath(const std::string& name);
 
+// The test's display for a program to show its window on.
+std::vector<std::string> displayEnvironment(const XSession& x);
 // The display and the local package server, as the program reads them.
 std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo);
 

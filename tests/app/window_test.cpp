@@ -93,7 +93,7 @@ TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::TempDir folder;
     const std::string program = test::copyProgramTo(TERVALIS_PROGRAM_PATH, folder.path());
-    test::ProgramRun run({program}, folder.path(), {"DISPLAY=" + x.name()});
+    test::ProgramRun run({program}, folder.path(), test::displayEnvironment(x));
     const auto window = x.waitForWindow(kTitle, kWindowLimit);
     ASSERT_TRUE(window) << run.output();
     ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));

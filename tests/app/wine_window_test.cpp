@@ -52,7 +52,7 @@ TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::TempDir folder;
     const std::string exe = test::copyProgramTo(wine->exe, folder.path());
-    test::ProgramRun run({wine->wineRun, exe}, folder.path(), {"DISPLAY=" + x.name()});
+    test::ProgramRun run({wine->wineRun, exe}, folder.path(), test::displayEnvironment(x));
     answerBox(x, "未发现Gw2-64.exe!");
     EXPECT_EQ(run.waitForExit(test::kWindowLimit), 1) << run.output();
 }

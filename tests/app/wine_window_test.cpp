@@ -17,21 +17,24 @@ namespace {
 
 using test::XSession;
 
-// Tervalis.exe itself, the product, under Wine in a window on the test's own X
-// server. scripts/test runs these in its Windows stage and names the program
-// and the Wine runner; elsewhere they are skipped.
+// Tervalis.exe itself, the product, under Wine. scripts/test runs these in its
+// Windows stage and names the program and the Wine runner; elsewhere they are
+// skipped. The windows go where the run's Wine server already draws: its
+// desktop keeps the display it started on.
 struct WineProgram {
     std::string exe;
     std::string wineRun;
+    std::string display;
 };
 
 std::optional<WineProgram> wineProgram() {
     const char* exe = std::getenv("TERVALIS_WINDOWS_PROGRAM");
     const char* wineRun = std::getenv("TERVALIS_WINE_RUN");
-    if (exe == nullptr || wineRun == nullptr) {
+    const char* display = std::getenv("DISPLAY");
+    if (exe == nullptr || wineRun == nullptr || display == nullptr) {
         return std::nullopt;
     }
-    return WineProgram{exe, wineRun};
+    return WineProgram{exe, wineRun, display};
 }
 
 // A box Wine shows as a window of its own, titled with the box's caption;
@@ -46,9 +49,9 @@ void answerBox(XSession& x, const std::string& caption) {
 TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
     const auto wine = wineProgram();
     if (!wine) {
-        GTEST_SKIP() << "needs Tervalis.exe and the Wine runner, which scripts/test names";
+        GTEST_SKIP() << "needs Tervalis.exe, the Wine runner and a display, as scripts/test gives";
     }
-    XSession x;
+    XSession x(wine->display);
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::TempDir folder;
     const std::string exe = test::copyProgramTo(wine->exe, folder.path());
@@ -60,9 +63,9 @@ TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
 TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     const auto wine = wineProgram();
     if (!wine) {
-        GTEST_SKIP() << "needs Tervalis.exe and the Wine runner, which scripts/test names";
+        GTEST_SKIP() << "needs Tervalis.exe, the Wine runner and a display, as scripts/test gives";
     }
-    XSession x;
+    XSession x(wine->display);
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::PackageRepo repo;
     repo.addStandardPackages();

@@ -90,9 +90,13 @@ struct XSession::Picture {
     std::vector<std::uint8_t> rgb;
 };
 
-XSession::XSession() {
-    serverPid_ = startXvfb(name_);
-    if (serverPid_ > 0) {
+XSession::XSession() : XSession(std::string()) {}
+
+XSession::XSession(const std::string& display) : name_(display) {
+    if (name_.empty()) {
+        serverPid_ = startXvfb(name_);
+    }
+    if (!name_.empty()) {
         display_ = XOpenDisplay(name_.c_str());
     }
     // A window that goes away while it is looked at is an answer, not an error

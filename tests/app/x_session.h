@@ -8,12 +8,15 @@ struct _XDisplay;
 
 namespace tervalis::test {
 
-// An X server of the test's own (Xvfb, no window manager) and what a player
-// does on it: find a window by its title, click into it, press Enter, close it
-// as a window manager would, and take its picture.
+// An X server (Xvfb, no window manager) and what a player does on it: find a
+// window by its title, click into it, press Enter, close it as a window
+// manager would, and take its picture.
 class XSession {
   public:
+    // A server of the test's own.
     XSession();
+    // A server that is already running, such as the one Wine draws on.
+    explicit XSession(const std::string& display);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "install/file_ops.h"
@@ -21,13 +22,14 @@ struct Result {
     std::string err;
 };
 
-// Runs the real command-line program, as a player's script would.
+// Runs the real command-line program, as a player's script would; `prelude`
+// runs in the working folder first.
 Result runCli(const std::string& arguments, const std::string& workingDir,
-              const std::string& environment = "") {
+              const std::string& environment = "", const std::string& prelude = "") {
     test::TempDir capture;
     const std::string errPath = capture / "\\err";
-    const std::string command = "cd '" + workingDir + "' && " + environment +
-                                " '" TERVALIS_CLI_PATH "' " + arguments + " 2>'" + errPath + "'";
+    const std::string command = "cd '" + workingDir + "' && " + prelude + environment + " '" +
+                                TERVALIS_CLI_PATH "' " + arguments + " 2>'" + errPath + "'";
     Result result{-1, "", ""};
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buffer{};
@@ -178,6 +180,42 @@ TEST(Cli, InstallRefusesAndFailsWithExitOne) {
         const Result usage =
             runCli("install --game '" + game.path() + "' " + wrong, "/", environmentFor(repo));
         EXPECT_EQ(usage.exitCode, 2) << wrong;
+    }
+}
+
+// Every failure ends with its exit code and a message, never by a signal and
+// never by writing somewhere the player did not name.
+TEST(Cli, ExitCodesOfFailures) {
+    test::TempDir dir;
+    test::writeZip(dir / "\\pkg.zip", {{"a.txt", "a"}});
+    const std::string gone = dir / "\\gone";
+    const std::string unique = std::filesystem::path(dir.path()).filename().string();
+    struct Case {
+        std::string name;
+        std::string arguments;
+        // Runs in a current folder that is deleted before the program starts.
+        bool deletedFolder;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"extract, relative target, deleted current folder",
+         "extract '" + (dir / "\\pkg.zip") + "' " + unique, true, 1,
+         "tervalis-cli: extract: the current folder cannot be read\n"},
+        {"fetch, deleted current folder", "fetch --local", true, 1,
+         "tervalis-cli: fetch: the game folder cannot be determined\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createDirectories(gone);
+        const Result result = c.deletedFolder
+                                  ? runCli(c.arguments, gone, "", "rmdir '" + gone + "' && ")
+                                  : runCli(c.arguments, dir.path());
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        const bool escaped = platform::pathExists("/" + unique);
+        std::filesystem::remove_all("/" + unique);
+        EXPECT_FALSE(escaped);
     }
 }
 

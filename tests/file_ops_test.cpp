@@ -48,6 +48,14 @@ TEST_F(FileOpsTest, DeleteTreeRemovesEverythingWithOrWithoutTrailingSeparator) {
     EXPECT_EQ(test::logAfterConstruction(state), "");
 }
 
+TEST_F(FileOpsTest, AbsolutePathsNeverComeFromAnEmptyPath) {
+    const std::string current = platform::currentDirectory();
+    EXPECT_EQ(platform::absolutePath(""), std::nullopt);
+    EXPECT_EQ(platform::absolutePath(dir.path()), dir.path());
+    EXPECT_EQ(platform::absolutePath("rel"), current + platform::kSeparator + "rel");
+    EXPECT_FALSE(platform::listDirectory("").has_value());
+}
+
 TEST_F(FileOpsTest, DeleteTreeOnMissingFolderReturnsFalse) {
     EXPECT_FALSE(deleteTree(state, dir / "\\missing"));
 }

@@ -88,6 +88,26 @@ TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
     }
 }
 
+// The current folder's name cannot be read here; entries must still land in
+// the target, never beneath the root of the file system.
+TEST_F(ZipExtractTest, RootIsTheTargetEvenWhenTheCurrentFolderCannotBeNamed) {
+    test::FolderBeyondPathLimit deep(game / "\\deep");
+    if (deep.path().empty()) {
+        GTEST_SKIP() << "this system cannot reach a folder past its path limit";
+    }
+    const std::string probe = std::filesystem::path(game.path()).filename().string();
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {{probe + "/x.txt", "inside"}});
+    const bool ok = extractZip(state, archive, deep.path());
+    const std::string atRoot = std::string(1, platform::kSeparator) + probe;
+    const bool escaped = platform::pathExists(atRoot);
+    std::filesystem::remove_all(atRoot);
+    EXPECT_FALSE(escaped);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(test::readFile(deep.path() + "/" + probe + "/x.txt"), "inside");
+    EXPECT_EQ(platform::currentDirectory(), game.path());
+}
+
 TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
     EXPECT_FALSE(extractZip(state, archive, target));
     ASSERT_EQ(dialogs.dialogs().size(), 1u);

@@ -35,12 +35,14 @@ void LogPrinter::printNew() {
     std::cout << out << std::flush;
 }
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() &&
-        (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'))) {
-        return path;
+std::optional<std::string> gameFolder(const Arguments& arguments, const std::string& fallback) {
+    if (const auto given = arguments.value("--game")) {
+        return platform::absolutePath(*given);
     }
-    return platform::currentDirectory() + platform::kSeparator + path;
+    if (fallback.empty()) {
+        return std::nullopt;
+    }
+    return fallback;
 }
 
 }  // namespace tervalis::cli

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "cli/arguments.h"
 #include "state/app_state.h"
 
 namespace tervalis::cli {
@@ -23,7 +25,8 @@ class LogPrinter {
     std::size_t printed_ = 0;
 };
 
-// An absolute form of a path given on the command line.
-std::string absolutePath(const std::string& path);
+// The game folder: "--game DIR" made absolute, else `fallback`; nothing when
+// neither can be determined.
+std::optional<std::string> gameFolder(const Arguments& arguments, const std::string& fallback);
 
 }  // namespace tervalis::cli

@@ -15,5 +15,7 @@ int runInstall(const std::vector<std::string>& args);
 int runUninstall(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
+// Prints "tervalis-cli: MESSAGE" on standard error and gives exit code 1.
+int failure(const std::string& message);
 
 }  // namespace tervalis::cli

@@ -10,13 +10,17 @@ int runExtract(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         return usageError("extract takes ARCHIVE and TARGET");
     }
+    const auto archive = platform::absolutePath(args[0]);
+    const auto target = platform::absolutePath(args[1]);
+    if (!archive || !target) {
+        return failure("extract: the current folder cannot be read");
+    }
     static AppState state;
     state.gameDir = platform::currentDirectory();
     LogPrinter printer(state);
     printer.printNew();
-    const std::string target = absolutePath(args[1]);
-    createDirectories(target);
-    const bool ok = extractZip(state, absolutePath(args[0]), target);
+    createDirectories(*target);
+    const bool ok = extractZip(state, *archive, *target);
     printer.printNew();
     return ok ? 0 : 1;
 }

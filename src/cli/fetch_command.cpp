@@ -54,8 +54,12 @@ int runFetch(const std::vector<std::string>& args) {
     if (!arguments) {
         return usageError("fetch: " + error);
     }
+    const auto folder = gameFolder(*arguments, platform::currentDirectory());
+    if (!folder) {
+        return failure("fetch: the game folder cannot be determined");
+    }
     static AppState state;
-    state.gameDir = absolutePath(arguments->value("--game").value_or(platform::currentDirectory()));
+    state.gameDir = *folder;
     const RemoteSource source = remoteSourceFromSettings();
     if (arguments->has("--local")) {
         loadLocalReleaseRecord(state, source.archiveUrl);

@@ -16,9 +16,11 @@ namespace {
 
 // The game folder and the start-up refusals shared by install and uninstall.
 std::optional<int> openGameFolder(AppState& state, const Arguments& arguments) {
-    const std::string folder =
-        absolutePath(arguments.value("--game").value_or(platform::moduleDirectory()));
-    return runStartupChecks(state, folder);
+    const auto folder = gameFolder(arguments, platform::moduleDirectory());
+    if (!folder) {
+        return failure("the game folder cannot be determined");
+    }
+    return runStartupChecks(state, *folder);
 }
 
 bool parseChoice(const std::optional<std::string>& text, int last, std::int32_t& out) {

@@ -40,6 +40,11 @@ int usageError(const std::string& message) {
     return kUsageError;
 }
 
+int failure(const std::string& message) {
+    std::cerr << "tervalis-cli: " << message << '\n';
+    return 1;
+}
+
 int run(const std::vector<std::string>& words) {
     if (words.empty()) {
         return usageError("no command given");

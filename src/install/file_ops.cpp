@@ -18,12 +18,16 @@ void createDirectories(const std::string& path) {
 }
 
 bool deleteTree(AppState& state, const std::string& folder) {
+    // An empty path would become the root of the file system.
+    if (folder.empty()) {
+        return false;
+    }
     if (platform::isLink(folder)) {
         platform::removeLink(folder);
         return true;
     }
     std::string base = folder;
-    if (base.empty() || base.back() != platform::kSeparator) {
+    if (base.back() != platform::kSeparator) {
         base += platform::kSeparator;
     }
     const auto entries = platform::listDirectory(base);

@@ -10,7 +10,8 @@ namespace tervalis {
 // first folder that cannot be created. Silent.
 void createDirectories(const std::string& path);
 // Deletes everything beneath the folder, then the folder. False only when the
-// folder cannot be listed. A link (or junction) is removed, never followed.
+// folder cannot be listed (an empty path included). A link (or junction) is
+// removed, never followed.
 bool deleteTree(AppState& state, const std::string& folder);
 // Deletes an existing file and logs "删除<path>成功" or "删除<path>失败".
 void deleteFile(AppState& state, const std::string& path);

@@ -188,12 +188,19 @@ bool isEmptyArchive(const std::string& archive) {
            readLittleEndian(record + 8, 2) == 0 && readLittleEndian(record + 10, 2) == 0;
 }
 
+std::string withSeparator(std::string folder) {
+    if (folder.back() != '/' && folder.back() != '\\') {
+        folder += platform::kSeparator;
+    }
+    return folder;
+}
+
 void reportFailedEntry(AppState& state, const std::string& name) {
     showMessage("解压文件失败", name + "解压失败");
     appendLog(state, "解压" + name + "失败");
 }
 
-bool extractAll(AppState& state, const std::string& archive) {
+bool extractAll(AppState& state, const std::string& archive, const std::string& root) {
     unzFile zip = unzOpen64(archive.c_str());
     if (zip == nullptr) {
         if (isEmptyArchive(archive)) {
@@ -202,10 +209,6 @@ bool extractAll(AppState& state, const std::string& archive) {
         // Not a ZIP archive at all: nothing can be installed from it.
         reportFailedEntry(state, archive);
         return false;
-    }
-    std::string root = platform::currentDirectory();
-    if (root.empty() || (root.back() != '/' && root.back() != '\\')) {
-        root += platform::kSeparator;
     }
     bool ok = true;
     unz_global_info64 global{};
@@ -240,9 +243,13 @@ bool extractZip(AppState& state, const std::string& archive, const std::string& 
         platform::setCurrentDirectory(state.gameDir);
         return false;
     }
+    // The root is the target itself, made absolute before it becomes current: the
+    // name of the current folder may not be readable (too long, or deleted).
+    const auto root = platform::absolutePath(target);
+    const auto source = platform::absolutePath(archive);
     bool ok = false;
-    if (platform::setCurrentDirectory(target)) {
-        ok = extractAll(state, archive);
+    if (root && source && platform::setCurrentDirectory(target)) {
+        ok = extractAll(state, *source, withSeparator(*root));
     } else {
         reportFailedEntry(state, archive);
     }

@@ -26,6 +26,13 @@ bool pathExists(const std::string& path);
 // Folder of the running executable, without a trailing separator.
 std::string moduleDirectory();
 
+// True for a path that names a place without the current folder's help.
+bool isAbsolutePath(const std::string& path);
+// The path itself when absolute, else beneath the current folder; nothing when
+// the path is empty or the current folder cannot be read, so no empty folder
+// ever turns into the root of the file system.
+std::optional<std::string> absolutePath(const std::string& path);
+
 // Deletes one file (never a folder); a link is removed, its target untouched.
 bool deleteFile(const std::string& path);
 // Removes an empty folder.
@@ -46,6 +53,7 @@ struct DirEntry {
     EntryKind kind;
 };
 // Entries of a folder, without "." and "..". A link to a folder (or a junction) is a Link.
+// Nothing for an empty path.
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
 bool isLink(const std::string& path);
 
@@ -53,6 +61,7 @@ bool isLink(const std::string& path);
 // link of that name is replaced by the file, its target is not written.
 std::FILE* openForReplace(const std::string& path);
 
+// "" when the current folder cannot be read (deleted, or longer than the system's limit).
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 

@@ -19,6 +19,24 @@ struct Times {
 };
 Times fileTimes(const std::string& path);
 
+// A folder whose real path is longer than the system allows for a path, reached
+// through a short path of links, so the current folder's name cannot be read
+// while it is current. Made as the new folder `base`, removed with everything
+// in it when the object goes.
+class FolderBeyondPathLimit {
+  public:
+    explicit FolderBeyondPathLimit(const std::string& base);
+    ~FolderBeyondPathLimit();
+    FolderBeyondPathLimit(const FolderBeyondPathLimit&) = delete;
+    FolderBeyondPathLimit& operator=(const FolderBeyondPathLimit&) = delete;
+    // The short path; "" when the system cannot make such a folder.
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string base_;
+    std::string path_;
+};
+
 // A running program under an executable name of the test's choosing; ended
 // when the object goes.
 class NamedProcess {

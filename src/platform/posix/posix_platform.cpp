@@ -41,6 +41,10 @@ std::string moduleDirectory() {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
 bool deleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -63,6 +63,12 @@ std::string moduleDirectory() {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// A drive letter, or a path from the root of the current drive.
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() &&
+           (path[0] == '\\' || path[0] == '/' || (path.size() > 1 && path[1] == ':'));
+}
+
 bool deleteFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
@@ -100,8 +106,11 @@ bool renameReplace(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
     std::string pattern = path;
-    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/')) {
+    if (pattern.back() != '\\' && pattern.back() != '/') {
         pattern += '\\';
     }
     pattern += "*.*";

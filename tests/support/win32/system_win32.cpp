@@ -71,6 +71,10 @@ Times fileTimes(const std::string& path) {
     return {toUnix(data.ftLastWriteTime), toUnix(data.ftLastAccessTime)};
 }
 
+// Windows paths stop at their limit before a link could lead past it.
+FolderBeyondPathLimit::FolderBeyondPathLimit(const std::string& base) : base_(base) {}
+FolderBeyondPathLimit::~FolderBeyondPathLimit() = default;
+
 NamedProcess::NamedProcess(const std::string& folder, const std::string& executableName) {
     const std::string program = folder + "\\" + executableName;
     const std::string sleeper = platform::moduleDirectory() + "\\tervalis_test_sleeper.exe";

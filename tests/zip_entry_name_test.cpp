@@ -43,6 +43,22 @@ TEST(ZipEntryName, OutputPathStaysBeneathTheRoot) {
         {"?\\C:\\Windows\\x.dll", std::nullopt},
         {"file.txt:stream", std::nullopt},
         {"bin64/d3d9.dll:$DATA", std::nullopt},
+        {"CON", std::nullopt},
+        {"a/nul.txt", std::nullopt},
+        {"Aux.tar.gz/x", std::nullopt},
+        {"prn .dll", std::nullopt},
+        {"com0", std::nullopt},
+        {"LPT9.ini", std::nullopt},
+        {"lpt1/", std::nullopt},
+        {"name.", std::nullopt},
+        {"dir./x.dll", std::nullopt},
+        {"name ", std::nullopt},
+        {"...", std::nullopt},
+        {"CONSOLE.dll", "CONSOLE.dll"},
+        {"COM10", "COM10"},
+        {"LPT", "LPT"},
+        {"nul_x/.hidden", "nul_x" + sep + ".hidden"},
+        {"a b.txt", "a b.txt"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(relativeOutputPath(name), expected) << name;

@@ -73,6 +73,22 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     EXPECT_EQ(test::logAfterConstruction(state), "解压a/..失败\r\n");
 }
 
+// Windows would open the device or write a trimmed name; both builds refuse.
+TEST_F(ZipExtractTest, DeviceAndTrimmedNamesFailTheirEntry) {
+    createDirectories(game / "\\Installcache");
+    for (const std::string name :
+         {"addons/CON", "nul.txt", "Com1.dll", "lpt9", "trailing.", "blank ", "dir./x.dll"}) {
+        AppState fresh;
+        fresh.gameDir = game.path();
+        test::DialogRecorder recorder;
+        test::writeZip(archive, {{"before.txt", "b"}, {name, "device"}});
+        EXPECT_FALSE(extractZip(fresh, archive, target)) << name;
+        ASSERT_EQ(recorder.dialogs().size(), 1u) << name;
+        EXPECT_EQ(recorder.dialogs()[0].text, name + "解压失败");
+        EXPECT_TRUE(platform::pathExists(target + "/before.txt"));
+    }
+}
+
 TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
     createDirectories(game / "\\Installcache");
     test::writeFile(target + "/old.dll", "old content that is longer");

@@ -33,10 +33,10 @@ class DownloadRun {
 
     // Starts the run as the install button does, then reads the state the way
     // the frame loop does until the run hands busy back.
-    void runToCompletion(int stallSeconds = kDefaultStallSeconds) {
+    void runToCompletion(const DownloadLimits& limits = {}) {
         AppState& state = game.state;
         state.busy = true;
-        startDownloads(state, stallSeconds);
+        startDownloads(state, limits);
         std::size_t seen = 0;
         float drawn = 0;
         test::waitFor([&] { return !state.busy; }, "the download run to hand busy back",
@@ -102,33 +102,48 @@ TEST(DownloadManager, MissingAndDamagedFilesAreFetchedAndChecked) {
     EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
 }
 
+// Hostile and broken servers. Each run ends as a counted error with no cache file
+// left; the bounds are the limits set here: a transfer slower than 1 KiB/s for
+// 1 s, a body past twice the manifest's size plus the slack. The trickles would
+// need minutes to complete and the floods send megabytes, so a run that ended
+// with the transfer's error line gave up within its bound.
 TEST(DownloadManager, BadTransfersAreCountedAndNothingIsInstalled) {
     struct Case {
         std::string name;
         tools::Fault fault;
         std::string line;
         int errors;
+        std::uint64_t slackBytes = 1024;
     };
+    const std::string transferFailed = "ARCDPS插件下载过程中出错!";
+    const std::string digestFailed =
+        "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!";
     const std::vector<Case> cases = {
-        {"truncated reply", tools::Fault::DownloadTruncate,
-         "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!", 1},
-        {"error page", tools::Fault::DownloadStatus,
-         "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!", 1},
-        {"wrong digest in the manifest", tools::Fault::WrongDigest,
-         "ARCDPS插件的文件MD5校验不一致请重新下载!", 1},
-        {"dropped connection", tools::Fault::DownloadDrop, "ARCDPS插件下载过程中出错!", 1},
-        {"stalled transfer", tools::Fault::DownloadStall, "ARCDPS插件下载过程中出错!", 1},
-        {"file address", tools::Fault::FileScheme, "ARCDPS插件下载过程中出错!", 5},
-        {"redirect to a file address", tools::Fault::RedirectToFile, "ARCDPS插件下载过程中出错!",
-         5},
+        {"truncated reply", tools::Fault::DownloadTruncate, digestFailed, 1},
+        {"error page", tools::Fault::DownloadStatus, digestFailed, 1},
+        {"wrong digest in the manifest", tools::Fault::WrongDigest, digestFailed, 1},
+        {"dropped connection", tools::Fault::DownloadDrop, transferFailed, 1},
+        {"stalled transfer", tools::Fault::DownloadStall, transferFailed, 1},
+        {"one byte at a time", tools::Fault::DownloadTrickle, transferFailed, 1},
+        {"flood past the size", tools::Fault::DownloadFlood, transferFailed, 1},
+        // Kept as it came: 8 MiB of zeros stay a few KiB of gzip on the disk.
+        {"compressed body", tools::Fault::DownloadCompressed, digestFailed, 1,
+         std::uint64_t{64} << 10},
+        {"file address", tools::Fault::FileScheme, transferFailed, 5},
+        {"redirect to a file address", tools::Fault::RedirectToFile, transferFailed, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tools::ServerOptions options;
         options.fault = c.fault;
         options.faultFile = "arcdps.zip";
+        options.faultBytes = std::uint64_t{8} << 20;
+        options.faultIntervalMs = 200;
         DownloadRun run(options);
-        run.runToCompletion(1);
+        DownloadLimits limits;
+        limits.transfer = {1024, 1, 0, 0};
+        limits.slackBytes = c.slackBytes;
+        run.runToCompletion(limits);
         const std::string log = run.game.log();
         EXPECT_NE(log.find(c.line), std::string::npos);
         EXPECT_NE(log.find("项目数量:5错误数量:" + std::to_string(c.errors) +
@@ -140,9 +155,21 @@ TEST(DownloadManager, BadTransfersAreCountedAndNothingIsInstalled) {
         EXPECT_EQ(run.game.lastDialog().text, "下载过程中有错误的项目,您需要重新下载!");
         EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadFailed);
         EXPECT_FALSE(run.game.exists("\\addons"));
-        EXPECT_EQ(test::readFile(run.game.path("\\Installcache\\arcdps.zip")).find("root:"),
-                  std::string::npos);
+        EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps.zip"));
     }
+}
+
+TEST(DownloadManager, UnopenableCacheFileFailsTheRowWithoutATransfer) {
+    DownloadRun run;
+    std::filesystem::remove_all(run.game.path("\\Installcache"));
+    run.game.write("\\Installcache", "a file where the cache folder belongs");
+    run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 0);
+    EXPECT_NE(log.find("ARCDPS插件文件未发现开始下载文件\r\nARCDPS插件下载过程中出错!\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:5"), std::string::npos);
+    EXPECT_EQ(log.find("MD5校验不一致"), std::string::npos);
 }
 
 TEST(DownloadManager, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
@@ -190,7 +217,7 @@ TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
     EXPECT_EQ(game.state.get(game.state.plugins[kLauncherD3d9].remoteFileName), "");
     game.select({kLauncherD3d9});
     game.state.busy = true;
-    downloadAll(game.state, 1);
+    downloadAll(game.state);
     EXPECT_FALSE(game.state.busy);
     EXPECT_NE(game.log().find("项目数量:1错误数量:1"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(game.dir.path()).parent_path() /

@@ -13,7 +13,7 @@ namespace {
 // The record a player saves from the browser, fetched here from the local server.
 std::string savedRecord(const test::PackageRepo& repo) {
     HttpClient client;
-    return client.get(releaseRequestUrl(repo.source()), "Accept: */*").body;
+    return client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body;
 }
 
 TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {

@@ -124,6 +124,40 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
     }
 }
 
+// A reply came, then its body failed a limit: the fetch fails with the status
+// that came. The bounds are the limits set here (1 KiB/s over 1 s, a 1 s
+// deadline, a 64 KiB record); the trickle would need minutes to send the whole
+// record, and the oversized and compressed records would parse if read whole.
+TEST(ReleaseClient, HostileServersFailTheFetchWithTheStatusThatCame) {
+    struct Case {
+        std::string name;
+        tools::Fault fault;
+        TransferLimits limits;
+    };
+    const std::uint64_t cap = 64 << 10;
+    const std::vector<Case> cases = {
+        {"one byte at a time, low-speed rule", tools::Fault::ApiTrickle, {1024, 1, 0, cap}},
+        {"one byte at a time, deadline", tools::Fault::ApiTrickle, {0, 0, 1, cap}},
+        {"oversized record", tools::Fault::ApiOversized, {1024, 60, 0, cap}},
+        {"compressed record", tools::Fault::ApiCompressed, {1024, 60, 0, cap}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageRepo repo;
+        repo.addStandardPackages();
+        tools::ServerOptions options;
+        options.fault = c.fault;
+        options.faultBytes = std::uint64_t{8} << 20;
+        options.faultIntervalMs = 100;
+        repo.start(options);
+        AppState state;
+        fetchReleaseRecord(state, repo.source(), c.limits);
+        EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:200\r\n");
+        EXPECT_EQ(state.fetchStatus, 102);
+        EXPECT_EQ(state.get(state.plugins[kArcdps].remoteFileName), "");
+    }
+}
+
 TEST(ReleaseClient, NoServerGivesStatusZero) {
     int port = 0;
     {

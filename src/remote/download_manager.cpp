@@ -1,5 +1,7 @@
 #include "remote/download_manager.h"
 
+#include <algorithm>
+
 #include "install/file_ops.h"
 #include "install/install_pipeline.h"
 #include "install/md5.h"
@@ -15,11 +17,12 @@ std::string cachePath(const AppState& state, const PluginEntry& row) {
 }
 
 // Fetches the row's file and waits for it; true when the row failed.
-bool fetchRow(AppState& state, PluginEntry& row, const std::string& path, int stallSeconds) {
+bool fetchRow(AppState& state, PluginEntry& row, const std::string& path,
+              const DownloadLimits& limits) {
     row.downloading = true;
     row.downloadFailed = false;
     row.downloadDone.store(false, std::memory_order_release);
-    runDetached([&state, &row, stallSeconds] { downloadOne(state, row, stallSeconds); });
+    runDetached([&state, &row, limits] { downloadOne(state, row, limits); });
     // Polls a real transfer: a plain sleep, not one of the fixed pauses.
     while (!row.downloadDone.load(std::memory_order_acquire)) {
         platform::nativePause(100);
@@ -31,13 +34,17 @@ bool fetchRow(AppState& state, PluginEntry& row, const std::string& path, int st
         row.downloadFailed = true;
         appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
     }
+    // Whatever a failed download left is no package; the next run fetches it anew.
+    if (row.downloadFailed) {
+        platform::deleteFile(path);
+    }
     addProgress(state.progressDone);
     return row.downloadFailed;
 }
 
 }  // namespace
 
-void startDownloads(AppState& state, int stallSeconds) {
+void startDownloads(AppState& state, const DownloadLimits& limits) {
     state.progressDone = 0.0f;
     state.progressTotal = 0.0f;
     for (PluginEntry& row : state.plugins) {
@@ -50,10 +57,10 @@ void startDownloads(AppState& state, int stallSeconds) {
     }
     state.busy = true;
     state.progressTotal = state.progressTotal * 2 + 2;
-    runDetached([&state, stallSeconds] { downloadAll(state, stallSeconds); });
+    runDetached([&state, limits] { downloadAll(state, limits); });
 }
 
-void downloadAll(AppState& state, int stallSeconds) {
+void downloadAll(AppState& state, const DownloadLimits& limits) {
     int items = 0;
     int errors = 0;
     for (PluginEntry& row : state.plugins) {
@@ -75,7 +82,7 @@ void downloadAll(AppState& state, int stallSeconds) {
             appendLog(state, row.displayName + "文件未发现开始下载文件");
             need = true;
         }
-        if (need && !row.downloading && fetchRow(state, row, path, stallSeconds)) {
+        if (need && !row.downloading && fetchRow(state, row, path, limits)) {
             ++errors;
         }
     }
@@ -94,24 +101,29 @@ void downloadAll(AppState& state, int stallSeconds) {
     state.busy = false;
 }
 
-void downloadOne(AppState& state, PluginEntry& row, int stallSeconds) {
+void downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits) {
     const std::string path = cachePath(state, row);
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
-    // When the file cannot be opened the transfer still runs; the digest check fails it.
     std::FILE* out = platform::openForReplace(path);
     bool ok = false;
-    try {
-        HttpClient client(stallSeconds);
-        ok = client.download(url, out, [&row, size](std::uint64_t received) {
-            row.progress =
-                size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
-        });
-    } catch (...) {
-        ok = false;
-    }
     if (out != nullptr) {
-        std::fclose(out);
+        TransferLimits transfer = limits.transfer;
+        transfer.maxBodyBytes =
+            2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
+        try {
+            HttpClient client;
+            ok = client.download(
+                url, out,
+                [&row, size](std::uint64_t received) {
+                    row.progress =
+                        size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
+                },
+                transfer);
+        } catch (...) {
+            ok = false;
+        }
+        ok = std::fclose(out) == 0 && ok;
     }
     if (ok) {
         row.downloading = false;

@@ -2,9 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <mutex>
 #include <stdexcept>
+
+#include "state/build_settings.h"
 
 namespace tervalis {
 
@@ -15,56 +16,68 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Aborts a transfer once nothing has arrived for the stall limit.
-struct StallWatch {
-    std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
-    curl_off_t lastReceived = -1;
-    int stallSeconds;
-    const std::function<void(std::uint64_t)>* progress = nullptr;
+// Where the body goes, and how much of it may come.
+struct Sink {
+    std::string* text = nullptr;
+    std::FILE* file = nullptr;
+    std::uint64_t written = 0;
+    std::uint64_t limit = 0;
 };
 
-int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-    auto* watch = static_cast<StallWatch*>(data);
-    const auto now = std::chrono::steady_clock::now();
-    if (received != watch->lastReceived) {
-        watch->lastReceived = received;
-        watch->lastChange = now;
-        if (watch->progress != nullptr && *watch->progress) {
-            (*watch->progress)(static_cast<std::uint64_t>(received));
-        }
+// Callbacks run inside libcurl's C frames: nothing may be thrown through them.
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* target) noexcept {
+    auto* sink = static_cast<Sink*>(target);
+    const std::size_t bytes = size * count;
+    if (sink->limit != 0 && sink->written + bytes > sink->limit) {
+        return 0;
     }
-    return now - watch->lastChange >= std::chrono::seconds(watch->stallSeconds) ? 1 : 0;
+    try {
+        if (sink->text != nullptr) {
+            sink->text->append(data, bytes);
+        } else if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
+            return 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+    sink->written += bytes;
+    return bytes;
 }
 
-std::size_t toString(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
+    try {
+        (*static_cast<const std::function<void(std::uint64_t)>*>(data))(
+            static_cast<std::uint64_t>(received));
+    } catch (...) {
+        return 1;
+    }
+    return 0;
 }
 
-std::size_t toFile(char* data, std::size_t size, std::size_t count, void* target) {
-    auto* file = static_cast<std::FILE*>(target);
-    // Without a file the body is received and dropped; the digest check fails the row.
-    return file == nullptr ? size * count : std::fwrite(data, size, count, file) * size;
-}
-
-void configure(CURL* curl, const std::string& url, StallWatch& watch) {
+void configure(CURL* curl, const std::string& url, const TransferLimits& limits, Sink& sink) {
+    static const std::string kUserAgent = std::string("Tervalis/") + build::kVersion;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.deadlineSeconds);
+    // A body announced larger than the limit is refused before it comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    sink.limit = limits.maxBodyBytes;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 }
 
 }  // namespace
 
-HttpClient::HttpClient(int stallSeconds) : handle_(nullptr), stallSeconds_(stallSeconds) {
+HttpClient::HttpClient() : handle_(nullptr) {
     initialiseOnce();
     handle_ = curl_easy_init();
     if (handle_ == nullptr) {
@@ -76,35 +89,46 @@ HttpClient::~HttpClient() {
     curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
-HttpReply HttpClient::get(const std::string& url, const std::string& header) {
+HttpReply HttpClient::get(const std::string& url, const std::string& header,
+                          const TransferLimits& limits) {
     CURL* curl = static_cast<CURL*>(handle_);
-    StallWatch watch{};
-    watch.stallSeconds = stallSeconds_;
-    configure(curl, url, watch);
-    curl_slist* headers = curl_slist_append(nullptr, header.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     HttpReply reply;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, toString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    Sink sink;
+    sink.text = &reply.body;
+    configure(curl, url, limits, sink);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_slist* headers = curl_slist_append(nullptr, header.c_str());
+    if (headers == nullptr) {
+        throw std::runtime_error("the request header cannot be prepared");
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
-    if (result != CURLE_OK) {
-        return {};
-    }
+    // Whatever became of the body, the status shows what the server answered.
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.complete = result == CURLE_OK;
+    if (!reply.complete) {
+        reply.body.clear();
+    }
     return reply;
 }
 
 bool HttpClient::download(const std::string& url, std::FILE* out,
-                          const std::function<void(std::uint64_t)>& progress) {
+                          const std::function<void(std::uint64_t)>& progress,
+                          const TransferLimits& limits) {
     CURL* curl = static_cast<CURL*>(handle_);
-    StallWatch watch{};
-    watch.stallSeconds = stallSeconds_;
-    watch.progress = &progress;
-    configure(curl, url, watch);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, toFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    Sink sink;
+    sink.file = out;
+    configure(curl, url, limits, sink);
+    // A compressed reply is kept as it came: it cannot inflate on the disk.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    if (progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    }
     return curl_easy_perform(curl) == CURLE_OK;
 }
 

@@ -7,35 +7,60 @@
 
 namespace tervalis {
 
-// A transfer that receives nothing for this long is aborted.
-inline constexpr int kDefaultStallSeconds = 60;
+// Limits of one request; tests set them low.
+struct TransferLimits {
+    // Aborted when fewer than lowSpeedBytes a second arrive for lowSpeedSeconds
+    // in a row; a server that sends a byte every few seconds counts as silent.
+    // 0 bytes turns the rule off.
+    long lowSpeedBytes;
+    long lowSpeedSeconds;
+    // The whole request, redirects included; 0: none.
+    long deadlineSeconds;
+    // Body bytes accepted, counted as they are written (after any decoding);
+    // 0: no limit.
+    std::uint64_t maxBodyBytes;
+};
+
+// 1 KiB/s over a minute lets the slowest real connection through (a 50 MB
+// package at that speed still finishes, in hours) and ends a trickle. A release
+// record is a few KiB: two minutes and 4 MiB are far beyond any real one.
+inline constexpr TransferLimits kReleaseRecordLimits = {1024, 60, 120, std::uint64_t{4} << 20};
+// Downloads have no deadline: a large package on a slow line takes long. Their
+// body limit is set per file from the manifest's size.
+inline constexpr TransferLimits kDownloadLimits = {1024, 60, 0, 0};
 
 struct HttpReply {
-    // 0 when no reply arrived (no connection, TLS failure, refused scheme, stall).
+    // The status of the last reply that arrived, whether or not its body did;
+    // 0 when none arrived (no connection, TLS failure, refused scheme).
     long status = 0;
+    // The body arrived whole and within the limits.
+    bool complete = false;
     std::string body;
 };
 
 // One libcurl handle for one request. Redirects are followed (at most 50), TLS
-// certificates and host names are verified, and only http and https are spoken,
-// for the first request and for every redirect.
+// certificates and host names are verified, only http and https are spoken,
+// for the first request and for every redirect, and every request carries a
+// User-Agent.
 class HttpClient {
   public:
-    explicit HttpClient(int stallSeconds = kDefaultStallSeconds);
+    HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // GET with one header of the caller's, e.g. "Accept: ...".
-    HttpReply get(const std::string& url, const std::string& header);
-    // Streams the body into `out`; `progress` receives the bytes received so far.
-    // False when the transfer failed (the status is not examined).
+    // GET with one header of the caller's, e.g. "Accept: ..."; the reply may come
+    // in any content encoding the client knows.
+    HttpReply get(const std::string& url, const std::string& header, const TransferLimits& limits);
+    // Streams the body, exactly as sent (no content encoding is asked for or
+    // decoded), into `out`; `progress` receives the bytes received so far. False
+    // when the transfer failed or passed a limit (the status is not examined).
     bool download(const std::string& url, std::FILE* out,
-                  const std::function<void(std::uint64_t received)>& progress);
+                  const std::function<void(std::uint64_t received)>& progress,
+                  const TransferLimits& limits);
 
   private:
     void* handle_;
-    int stallSeconds_;
 };
 
 }  // namespace tervalis

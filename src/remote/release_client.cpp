@@ -22,17 +22,17 @@ void startReleaseFetch(AppState& state, RemoteSource source) {
     runDetached([&state, source = std::move(source)] { fetchReleaseRecord(state, source); });
 }
 
-void fetchReleaseRecord(AppState& state, const RemoteSource& source, int stallSeconds) {
+void fetchReleaseRecord(AppState& state, const RemoteSource& source, const TransferLimits& limits) {
     HttpReply reply;
     try {
-        HttpClient client(stallSeconds);
-        reply = client.get(releaseRequestUrl(source), kAcceptHeader);
+        HttpClient client;
+        reply = client.get(releaseRequestUrl(source), kAcceptHeader, limits);
     } catch (...) {
         appendLog(state, "获取api数据方法失败!");
         state.fetchStatus = 101;
         return;
     }
-    if (reply.status != 200) {
+    if (!reply.complete || reply.status != 200) {
         appendLog(state, "获取api数据失败!连接返回代码:" + std::to_string(reply.status));
         state.fetchStatus = 102;
         return;

@@ -22,8 +22,13 @@ const char kUsage[] =
     "Usage: tervalis-package-server --root DIR [--port N] [--host ADDRESS] [--owner NAME]\n"
     "                               [--repo NAME] [--token TOKEN] [--tag TAG] [--fault KIND]\n"
     "                               [--fault-status N] [--fault-body TEXT] [--fault-file NAME]\n"
+    "                               [--fault-bytes N] [--fault-interval MS]\n"
     "Faults: api-status api-body download-status download-truncate download-drop\n"
-    "        download-stall wrong-digest file-scheme redirect-to-file\n";
+    "        download-stall wrong-digest file-scheme redirect-to-file\n"
+    "        api-trickle api-oversized api-compressed download-flood\n"
+    "        download-compressed download-trickle\n"
+    "Floods and bombs stop at --fault-bytes (default 2 GiB); trickles send one byte\n"
+    "every --fault-interval milliseconds (default 3000).\n";
 
 }  // namespace
 
@@ -39,6 +44,12 @@ int main(int argc, char** argv) {
         {"wrong-digest", Fault::WrongDigest},
         {"file-scheme", Fault::FileScheme},
         {"redirect-to-file", Fault::RedirectToFile},
+        {"api-trickle", Fault::ApiTrickle},
+        {"api-oversized", Fault::ApiOversized},
+        {"api-compressed", Fault::ApiCompressed},
+        {"download-flood", Fault::DownloadFlood},
+        {"download-compressed", Fault::DownloadCompressed},
+        {"download-trickle", Fault::DownloadTrickle},
     };
     tervalis::tools::ServerOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +85,10 @@ int main(int argc, char** argv) {
             options.faultBody = value;
         } else if (flag == "--fault-file") {
             options.faultFile = value;
+        } else if (flag == "--fault-bytes") {
+            options.faultBytes = std::stoull(value);
+        } else if (flag == "--fault-interval") {
+            options.faultIntervalMs = std::stoi(value);
         } else {
             std::cerr << "tervalis-package-server: unknown option " << flag << " " << value << "\n"
                       << kUsage;

@@ -1,7 +1,9 @@
 #include "package_server.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -77,6 +79,116 @@ nlohmann::json author(const std::string& base, const std::string& owner) {
     return json;
 }
 
+// Waits `milliseconds` in short steps; false when the server stops meanwhile.
+bool waitUnlessStopping(int milliseconds, const std::atomic<bool>& stopping) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (stopping) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !stopping;
+}
+
+// `bytes`, one byte every `intervalMs`.
+httplib::ContentProviderWithoutLength trickle(std::string bytes, int intervalMs,
+                                              const std::atomic<bool>& stopping) {
+    return [bytes = std::move(bytes), intervalMs, &stopping](std::size_t offset,
+                                                             httplib::DataSink& sink) {
+        if (offset >= bytes.size()) {
+            sink.done();
+            return true;
+        }
+        return sink.write(bytes.data() + offset, 1) && waitUnlessStopping(intervalMs, stopping);
+    };
+}
+
+// `bytes`, then filler until `total` bytes went out.
+httplib::ContentProviderWithoutLength flood(std::string bytes, std::uint64_t total,
+                                            const std::atomic<bool>& stopping) {
+    return
+        [bytes = std::move(bytes), total, &stopping](std::size_t offset, httplib::DataSink& sink) {
+            if (stopping) {
+                return false;
+            }
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            if (offset < bytes.size()) {
+                return sink.write(bytes.data() + offset, bytes.size() - offset);
+            }
+            static const std::string kFiller(65536, 'F');
+            return sink.write(kFiller.data(),
+                              static_cast<std::size_t>(std::min<std::uint64_t>(
+                                  kFiller.size(), total - static_cast<std::uint64_t>(offset))));
+        };
+}
+
+// One gzip member of `fillerBytes` copies of `fill` followed by `tail`, compressed
+// a block at a time as it is sent: a small reply that inflates to any size.
+class GzipBomb {
+  public:
+    GzipBomb(std::uint64_t fillerBytes, char fill, std::string tail)
+        : remaining_(fillerBytes), block_(65536, fill), tail_(std::move(tail)) {
+        deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 9,
+                     Z_DEFAULT_STRATEGY);
+    }
+    ~GzipBomb() { deflateEnd(&stream_); }
+    GzipBomb(const GzipBomb&) = delete;
+    GzipBomb& operator=(const GzipBomb&) = delete;
+
+    // Compresses the next block into `out`; false once the member is complete.
+    bool next(std::string& out) {
+        if (finished_) {
+            return false;
+        }
+        const bool last = remaining_ == 0;
+        std::string& input = last ? tail_ : block_;
+        const auto size =
+            last ? input.size()
+                 : static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), remaining_));
+        remaining_ -= last ? 0 : size;
+        stream_.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream_.avail_in = static_cast<uInt>(size);
+        out.clear();
+        char buffer[16384];
+        int result = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream_.avail_out = sizeof buffer;
+            result = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - stream_.avail_out);
+        } while (stream_.avail_out == 0 || (last && result != Z_STREAM_END));
+        finished_ = last;
+        return true;
+    }
+
+  private:
+    z_stream stream_{};
+    std::uint64_t remaining_;
+    std::string block_;
+    std::string tail_;
+    bool finished_ = false;
+};
+
+void sendGzipBomb(httplib::Response& response, std::uint64_t fillerBytes, char fill,
+                  std::string tail, const std::atomic<bool>& stopping) {
+    auto bomb = std::make_shared<GzipBomb>(fillerBytes, fill, std::move(tail));
+    response.set_header("Content-Encoding", "gzip");
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [bomb, &stopping](std::size_t, httplib::DataSink& sink) {
+                                              std::string out;
+                                              while (!stopping && bomb->next(out)) {
+                                                  if (!out.empty()) {
+                                                      return sink.write(out.data(), out.size());
+                                                  }
+                                              }
+                                              sink.done();
+                                              return !stopping;
+                                          });
+}
+
 }  // namespace
 
 struct PackageServer::Impl {
@@ -101,6 +213,49 @@ std::string PackageServer::archiveUrl() const {
            options_.tag;
 }
 
+std::string PackageServer::releaseRecord() const {
+    const Index& index = impl_->index;
+    nlohmann::json manifest = {{"yer", index.yer},     {"mos", index.mos},
+                               {"days", index.days},   {"fileday", index.fileday},
+                               {"dxmd5", index.dxmd5}, {"files", nlohmann::json::array()}};
+    nlohmann::json assets = nlohmann::json::array();
+    const std::string downloads = baseUrl() + "/" + options_.owner + "/" + options_.repo +
+                                  "/releases/download/" + options_.tag + "/";
+    for (const Package& package : index.packages) {
+        const auto file = impl_->files.find(package.name);
+        const std::string bytes = file == impl_->files.end() ? std::string() : file->second;
+        Md5 md5;
+        md5.update(bytes.data(), bytes.size());
+        std::string digest = md5Text(md5.finish());
+        if (options_.fault == Fault::WrongDigest &&
+            (options_.faultFile.empty() || options_.faultFile == package.name)) {
+            digest = std::string(32, '0');
+        }
+        manifest["files"].push_back({{"id", package.id},
+                                     {"name", package.name},
+                                     {"md5", digest},
+                                     {"size", static_cast<int>(bytes.size())}});
+        std::string address = downloads + package.name;
+        if (options_.fault == Fault::FileScheme) {
+            address = "file:///etc/passwd";
+        } else if (options_.fault == Fault::RedirectToFile) {
+            address = baseUrl() + "/redirect/" + package.name;
+        }
+        assets.push_back({{"browser_download_url", address}, {"name", package.name}});
+    }
+    assets.push_back({{"browser_download_url", archiveUrl()}});
+    const nlohmann::json record = {{"id", 1},
+                                   {"tag_name", options_.tag},
+                                   {"target_commitish", "master"},
+                                   {"prerelease", false},
+                                   {"name", "Tervalis packages"},
+                                   {"body", manifest.dump()},
+                                   {"author", author(baseUrl(), options_.owner)},
+                                   {"created_at", "2026-01-01T00:00:00+08:00"},
+                                   {"assets", assets}};
+    return record.dump();
+}
+
 bool PackageServer::start() {
     Impl& impl = *impl_;
     impl.index = readIndex(options_.folder);
@@ -109,6 +264,16 @@ bool PackageServer::start() {
             impl.files[package.name] = readBytes(options_.folder + "/" + package.name);
         }
     }
+
+    impl.server.set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (request.has_header("User-Agent")) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            response.status = 403;
+            response.set_content("<html>403 Forbidden: no User-Agent</html>", "text/html");
+            return httplib::Server::HandlerResponse::Handled;
+        });
 
     const std::string releasePath =
         "/api/v5/repos/" + options_.owner + "/" + options_.repo + "/releases/latest";
@@ -130,46 +295,23 @@ bool PackageServer::start() {
             response.set_content(options_.faultBody, "application/json");
             return;
         }
-        const Index& index = impl_->index;
-        nlohmann::json manifest = {{"yer", index.yer},     {"mos", index.mos},
-                                   {"days", index.days},   {"fileday", index.fileday},
-                                   {"dxmd5", index.dxmd5}, {"files", nlohmann::json::array()}};
-        nlohmann::json assets = nlohmann::json::array();
-        const std::string downloads = baseUrl() + "/" + options_.owner + "/" + options_.repo +
-                                      "/releases/download/" + options_.tag + "/";
-        for (const Package& package : index.packages) {
-            const auto file = impl_->files.find(package.name);
-            const std::string bytes = file == impl_->files.end() ? std::string() : file->second;
-            Md5 md5;
-            md5.update(bytes.data(), bytes.size());
-            std::string digest = md5Text(md5.finish());
-            if (options_.fault == Fault::WrongDigest &&
-                (options_.faultFile.empty() || options_.faultFile == package.name)) {
-                digest = std::string(32, '0');
-            }
-            manifest["files"].push_back({{"id", package.id},
-                                         {"name", package.name},
-                                         {"md5", digest},
-                                         {"size", static_cast<int>(bytes.size())}});
-            std::string address = downloads + package.name;
-            if (options_.fault == Fault::FileScheme) {
-                address = "file:///etc/passwd";
-            } else if (options_.fault == Fault::RedirectToFile) {
-                address = baseUrl() + "/redirect/" + package.name;
-            }
-            assets.push_back({{"browser_download_url", address}, {"name", package.name}});
+        const std::string record = releaseRecord();
+        switch (options_.fault) {
+            case Fault::ApiTrickle:
+                response.set_chunked_content_provider(
+                    "application/json", trickle(record, options_.faultIntervalMs, stopping_));
+                return;
+            case Fault::ApiOversized:
+                response.set_content(
+                    std::string(static_cast<std::size_t>(options_.faultBytes), ' ') + record,
+                    "application/json");
+                return;
+            case Fault::ApiCompressed:
+                sendGzipBomb(response, options_.faultBytes, ' ', record, stopping_);
+                return;
+            default:
+                response.set_content(record, "application/json");
         }
-        assets.push_back({{"browser_download_url", archiveUrl()}});
-        const nlohmann::json record = {{"id", 1},
-                                       {"tag_name", options_.tag},
-                                       {"target_commitish", "master"},
-                                       {"prerelease", false},
-                                       {"name", "Tervalis packages"},
-                                       {"body", manifest.dump()},
-                                       {"author", author(baseUrl(), options_.owner)},
-                                       {"created_at", "2026-01-01T00:00:00+08:00"},
-                                       {"assets", assets}};
-        response.set_content(record.dump(), "application/json");
     });
 
     impl.server.Get("/redirect/.*", [](const httplib::Request&, httplib::Response& response) {
@@ -203,6 +345,17 @@ bool PackageServer::start() {
                     response.set_content_provider(
                         bytes.size(), "application/zip",
                         [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+                    return;
+                case Fault::DownloadFlood:
+                    response.set_chunked_content_provider(
+                        "application/zip", flood(bytes, options_.faultBytes, stopping_));
+                    return;
+                case Fault::DownloadCompressed:
+                    sendGzipBomb(response, options_.faultBytes, '\0', "", stopping_);
+                    return;
+                case Fault::DownloadTrickle:
+                    response.set_chunked_content_provider(
+                        "application/zip", trickle(bytes, options_.faultIntervalMs, stopping_));
                     return;
                 case Fault::DownloadStall:
                     response.set_content_provider(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,13 @@ enum class Fault {
     WrongDigest,       // the manifest names a digest no file has
     FileScheme,        // asset addresses are file:// addresses
     RedirectToFile,    // asset addresses redirect to a file:// address
+    // Hostile servers, each bounded by `faultBytes` or paced by `faultIntervalMs`:
+    ApiTrickle,          // the release record, one byte every interval
+    ApiOversized,        // the release record after `faultBytes` blanks (still valid JSON)
+    ApiCompressed,       // a gzip body of `faultBytes` blanks and the record, asked for or not
+    DownloadFlood,       // downloads keep sending past the file up to `faultBytes`
+    DownloadCompressed,  // a gzip body inflating to `faultBytes` zeros, asked for or not
+    DownloadTrickle,     // downloads, one byte every interval
 };
 
 struct ServerOptions {
@@ -35,11 +43,14 @@ struct ServerOptions {
     std::string faultBody;
     // The package the download faults apply to; empty: every package.
     std::string faultFile;
+    std::uint64_t faultBytes = std::uint64_t{2} << 30;
+    int faultIntervalMs = 3000;
 };
 
 // Plays the code-hosting service on loopback: the latest-release resource whose
 // body is a manifest of the folder's packages, the packages themselves, and the
-// repository's source-archive entry among the assets.
+// repository's source-archive entry among the assets. Like some services, it
+// refuses requests that carry no User-Agent.
 class PackageServer {
   public:
     explicit PackageServer(ServerOptions options);
@@ -59,6 +70,8 @@ class PackageServer {
     int releaseRequests() const { return releaseRequests_; }
 
   private:
+    std::string releaseRecord() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     ServerOptions options_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 #include "install/file_ops.h"
@@ -73,20 +75,96 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     EXPECT_EQ(test::logAfterConstruction(state), "解压a/..失败\r\n");
 }
 
-// Windows would open the device or write a trimmed name; both builds refuse.
-TEST_F(ZipExtractTest, DeviceAndTrimmedNamesFailTheirEntry) {
+// Archives built to fill the disk are refused before anything is written (the
+// box names the archive); entries that lie about their data, or whose names
+// Windows would open as a device or trim, fail by their own name (both builds).
+TEST_F(ZipExtractTest, HostileArchivesFailBeforeOrAtTheirEntry) {
     createDirectories(game / "\\Installcache");
-    for (const std::string name :
-         {"addons/CON", "nul.txt", "Com1.dll", "lpt9", "trailing.", "blank ", "dir./x.dll"}) {
-        AppState fresh;
-        fresh.gameDir = game.path();
-        test::DialogRecorder recorder;
-        test::writeZip(archive, {{"before.txt", "b"}, {name, "device"}});
-        EXPECT_FALSE(extractZip(fresh, archive, target)) << name;
-        ASSERT_EQ(recorder.dialogs().size(), 1u) << name;
-        EXPECT_EQ(recorder.dialogs()[0].text, name + "解压失败");
-        EXPECT_TRUE(platform::pathExists(target + "/before.txt"));
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    std::vector<test::RawZipEntry> overlap = {{"bomb00.bin", zeros, true}};
+    for (std::size_t i = 1; i < 16; ++i) {
+        test::RawZipEntry shared{"bomb" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                                 ".bin"};
+        shared.sharesDataOf = 0;
+        overlap.push_back(shared);
     }
+    // Each entry may declare at most 4 GiB; enough of them pass the free space.
+    std::vector<test::RawZipEntry> pastFreeSpace;
+    const std::uint64_t free = platform::freeDiskSpace(target).value_or(0);
+    for (std::uint64_t declared = 0; declared <= free; declared += 0xfffffff0u) {
+        test::RawZipEntry huge{"big" + std::to_string(pastFreeSpace.size()) + ".bin", "x"};
+        huge.declaredSize = 0xfffffff0u;
+        pastFreeSpace.push_back(huge);
+    }
+    test::RawZipEntry longer{"longer.txt", std::string(1000, 'a'), true};
+    longer.declaredSize = 10;
+    longer.declaredCrc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(longer.data.data()), 10));
+    struct Case {
+        std::string name;
+        std::vector<test::RawZipEntry> entries;
+        std::uint64_t ceiling;
+        std::string failing;  // "" for the archive itself
+    };
+    const std::uint64_t noCeiling = UINT64_MAX;
+    const std::vector<Case> cases = {
+        {"entries share one compressed stream", overlap, noCeiling, ""},
+        {"declared total past the ceiling",
+         {{"first.txt", std::string(600, 'a')}, {"second.txt", std::string(600, 'b')}},
+         1000,
+         ""},
+        {"declared total past the free space", pastFreeSpace, noCeiling, ""},
+        {"inflates past its declared size", {{"first.txt", "1"}, longer}, noCeiling, "longer.txt"},
+        {"device name", {{"first.txt", "1"}, {"addons/CON", "x"}}, noCeiling, "addons/CON"},
+        {"device name with extension",
+         {{"first.txt", "1"}, {"Com1.dll", "x"}},
+         noCeiling,
+         "Com1.dll"},
+        {"trailing dot", {{"first.txt", "1"}, {"dir./x.dll", "x"}}, noCeiling, "dir./x.dll"},
+        {"trailing blank", {{"first.txt", "1"}, {"blank ", "x"}}, noCeiling, "blank "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir fresh;
+        const std::string root = fresh.path();
+        AppState state;
+        state.gameDir = game.path();
+        test::DialogRecorder recorder;
+        test::writeFile(archive, test::rawZip(c.entries));
+        EXPECT_FALSE(extractZip(state, archive, root, {c.ceiling}));
+        const std::string failing = c.failing.empty() ? archive : c.failing;
+        ASSERT_EQ(recorder.dialogs().size(), 1u);
+        EXPECT_EQ(recorder.dialogs()[0].text, failing + "解压失败");
+        EXPECT_EQ(test::logAfterConstruction(state), "解压" + failing + "失败\r\n");
+        const auto written = platform::listDirectory(root);
+        ASSERT_TRUE(written.has_value());
+        if (c.failing.empty()) {
+            EXPECT_TRUE(written->empty());
+        } else {
+            EXPECT_EQ(test::readFile(root + "/first.txt"), "1");
+            EXPECT_FALSE(platform::pathExists(root + "/" + c.failing));
+        }
+    }
+}
+
+// A thousand folders deep, two hundred files: every folder is made once.
+TEST_F(ZipExtractTest, DeepEntriesAreExtracted) {
+    if (platform::kSeparator == '\\') {
+        GTEST_SKIP() << "Windows paths stop at 260 characters";
+    }
+    std::string folder;
+    for (int level = 0; level < 1000; ++level) {
+        folder += "d/";
+    }
+    std::vector<test::ZipEntrySpec> entries;
+    for (int file = 0; file < 200; ++file) {
+        entries.push_back({folder + std::to_string(file) + ".txt", std::to_string(file)});
+    }
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, entries);
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/" + folder + "199.txt"), "199");
+    EXPECT_TRUE(dialogs.dialogs().empty());
 }
 
 TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
-#include "install/file_ops.h"
+#include "install/zip_entry_data.h"
 #include "install/zip_entry_name.h"
+#include "install/zip_safety.h"
 #include "platform/platform.h"
 
 namespace tervalis {
@@ -19,10 +21,49 @@ constexpr std::uint32_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
 
 struct EntryInfo {
+    unz_file_info64 info{};
     std::string rawName;
     std::uint32_t attributes = 0;
     platform::FileTimes times{};
     bool supportedMethod = false;
+};
+
+// The folders this extraction made or found, so that each is looked at once
+// however many entries lie beneath it.
+class Folders {
+  public:
+    explicit Folders(const std::string& root) { known_.insert(withoutSeparators(root)); }
+
+    // Makes the folder and every missing one above it; false when one cannot be made.
+    bool make(const std::string& folder) {
+        const std::string path = withoutSeparators(folder);
+        std::vector<std::size_t> missing;
+        for (std::size_t end = path.size(); known_.count(path.substr(0, end)) == 0;) {
+            missing.push_back(end);
+            end = path.find_last_of(platform::kSeparator, end - 1);
+            if (end == std::string::npos || end == 0) {
+                break;
+            }
+        }
+        for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
+            const std::string prefix = path.substr(0, *end);
+            if (!platform::pathExists(prefix) && !platform::makeDirectory(prefix)) {
+                return false;
+            }
+            known_.insert(prefix);
+        }
+        return true;
+    }
+
+  private:
+    static std::string withoutSeparators(std::string path) {
+        while (path.size() > 1 && path.back() == platform::kSeparator) {
+            path.pop_back();
+        }
+        return path;
+    }
+
+    std::unordered_set<std::string> known_;
 };
 
 std::uint32_t attributesOf(const unz_file_info64& info) {
@@ -90,6 +131,7 @@ std::optional<EntryInfo> readEntryInfo(unzFile zip) {
         return std::nullopt;
     }
     EntryInfo entry;
+    entry.info = info;
     entry.rawName.assign(name.data(), info.size_filename);
     entry.attributes = attributesOf(info);
     const tm_unz& dos = info.tmu_date;
@@ -107,7 +149,7 @@ std::optional<EntryInfo> readEntryInfo(unzFile zip) {
 // Writes the current entry's data to `path`. A partial file is removed, so a
 // damaged entry never leaves a file that a later existence check would accept.
 bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
-    if (!entry.supportedMethod || unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (!entry.supportedMethod || unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
         return false;
     }
     const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
@@ -123,24 +165,8 @@ bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
         unzCloseCurrentFile(zip);
         return false;
     }
-    bool ok = true;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        const int got =
-            unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got == 0) {
-            break;
-        }
-        if (got < 0 || std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
-                           static_cast<std::size_t>(got)) {
-            ok = false;
-            break;
-        }
-    }
-    // Closing checks the CRC-32 once all data was read.
-    if (unzCloseCurrentFile(zip) != UNZ_OK) {
-        ok = false;
-    }
+    bool ok = copyEntryData(zip, entry.info, out);
+    unzCloseCurrentFile(zip);
     if (std::fclose(out) != 0) {
         ok = false;
     }
@@ -153,7 +179,7 @@ bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
     return true;
 }
 
-bool extractEntry(unzFile zip, const std::string& root, EntryInfo& entry,
+bool extractEntry(unzFile zip, const std::string& root, Folders& folders, EntryInfo& entry,
                   const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
     if (!relative) {
@@ -161,15 +187,14 @@ bool extractEntry(unzFile zip, const std::string& root, EntryInfo& entry,
     }
     const std::string path = root + *relative;
     if ((entry.attributes & kDirectoryAttribute) != 0) {
-        createDirectories(path);
-        return platform::pathExists(path);
+        return folders.make(path);
     }
     if (relative->empty()) {
         return false;
     }
     const auto cut = path.find_last_of(platform::kSeparator);
-    if (cut != std::string::npos && cut + 1 > root.size()) {
-        createDirectories(path.substr(0, cut));
+    if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
+        return false;
     }
     return writeEntry(zip, path, entry);
 }
@@ -200,7 +225,8 @@ void reportFailedEntry(AppState& state, const std::string& name) {
     appendLog(state, "解压" + name + "失败");
 }
 
-bool extractAll(AppState& state, const std::string& archive, const std::string& root) {
+bool extractAll(AppState& state, const std::string& archive, const std::string& root,
+                const ExtractLimits& limits) {
     unzFile zip = unzOpen64(archive.c_str());
     if (zip == nullptr) {
         if (isEmptyArchive(archive)) {
@@ -212,10 +238,11 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
     }
     bool ok = true;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || !archiveFitsLimits(zip, root, limits)) {
         reportFailedEntry(state, archive);
         ok = false;
     }
+    Folders folders(root);
     for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
         auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
@@ -225,7 +252,7 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
             break;
         }
         const std::string name = sanitizeEntryName(entry->rawName);
-        if (!extractEntry(zip, root, *entry, name)) {
+        if (!extractEntry(zip, root, folders, *entry, name)) {
             reportFailedEntry(state, name);
             ok = false;
         }
@@ -236,7 +263,8 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
 
 }  // namespace
 
-bool extractZip(AppState& state, const std::string& archive, const std::string& target) {
+bool extractZip(AppState& state, const std::string& archive, const std::string& target,
+                const ExtractLimits& limits) {
     if (!platform::pathExists(archive)) {
         showMessage("解压文件失败", archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
         appendLog(state, "解压失败" + archive + ",文件不存在!");
@@ -249,7 +277,7 @@ bool extractZip(AppState& state, const std::string& archive, const std::string& 
     const auto source = platform::absolutePath(archive);
     bool ok = false;
     if (root && source && platform::setCurrentDirectory(target)) {
-        ok = extractAll(state, *source, withSeparator(*root));
+        ok = extractAll(state, *source, withSeparator(*root), limits);
     } else {
         reportFailedEntry(state, archive);
     }

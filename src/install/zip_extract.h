@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "state/app_state.h"
 
 namespace tervalis {
 
+struct ExtractLimits {
+    // The entries' declared sizes together. The largest package is tens of MiB
+    // unpacked; 1 GiB leaves it room to grow and stops archives built to fill
+    // the disk.
+    std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;
+};
+
 // Extracts every entry of the archive beneath `target` (which must exist), in
-// archive order. A missing archive, an unreadable archive or a failing entry
-// shows a box, logs a line and gives false; the current folder is the game
-// folder afterwards on every path.
-bool extractZip(AppState& state, const std::string& archive, const std::string& target);
+// archive order. A missing archive, an unreadable archive, one that fails its
+// limits (checked before anything is written) or a failing entry shows a box,
+// logs a line and gives false; the current folder is the game folder
+// afterwards on every path.
+bool extractZip(AppState& state, const std::string& archive, const std::string& target,
+                const ExtractLimits& limits = {});
 
 }  // namespace tervalis

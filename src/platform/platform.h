@@ -40,6 +40,9 @@ bool removeDirectory(const std::string& path);
 // Removes a symbolic link or junction itself, never what it points to.
 bool removeLink(const std::string& path);
 bool makeDirectory(const std::string& path);
+// Bytes the caller may still write on the file system that holds the path;
+// nothing when it cannot be asked.
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 // Copies a file; fails when `to` exists.
 bool copyFileNoOverwrite(const std::string& from, const std::string& to);
 // Renames; fails when `to` exists.

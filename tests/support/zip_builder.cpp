@@ -43,7 +43,97 @@ void addEntry(zipFile zip, const ZipEntrySpec& entry) {
     }
 }
 
+void put(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+}
+
+std::string rawDeflate(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The fields that local and central headers share, from "version needed" on.
+struct HeaderFields {
+    std::uint16_t method;
+    std::uint32_t crc;
+    std::uint32_t compressedSize;
+    std::uint32_t size;
+};
+
+void putSharedFields(std::string& out, const HeaderFields& fields, std::size_t nameLength) {
+    constexpr std::uint16_t kTime = (12 << 11) | (30 << 5) | 5;
+    constexpr std::uint16_t kDate = ((2021 - 1980) << 9) | (5 << 5) | 17;
+    put(out, 20, 2);  // version needed
+    put(out, 0, 2);   // flags
+    put(out, fields.method, 2);
+    put(out, kTime, 2);
+    put(out, kDate, 2);
+    put(out, fields.crc, 4);
+    put(out, fields.compressedSize, 4);
+    put(out, fields.size, 4);
+    put(out, nameLength, 2);
+    put(out, 0, 2);  // extra field length
+}
+
 }  // namespace
+
+std::string rawZip(const std::vector<RawZipEntry>& entries) {
+    std::string out;
+    std::vector<HeaderFields> fields;
+    std::vector<std::uint64_t> offsets;
+    for (const RawZipEntry& entry : entries) {
+        if (entry.sharesDataOf) {
+            fields.push_back(fields.at(*entry.sharesDataOf));
+            offsets.push_back(offsets.at(*entry.sharesDataOf));
+            continue;
+        }
+        const std::string stored = entry.deflated ? rawDeflate(entry.data) : entry.data;
+        const auto crc =
+            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
+                                             static_cast<uInt>(entry.data.size())));
+        fields.push_back(
+            {static_cast<std::uint16_t>(entry.deflated ? Z_DEFLATED : 0),
+             entry.declaredCrc.value_or(crc), static_cast<std::uint32_t>(stored.size()),
+             entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.data.size()))});
+        offsets.push_back(out.size());
+        put(out, 0x04034b50, 4);
+        putSharedFields(out, fields.back(), entry.name.size());
+        out += entry.name;
+        out += stored;
+    }
+    const std::uint64_t directory = out.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        put(out, 0x02014b50, 4);
+        put(out, 20, 2);  // made by: DOS
+        putSharedFields(out, fields[i], entries[i].name.size());
+        put(out, 0, 2);  // comment length
+        put(out, 0, 2);  // disk
+        put(out, 0, 2);  // internal attributes
+        put(out, 0, 4);  // external attributes
+        put(out, offsets[i], 4);
+        out += entries[i].name;
+    }
+    const std::uint64_t directorySize = out.size() - directory;
+    put(out, 0x06054b50, 4);
+    put(out, 0, 4);  // disk numbers
+    put(out, entries.size(), 2);
+    put(out, entries.size(), 2);
+    put(out, directorySize, 4);
+    put(out, directory, 4);
+    put(out, 0, 2);  // comment length
+    return out;
+}
 
 void writeZip(const std::string& path, const std::vector<ZipEntrySpec>& entries) {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,25 @@ struct ZipEntrySpec {
 
 // Writes a real ZIP archive with minizip.
 void writeZip(const std::string& path, const std::vector<ZipEntrySpec>& entries);
+
+// One entry of an archive written byte by byte, for archives whose headers lie.
+struct RawZipEntry {
+    RawZipEntry(std::string entryName, std::string entryData = "", bool deflate = false)
+        : name(std::move(entryName)), data(std::move(entryData)), deflated(deflate) {}
+
+    std::string name;
+    std::string data;
+    bool deflated = false;
+    // What the headers claim instead of the truth.
+    std::optional<std::uint32_t> declaredSize;
+    std::optional<std::uint32_t> declaredCrc;
+    // Points at the local header and data of an earlier entry (by index) instead
+    // of bringing its own; the names of both must be of the same length.
+    std::optional<std::size_t> sharesDataOf;
+};
+
+// The bytes of an archive of such entries.
+std::string rawZip(const std::vector<RawZipEntry>& entries);
 
 // Extended time-stamp field (0x5455) with the times whose flags are set.
 std::vector<unsigned char> extendedTimestamp(std::uint8_t flags, std::int32_t modified,

@@ -92,6 +92,14 @@ bool makeDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+    ULARGE_INTEGER available{};
+    if (GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr) == 0) {
+        return std::nullopt;
+    }
+    return available.QuadPart;
+}
+
 bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), TRUE) != 0;
 }

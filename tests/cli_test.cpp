@@ -184,12 +184,19 @@ TEST(Cli, InstallRefusesAndFailsWithExitOne) {
 }
 
 // Every failure ends with its exit code and a message, never by a signal and
-// never by writing somewhere the player did not name.
+// never by writing somewhere the player did not name; names from archives and
+// the network reach the terminal with their control characters escaped.
 TEST(Cli, ExitCodesOfFailures) {
     test::TempDir dir;
-    test::writeZip(dir / "\\pkg.zip", {{"a.txt", "a"}});
     const std::string gone = dir / "\\gone";
     const std::string unique = std::filesystem::path(dir.path()).filename().string();
+    test::writeZip(dir / "\\pkg.zip", {{"a.txt", "a"}});
+    test::writeZip(dir / "\\steering.zip", {{"\x1b]0;owned\x07\xc2\x9b"
+                                             "2J/nul",
+                                             "x"}});
+    createDirectories(dir / "\\folder-record\\Installcache\\data.txt");
+    const std::string notUtf8 = dir / "\\bad-\xff\xfe-name";
+    createDirectories(notUtf8);
     struct Case {
         std::string name;
         std::string arguments;
@@ -197,6 +204,8 @@ TEST(Cli, ExitCodesOfFailures) {
         bool deletedFolder;
         int exitCode;
         std::string err;
+        // Standard output must be a JSON report with this fetchStatus.
+        int fetchStatus = -1;
     };
     const std::vector<Case> cases = {
         {"extract, relative target, deleted current folder",
@@ -204,6 +213,13 @@ TEST(Cli, ExitCodesOfFailures) {
          "tervalis-cli: extract: the current folder cannot be read\n"},
         {"fetch, deleted current folder", "fetch --local", true, 1,
          "tervalis-cli: fetch: the game folder cannot be determined\n"},
+        {"fetch, data.txt is a folder", "fetch --local --game '" + (dir / "\\folder-record") + "'",
+         false, 1, "", 103},
+        {"fetch, game folder not UTF-8", "fetch --local --game '" + notUtf8 + "'", false, 1, "",
+         103},
+        {"extract, name with control characters", "extract steering.zip out", false, 1,
+         "解压文件失败: \\x1b]0;owned\\x07\\xc2\\x9b"
+         "2J/nul解压失败\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +229,12 @@ TEST(Cli, ExitCodesOfFailures) {
                                   : runCli(c.arguments, dir.path());
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
         EXPECT_EQ(result.err, c.err);
+        if (c.fetchStatus >= 0) {
+            const auto json = nlohmann::json::parse(result.out, nullptr, false);
+            ASSERT_FALSE(json.is_discarded()) << result.out;
+            EXPECT_EQ(json["fetchStatus"], c.fetchStatus);
+        }
+        EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
         const bool escaped = platform::pathExists("/" + unique);
         std::filesystem::remove_all("/" + unique);
         EXPECT_FALSE(escaped);

@@ -6,16 +6,50 @@
 
 namespace tervalis::cli {
 
+namespace {
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+}
+
+}  // namespace
+
+// C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F), which some
+// terminals obey as well; "\n" and "\r\n" end lines and stay.
+std::string forTerminal(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool lineEnd =
+            byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((byte < 0x20 && !lineEnd) || byte == 0x7f) {
+            appendEscaped(out, byte);
+        } else if (byte == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            appendEscaped(out, byte);
+            appendEscaped(out, static_cast<unsigned char>(text[++i]));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 void useTerminalDialogs(bool answer, std::function<void(const std::string&)> observe) {
     platform::DialogHandler handler;
     handler.message = [observe](const std::string& caption, const std::string& text) {
-        std::cerr << caption << ": " << text << std::endl;
+        std::cerr << forTerminal(caption) << ": " << forTerminal(text) << std::endl;
         if (observe) {
             observe(caption);
         }
     };
     handler.askYesNo = [answer](const std::string& caption, const std::string& text) {
-        std::cerr << caption << ": " << text << std::endl;
+        std::cerr << forTerminal(caption) << ": " << forTerminal(text) << std::endl;
         return answer;
     };
     platform::setDialogHandler(std::move(handler));
@@ -32,7 +66,7 @@ void LogPrinter::printNew() {
         }
         out += text[i];
     }
-    std::cout << out << std::flush;
+    std::cout << forTerminal(out) << std::flush;
 }
 
 std::optional<std::string> gameFolder(const Arguments& arguments, const std::string& fallback) {

@@ -10,6 +10,10 @@
 
 namespace tervalis::cli {
 
+// The text with every control character other than a line end written as
+// "\xNN", so that names from the network cannot steer the terminal.
+std::string forTerminal(const std::string& text);
+
 // Message boxes become "CAPTION: TEXT" on standard error; questions are answered
 // with `answer` after being printed the same way. `observe` sees every caption.
 void useTerminalDialogs(bool answer, std::function<void(const std::string& caption)> observe = {});

@@ -66,7 +66,9 @@ int runFetch(const std::vector<std::string>& args) {
     } else {
         fetchReleaseRecordNow(state, source);
     }
-    std::cout << report(state).dump(2) << std::endl;
+    // The log holds the game folder's path, which need not be valid UTF-8.
+    std::cout << report(state).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+              << std::endl;
     return state.fetchStatus == 0 ? 0 : 1;
 }
 

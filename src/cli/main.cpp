@@ -1,5 +1,6 @@
 // tervalis-cli: the installer's core driven from a terminal.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -77,5 +78,12 @@ int run(const std::vector<std::string>& words) {
 }  // namespace tervalis::cli
 
 int main(int argc, char** argv) {
-    return tervalis::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+    // No input may end the program by an uncaught exception.
+    try {
+        return tervalis::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        return tervalis::cli::failure(std::string("unexpected error: ") + error.what());
+    } catch (...) {
+        return tervalis::cli::failure("unexpected error");
+    }
 }

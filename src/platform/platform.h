@@ -40,6 +40,10 @@ bool removeDirectory(const std::string& path);
 // Removes a symbolic link or junction itself, never what it points to.
 bool removeLink(const std::string& path);
 bool makeDirectory(const std::string& path);
+// The whole file, read in binary; nothing when it cannot be opened or read (a
+// folder, say) or holds more than `maxBytes`. Never throws a read error.
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes);
+
 // Bytes the caller may still write on the file system that holds the path;
 // nothing when it cannot be asked.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);

@@ -1,9 +1,10 @@
 #include "remote/local_record.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "platform/platform.h"
+#include "remote/http_client.h"
 #include "remote/manifest.h"
 #include "remote/release_client.h"
 #include "remote/release_record.h"
@@ -12,18 +13,19 @@ namespace tervalis {
 
 void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
     const std::string path = gamePath(state, "\\Installcache\\data.txt");
-    std::ifstream in;
+    // A folder of that name, a read error or a file far larger than any record
+    // is a failed load like a missing file.
+    std::optional<std::string> read;
     if (platform::pathExists(path)) {
-        in.open(path, std::ios::binary);
+        read = platform::readWholeFile(path, kReleaseRecordLimits.maxBodyBytes);
     }
-    if (!in.is_open()) {
+    if (!read) {
         appendLog(state, path);
         appendLog(state, "读取文件失败!");
         state.fetchStatus = 103;
         return;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = std::move(*read);
     // Notepad saves UTF-8 with a byte-order mark.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <climits>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "platform/pe_version.h"
@@ -74,12 +73,9 @@ bool processRunning(const std::vector<std::string>& names) {
 }
 
 std::string productVersion(const std::string& dllPath) {
-    std::ifstream in(dllPath, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return readPeProductVersion(bytes);
+    // A runtime DLL is a few hundred KiB; a folder or a huge file has no version.
+    const auto bytes = readWholeFile(dllPath, std::uint64_t{64} << 20);
+    return bytes ? readPeProductVersion(*bytes) : std::string();
 }
 
 std::string systemFilePath(const std::string& gameDir, const std::string& windowsPath) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "install/install_pipeline.h"
 #include "support/game_fixture.h"
 
@@ -72,7 +74,7 @@ TEST(InstallPipeline, MissingExtensionDllCostsTheWaitAndOneFailure) {
               std::string::npos);
 }
 
-TEST(InstallPipeline, MissingConfigurationPackageFailsTheLoader) {
+TEST(InstallPipeline, MissingConfigurationPackageCountsOnceAndFailsTheLoader) {
     test::GameFixture game;
     game.addStandardPackages();
     std::remove(game.path("\\Installcache\\peizi.zip").c_str());
@@ -84,7 +86,48 @@ TEST(InstallPipeline, MissingConfigurationPackageFailsTheLoader) {
     EXPECT_NE(game.log().find(",文件不存在!\r\n配置压缩文件解压失败!\r\n"), std::string::npos);
     EXPECT_NE(game.log().find("addonLoader插件加载器安装失败\r\n"), std::string::npos);
     EXPECT_FALSE(game.exists("\\addons\\arcdps\\arcdps_lang.ini"));
-    EXPECT_EQ(dialogs[1].text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+    EXPECT_EQ(dialogs[1].text, "安装失败!失败项目数:2\r\n您需要尝试重新点击安装!");
+}
+
+// A key file left from an earlier install proves nothing when the item's own
+// extraction or deletion failed. Folders stand where files must be written or
+// deleted: no permission bit stops the tests' root user.
+TEST(InstallPipeline, FailedExtractionsAndDeletionsCountEvenWhenKeyFilesAreLeft) {
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> selected;
+        std::function<void(test::GameFixture&)> damage;
+        std::string failedLine;
+    };
+    const std::vector<Case> cases = {
+        {"arcdps update cannot write its files",
+         {kArcdps},
+         [](test::GameFixture& game) {
+             game.write("\\addons\\arcdps\\gw2addon_arcdps.dll\\old", "earlier install");
+             game.write("\\addons\\arcdps\\d3d9.dll\\in-the-way", "x");
+         },
+         "ARCDPS插件安装失败!请重试\r\n"},
+        {"damaged configuration package",
+         {},
+         [](test::GameFixture& game) { game.write("\\Installcache\\peizi.zip", "damaged"); },
+         "配置压缩文件解压失败!\r\n"},
+        {"d912pxy cannot remove the loader chain",
+         {kD912pxy},
+         [](test::GameFixture& game) { game.write("\\dxgi.dll\\in-the-way", "x"); },
+         "D912PXY帧率插件未安装,请重试\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.addStandardPackages();
+        for (std::size_t position : c.selected) {
+            game.select({position});
+        }
+        c.damage(game);
+        installPlugins(game.state);
+        EXPECT_NE(game.log().find(c.failedLine), std::string::npos) << game.log();
+        EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+    }
 }
 
 TEST(InstallPipeline, ExtensionsWithoutArcdpsGetTheWrapperButNoLoader) {

@@ -52,15 +52,13 @@ bool deleteTree(AppState& state, const std::string& folder) {
     return true;
 }
 
-void deleteFile(AppState& state, const std::string& path) {
+bool deleteFile(AppState& state, const std::string& path) {
     if (!platform::pathExists(path)) {
-        return;
+        return true;
     }
-    if (platform::deleteFile(path)) {
-        appendLog(state, "删除" + path + "成功");
-    } else {
-        appendLog(state, "删除" + path + "失败");
-    }
+    const bool deleted = platform::deleteFile(path);
+    appendLog(state, "删除" + path + (deleted ? "成功" : "失败"));
+    return deleted;
 }
 
 void renameFile(const std::string& from, const std::string& to) {

@@ -14,7 +14,8 @@ void createDirectories(const std::string& path);
 // removed, never followed.
 bool deleteTree(AppState& state, const std::string& folder);
 // Deletes an existing file and logs "删除<path>成功" or "删除<path>失败".
-void deleteFile(AppState& state, const std::string& path);
+// False only when an existing file could not be deleted.
+bool deleteFile(AppState& state, const std::string& path);
 // Renames only when `from` exists and `to` does not. Silent.
 void renameFile(const std::string& from, const std::string& to);
 // Copies when `from` exists, never over an existing `to`. Silent.

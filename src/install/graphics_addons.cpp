@@ -36,12 +36,15 @@ void copyProfile(AppState& state, const std::string& target) {
     }
 }
 
-// The files a stand-alone add-on replaces in the game's loading chain.
-void deleteLoaderChain(AppState& state) {
+// The files a stand-alone add-on replaces in the game's loading chain; false
+// when one of them stays.
+bool deleteLoaderChain(AppState& state) {
+    bool deleted = true;
     for (const char* file :
          {"\\d3d9.dll", "\\dxgi.dll", "\\d3d11.dll", "\\bin64\\d3d9.dll", "\\addonLoader.dll"}) {
-        deleteFile(state, gamePath(state, file));
+        deleted = deleteFile(state, gamePath(state, file)) && deleted;
     }
+    return deleted;
 }
 
 void checkD912pxyConfig(AppState& state, const std::string& config, int& failedItems) {
@@ -60,9 +63,12 @@ void reportD912pxy(AppState& state, bool present, int& failedItems) {
 
 void installD912pxyAsAddon(AppState& state, int& failedItems) {
     deleteTree(state, gamePath(state, "\\d912pxy"));
-    if (confirmD912pxyReinstall(state) &&
-        !extractZip(state, packagePath(state, state.plugins[kD912pxy]),
-                    gamePath(state, "\\addons"))) {
+    bool extracted = true;
+    if (confirmD912pxyReinstall(state)) {
+        extracted = extractZip(state, packagePath(state, state.plugins[kD912pxy]),
+                               gamePath(state, "\\addons"));
+    }
+    if (!extracted) {
         appendLog(state, kD912pxyExtractFailed);
         ++failedItems;
     }
@@ -73,17 +79,18 @@ void installD912pxyAsAddon(AppState& state, int& failedItems) {
         platform::pathExists(gamePath(state, "\\addons\\d912pxy\\gw2addon_d912pxy.dll"));
     platform::pause(100);
     checkD912pxyConfig(state, config, failedItems);
-    reportD912pxy(state, present, failedItems);
+    reportD912pxy(state, extracted && present, failedItems);
 }
 
 void installD912pxyStandalone(AppState& state, int& failedItems) {
     deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
-    deleteLoaderChain(state);
+    bool done = deleteLoaderChain(state);
     if (confirmD912pxyReinstall(state)) {
         // The stand-alone placement opens the package by its fixed name.
         if (!extractZip(state, gamePath(state, "\\Installcache\\d912pxy.zip"), state.gameDir)) {
             appendLog(state, kD912pxyExtractFailed);
             ++failedItems;
+            done = false;
         }
         platform::pause(200);
     }
@@ -92,26 +99,28 @@ void installD912pxyStandalone(AppState& state, int& failedItems) {
     platform::pause(100);
     checkD912pxyConfig(state, config, failedItems);
     if (!state.overseasClient) {
-        installLauncherD3d9(state);
+        done = installLauncherD3d9(state) && done;
     }
     const std::string proxy = gamePath(state, "\\bin64\\d3d9.dll");
     copyFile(gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
     platform::pause(100);
-    reportD912pxy(state, platform::pathExists(proxy), failedItems);
+    reportD912pxy(state, done && platform::pathExists(proxy), failedItems);
 }
 
 // ReShade as a loader add-on; its extraction failure counts only in DX11.
 bool installReshadeAsAddon(AppState& state, bool countExtractFailure, int& failedItems) {
     const std::string folder = gamePath(state, kReshadeFolder);
     createDirectories(folder);
-    if (!extractZip(state, packagePath(state, state.plugins[kReshade]), folder)) {
+    const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
+    if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         if (countExtractFailure) {
             ++failedItems;
         }
     }
     platform::pause(200);
-    return platform::pathExists(gamePath(state, "\\addons\\ReShade64\\gw2addon_ReShade64.dll"));
+    return extracted &&
+           platform::pathExists(gamePath(state, "\\addons\\ReShade64\\gw2addon_ReShade64.dll"));
 }
 
 struct ReshadePlacement {
@@ -135,7 +144,8 @@ ReshadePlacement dx9StandalonePlacement(const AppState& state) {
 bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
                               int& failedItems) {
     const std::string folder = gamePath(state, placement.extractInto);
-    if (!extractZip(state, packagePath(state, state.plugins[kReshade]), folder)) {
+    const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
+    if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         ++failedItems;
     }
@@ -144,7 +154,7 @@ bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement
     renameFile(gamePath(state, std::string(placement.extractInto) + "\\gw2addon_ReShade64.dll"),
                target);
     platform::pause(placement.renamePause);
-    return platform::pathExists(target);
+    return extracted && platform::pathExists(target);
 }
 
 void reportReshade(AppState& state, bool installed, const char* modeLine, int& failedItems) {
@@ -188,8 +198,10 @@ void installReshade(AppState& state, int& failedItems) {
             installed = installReshadeAsAddon(state, true, failedItems);
         } else {
             deleteTree(state, gamePath(state, kReshadeFolder));
-            deleteLoaderChain(state);
-            installed = installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, failedItems);
+            const bool chainDeleted = deleteLoaderChain(state);
+            installed =
+                installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, failedItems) &&
+                chainDeleted;
         }
         reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", failedItems);
         return;
@@ -210,28 +222,30 @@ void installSweetFx(AppState& state, int& failedItems) {
     }
     const std::string folder = state.overseasClient ? gamePath(state, "\\bin64") : state.gameDir;
     const std::string sep(1, platform::kSeparator);
-    if (!extractZip(state, packagePath(state, state.plugins[kSweetFx]), folder)) {
+    const bool extracted = extractZip(state, packagePath(state, state.plugins[kSweetFx]), folder);
+    if (!extracted) {
         ++failedItems;
     }
     platform::pause(200);
     renameFile(folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
     platform::pause(200);
     reportCheck(state,
-                platform::pathExists(folder + sep + "d3d9.dll") &&
+                extracted && platform::pathExists(folder + sep + "d3d9.dll") &&
                     platform::pathExists(folder + sep + "dxgi.dll"),
                 "SweetFX滤镜插件已安装", "SweetFX滤镜插件安装失败! 请重试!", failedItems);
 }
 
 void installReshadeTroubleshoot(AppState& state, int& failedItems) {
     const PluginEntry& row = state.plugins[kReshade];
-    if (!extractZip(state, packagePath(state, row), state.gameDir)) {
+    const bool extracted = extractZip(state, packagePath(state, row), state.gameDir);
+    if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         ++failedItems;
     }
     platform::pause(200);
     const bool found = waitForRenamedFile(gamePath(state, "\\gw2addon_ReShade64.dll"),
                                           gamePath(state, "\\dxgi.dll"));
-    reportItem(state, found, row, failedItems);
+    reportItem(state, extracted && found, row, failedItems);
 }
 
 }  // namespace tervalis

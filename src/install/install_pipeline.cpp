@@ -52,19 +52,26 @@ void prepareFolders(AppState& state) {
     createDirectories(gamePath(state, "\\addons\\chajian"));
 }
 
-void installConfiguration(AppState& state) {
-    if (!extractZip(state, gamePath(state, "\\Installcache\\peizi.zip"),
-                    gamePath(state, kConfigFolder))) {
+// A configuration package that did not arrive whole counts as one failed item.
+void installConfiguration(AppState& state, int& failedItems) {
+    const bool extracted = extractZip(state, gamePath(state, "\\Installcache\\peizi.zip"),
+                                      gamePath(state, kConfigFolder));
+    if (!extracted) {
         appendLog(state, "配置压缩文件解压失败!");
     }
-    deployConfigFiles(state);
+    const bool deployed = deployConfigFiles(state);
     appendLog(state, "布置配置和字体文件完成");
     addProgress(state.progressDone);
+    if (!extracted || !deployed) {
+        ++failedItems;
+    }
 }
 
 void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) {
     const PluginEntry& row = state.plugins[position];
-    if (!extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder))) {
+    const bool extracted =
+        extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder));
+    if (!extracted) {
         appendLog(state, row.displayName + "压缩文件解压失败!");
     }
     platform::pause(200);
@@ -72,23 +79,26 @@ void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) 
         renameFile(gamePath(state, "\\addons\\arcdps\\d3d9.dll"),
                    gamePath(state, "\\addons\\arcdps\\gw2addon_arcdps.dll"));
     }
-    reportItem(state, waitForFile(keyFilePath(state, kArcdpsFolder, row)), row, failedItems);
+    const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
+    reportItem(state, extracted && found, row, failedItems);
 }
 
 void installWrapper(AppState& state, int& failedItems) {
     const PluginEntry& row = state.plugins[kWrapper];
     const std::string folder = gamePath(state, "\\addons\\d3d9_wrapper");
     createDirectories(folder);
-    if (!extractZip(state, packagePath(state, row), folder)) {
+    const bool extracted = extractZip(state, packagePath(state, row), folder);
+    if (!extracted) {
         appendLog(state, "dps包装插件文件解压失败!");
     }
     platform::pause(200);
-    reportCheck(state, platform::pathExists(keyFilePath(state, "\\addons", row)),
+    reportCheck(state, extracted && platform::pathExists(keyFilePath(state, "\\addons", row)),
                 row.displayName + "安装完成", row.displayName + "安装失败", failedItems);
 }
 
 void installLoader(AppState& state, int& failedItems) {
     const std::string loader = gamePath(state, "\\addonLoader.dll");
+    bool launcherExtracted = true;
     if (state.dxMode == 1) {
         copyFile(gamePath(state, "\\addons\\peizi\\d3d11.dll"), gamePath(state, "\\d3d11.dll"));
         copyFile(gamePath(state, "\\addons\\peizi\\dxgi.dll"), gamePath(state, "\\dxgi.dll"));
@@ -97,13 +107,13 @@ void installLoader(AppState& state, int& failedItems) {
         copyFile(gamePath(state, "\\addons\\peizi\\d3d9.dll"),
                  gamePath(state, "\\bin64\\d3d9.dll"));
         if (!state.overseasClient) {
-            installLauncherD3d9(state);
+            launcherExtracted = installLauncherD3d9(state);
         }
     }
     copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
     platform::pause(200);
-    reportCheck(state, platform::pathExists(loader), "addonLoader插件加载器安装完成",
-                "addonLoader插件加载器安装失败", failedItems);
+    reportCheck(state, launcherExtracted && platform::pathExists(loader),
+                "addonLoader插件加载器安装完成", "addonLoader插件加载器安装失败", failedItems);
 }
 
 bool anyArcdpsFamilySelected(const AppState& state) {
@@ -154,37 +164,38 @@ bool waitForRenamedFile(const std::string& from, const std::string& to) {
     });
 }
 
-void deployConfigFiles(AppState& state) {
+bool deployConfigFiles(AppState& state) {
+    bool deleted = true;
     for (const ConfigFile& file : kConfigFiles) {
         const std::string source = gamePath(state, file.source);
         const std::string target = gamePath(state, file.target);
         if (!platform::pathExists(target)) {
             copyFile(source, target);
         } else if (isRefreshedFile(file.target)) {
-            deleteFile(state, target);
+            deleted = deleteFile(state, target) && deleted;
             copyFile(source, target);
         }
     }
-    const std::string sctIni = gamePath(state, "\\addons\\sct\\sct.ini");
-    if (platform::pathExists(sctIni)) {
-        deleteFile(state, sctIni);
-    }
+    return deleteFile(state, gamePath(state, "\\addons\\sct\\sct.ini")) && deleted;
 }
 
-void installLauncherD3d9(AppState& state) {
-    if (!extractZip(state, packagePath(state, state.plugins[kLauncherD3d9]), state.gameDir)) {
+bool installLauncherD3d9(AppState& state) {
+    const bool extracted =
+        extractZip(state, packagePath(state, state.plugins[kLauncherD3d9]), state.gameDir);
+    if (!extracted) {
         appendLog(state, "专用调用文件解压失败!");
     }
     platform::pause(100);
     renameFile(gamePath(state, "\\wgd3d9.dll"), gamePath(state, "\\d3d9.dll"));
     platform::pause(100);
+    return extracted;
 }
 
 void installPlugins(AppState& state) {
     int failedItems = 0;
     prepareFolders(state);
     addProgress(state.progressDone);
-    installConfiguration(state);
+    installConfiguration(state, failedItems);
     for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
         if (state.plugins[position].selected) {
             installArcdpsItem(state, position, failedItems);
@@ -203,27 +214,31 @@ void installPlugins(AppState& state) {
 void installPluginsTroubleshoot(AppState& state) {
     int failedItems = 0;
     prepareFolders(state);
-    installConfiguration(state);
+    installConfiguration(state, failedItems);
     const PluginEntry& arcdps = state.plugins[kArcdps];
     if (arcdps.selected) {
-        if (!extractZip(state, packagePath(state, arcdps), state.gameDir)) {
+        const bool extracted = extractZip(state, packagePath(state, arcdps), state.gameDir);
+        if (!extracted) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
         const bool found =
             waitForRenamedFile(gamePath(state, "\\d3d9.dll"), gamePath(state, "\\d3d11.dll"));
-        reportItem(state, found, arcdps, failedItems);
+        reportItem(state, extracted && found, arcdps, failedItems);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
         const PluginEntry& row = state.plugins[position];
         if (!row.selected) {
             continue;
         }
-        if (!extractZip(state, packagePath(state, row), gamePath(state, "\\bin64"))) {
+        const bool extracted =
+            extractZip(state, packagePath(state, row), gamePath(state, "\\bin64"));
+        if (!extracted) {
             appendLog(state, row.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        reportItem(state, waitForFile(keyFilePath(state, "\\bin64", row)), row, failedItems);
+        const bool found = waitForFile(keyFilePath(state, "\\bin64", row));
+        reportItem(state, extracted && found, row, failedItems);
     }
     if (state.plugins[kReshade].selected) {
         installReshadeTroubleshoot(state, failedItems);

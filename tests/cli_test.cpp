@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "cli/commands.h"
 #include "install/file_ops.h"
+#include "install/install_lock.h"
 #include "platform/platform.h"
 #include "support/files.h"
 #include "support/package_repo.h"
@@ -187,6 +189,10 @@ TEST(Cli, InstallRefusesAndFailsWithExitOne) {
 // never by writing somewhere the player did not name; names from archives and
 // the network reach the terminal with their control characters escaped.
 TEST(Cli, ExitCodesOfFailures) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    const std::string server = environmentFor(repo);
     test::TempDir dir;
     const std::string gone = dir / "\\gone";
     const std::string unique = std::filesystem::path(dir.path()).filename().string();
@@ -197,12 +203,25 @@ TEST(Cli, ExitCodesOfFailures) {
     createDirectories(dir / "\\folder-record\\Installcache\\data.txt");
     const std::string notUtf8 = dir / "\\bad-\xff\xfe-name";
     createDirectories(notUtf8);
+    const std::string held = dir / "\\held";
+    test::writeFile(held + "/Gw2-64.exe", "game");
+    AppState otherRun;
+    otherRun.gameDir = held;
+    ASSERT_TRUE(lockGameFolder(otherRun));
+    // Folders stand where the arcdps update must write and where its old DLL is.
+    const std::string blocked = dir / "\\blocked";
+    test::writeFile(blocked + "/Gw2-64.exe", "game");
+    test::writeFile(blocked + "/addons/arcdps/gw2addon_arcdps.dll/old", "earlier install");
+    test::writeFile(blocked + "/addons/arcdps/d3d9.dll/in-the-way", "x");
+    const std::string inUse =
+        "游戏目录正被占用!: 另一个安装或卸载正在使用这个游戏目录\r\n请等它结束后再试!\n";
     struct Case {
         std::string name;
         std::string arguments;
         // Runs in a current folder that is deleted before the program starts.
         bool deletedFolder;
         int exitCode;
+        // Part of standard error.
         std::string err;
         // Standard output must be a JSON report with this fetchStatus.
         int fetchStatus = -1;
@@ -220,15 +239,21 @@ TEST(Cli, ExitCodesOfFailures) {
         {"extract, name with control characters", "extract steering.zip out", false, 1,
          "解压文件失败: \\x1b]0;owned\\x07\\xc2\\x9b"
          "2J/nul解压失败\n"},
+        {"install, another run holds the folder", "install --game '" + held + "'", false,
+         cli::kFolderInUse, inUse},
+        {"uninstall, another run holds the folder", "uninstall --game '" + held + "'", false,
+         cli::kFolderInUse, inUse},
+        {"install, arcdps update cannot be written", "install --game '" + blocked + "' --select 0",
+         false, 1, "安装失败!: 安装失败!失败项目数:1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         createDirectories(gone);
         const Result result = c.deletedFolder
-                                  ? runCli(c.arguments, gone, "", "rmdir '" + gone + "' && ")
-                                  : runCli(c.arguments, dir.path());
+                                  ? runCli(c.arguments, gone, server, "rmdir '" + gone + "' && ")
+                                  : runCli(c.arguments, dir.path(), server);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         if (c.fetchStatus >= 0) {
             const auto json = nlohmann::json::parse(result.out, nullptr, false);
             ASSERT_FALSE(json.is_discarded()) << result.out;
@@ -239,6 +264,7 @@ TEST(Cli, ExitCodesOfFailures) {
         std::filesystem::remove_all("/" + unique);
         EXPECT_FALSE(escaped);
     }
+    unlockGameFolder(otherRun);
 }
 
 }  // namespace

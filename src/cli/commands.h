@@ -5,8 +5,10 @@
 
 namespace tervalis::cli {
 
-// Exit codes: 0 success, 1 failure, 2 wrong call.
+// Exit codes: 0 success, 1 failure, 2 wrong call, 3 another install or
+// uninstall holds the game folder.
 inline constexpr int kUsageError = 2;
+inline constexpr int kFolderInUse = 3;
 
 int runMd5(const std::vector<std::string>& args);
 int runExtract(const std::vector<std::string>& args);

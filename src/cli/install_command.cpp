@@ -113,7 +113,10 @@ int runInstall(const std::vector<std::string>& args) {
                   << "日 游戏更新后安装\n非美服客户端 提前安装后果自负! (--early installs now)\n";
         return 1;
     }
-    startInstall(state, store, troubleshoot);
+    if (!startInstall(state, store, troubleshoot)) {
+        printer.printNew();
+        return kFolderInUse;
+    }
     followUntil(printer, state.busy);
     return installed ? 0 : 1;
 }
@@ -130,7 +133,10 @@ int runUninstall(const std::vector<std::string>& args) {
         printer.printNew();
         return *refused;
     }
-    beginUninstall(state);
+    if (!beginUninstall(state)) {
+        printer.printNew();
+        return kFolderInUse;
+    }
     uninstallPlugins(state);
     printer.printNew();
     return 0;

@@ -5,6 +5,7 @@
 #include "install/cleanup.h"
 #include "install/file_ops.h"
 #include "install/graphics_addons.h"
+#include "install/install_lock.h"
 #include "install/install_paths.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
@@ -262,6 +263,7 @@ void reportInstallResult(AppState& state, int failedItems) {
         showMessage("安装失败!", text);
         appendLog(state, text);
     }
+    unlockGameFolder(state);
     state.busy = false;
 }
 

@@ -64,6 +64,13 @@ struct DirEntry {
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
 bool isLink(const std::string& path);
 
+// Takes an exclusive lock on the file (made when missing) that no other holder,
+// in this process or another, can take until unlockFile or the end of the
+// process. Nothing when another holder has it (`busy` set) or the file cannot
+// be opened (`busy` clear).
+std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
+void unlockFile(std::intptr_t lock);
+
 // Opens a file for binary writing, replacing an existing file of that name; a
 // link of that name is replaced by the file, its target is not written.
 std::FILE* openForReplace(const std::string& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "install/file_ops.h"
+#include "install/install_lock.h"
 #include "install/install_pipeline.h"
 #include "install/md5.h"
 #include "platform/platform.h"
@@ -98,6 +99,7 @@ void downloadAll(AppState& state, const DownloadLimits& limits) {
     }
     appendLog(state, "下载过程中有错误项目!请重试!");
     showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!");
+    unlockGameFolder(state);
     state.busy = false;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/actions.h"
 
 #include "install/cleanup.h"
+#include "install/install_lock.h"
 #include "remote/download_manager.h"
 #include "remote/release_client.h"
 #include "state/detached.h"
@@ -8,7 +9,7 @@
 namespace tervalis {
 
 bool startInstall(AppState& state, SettingsStore& store, bool troubleshoot) {
-    if (state.busy) {
+    if (state.busy || !lockGameFolder(state)) {
         return false;
     }
     state.showOrderPuzzle = false;
@@ -21,14 +22,21 @@ bool startInstall(AppState& state, SettingsStore& store, bool troubleshoot) {
     return true;
 }
 
-void beginUninstall(AppState& state) {
+bool beginUninstall(AppState& state) {
+    if (!lockGameFolder(state)) {
+        return false;
+    }
     appendLog(state, "开始卸载插件");
     state.uninstalling = true;
+    return true;
 }
 
-void startUninstall(AppState& state) {
-    beginUninstall(state);
+bool startUninstall(AppState& state) {
+    if (!beginUninstall(state)) {
+        return false;
+    }
     runDetached([&state] { uninstallPlugins(state); });
+    return true;
 }
 
 void fetchReleaseRecordNow(AppState& state, const RemoteSource& source) {

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -177,6 +178,24 @@ bool isLink(const std::string& path) {
     }
     struct stat info {};
     return ::lstat(trimmed.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy) {
+    busy = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return std::nullopt;
+    }
+    return fd;
+}
+
+void unlockFile(std::intptr_t lock) {
+    ::close(static_cast<int>(lock));
 }
 
 std::FILE* openForReplace(const std::string& path) {

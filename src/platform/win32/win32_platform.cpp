@@ -151,6 +151,29 @@ bool isLink(const std::string& path) {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy) {
+    busy = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    OVERLAPPED start{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start) ==
+        0) {
+        busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return std::nullopt;
+    }
+    return reinterpret_cast<std::intptr_t>(file);
+}
+
+// Closing the handle releases the lock.
+void unlockFile(std::intptr_t lock) {
+    CloseHandle(reinterpret_cast<HANDLE>(lock));
+}
+
 std::FILE* openForReplace(const std::string& path) {
     if (isLink(path)) {
         removeLink(path);

@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <map>
+#include <thread>
 
+#include "install/file_ops.h"
+#include "install/install_pipeline.h"
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
 #include "support/files.h"
+#include "support/game_fixture.h"
 #include "support/log.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
@@ -55,6 +66,78 @@ TEST(PosixSystem, RuntimeIsFoundInTheWinePrefixOfTheGame) {
         warnIfVcRuntimeTooOld(state);
         EXPECT_EQ(dialogs.dialogs().size(), c.tooOld ? 1u : 0u);
     }
+}
+
+// Runs `body` on a thread of its own whose kernel answers renameat2 with
+// EINVAL, as NFS and FUSE mounts do for RENAME_NOREPLACE, and, when asked,
+// refuses hard links as well. False when the kernel cannot filter calls.
+bool runLikeANetworkFileSystem(bool noHardLinks, const std::function<void()>& body) {
+    constexpr std::uint32_t kRefuseRename = SECCOMP_RET_ERRNO | EINVAL;
+    const std::uint32_t refuseLink = noHardLinks ? SECCOMP_RET_ERRNO | EPERM : SECCOMP_RET_ALLOW;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, kRefuseRename),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuseLink),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    bool filtered = false;
+    // The filter binds the calling thread only, and ends with it.
+    std::thread([&] {
+        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        if (filtered) {
+            body();
+        }
+    }).join();
+    return filtered;
+}
+
+TEST(PosixSystem, RenamesNeverReplaceOnFileSystemsWithoutNoReplace) {
+    for (const bool noHardLinks : {false, true}) {
+        SCOPED_TRACE(noHardLinks ? "no hard links either" : "hard links");
+        test::TempDir dir;
+        test::writeFile(dir / "\\from", "new");
+        test::writeFile(dir / "\\to", "old");
+        test::writeFile(dir / "\\folder\\inner", "i");
+        bool renamed = false;
+        bool replaced = true;
+        bool movedFolder = false;
+        const bool filtered = runLikeANetworkFileSystem(noHardLinks, [&] {
+            replaced = platform::renameNoReplace(dir / "\\from", dir / "\\to");
+            renamed = platform::renameNoReplace(dir / "\\from", dir / "\\moved");
+            movedFolder = platform::renameNoReplace(dir / "\\folder", dir / "\\folder2");
+        });
+        if (!filtered) {
+            GTEST_SKIP() << "this kernel cannot filter system calls";
+        }
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(test::readFile(dir / "\\to"), "old");
+        EXPECT_TRUE(renamed);
+        EXPECT_FALSE(platform::pathExists(dir / "\\from"));
+        EXPECT_EQ(test::readFile(dir / "\\moved"), "new");
+        EXPECT_TRUE(movedFolder);
+        EXPECT_EQ(test::readFile(dir / "\\folder2\\inner"), "i");
+    }
+}
+
+// arcdps's DLL takes its loader name by a rename: on such a file system the
+// item failed on every run.
+TEST(PosixSystem, InstallRenamesWorkOnFileSystemsWithoutNoReplace) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    if (!runLikeANetworkFileSystem(true, [&] { installPlugins(game.state); })) {
+        GTEST_SKIP() << "this kernel cannot filter system calls";
+    }
+    EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
 }
 
 }  // namespace

@@ -133,8 +133,27 @@ bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
-    // link + unlink would not work for folders; renameat2 with RENAME_NOREPLACE is atomic.
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    // NFS and FUSE mounts (ntfs-3g, where many players keep the game) lack the flag.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // A hard link refuses an existing target as the flag would.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    // Folders, and file systems without hard links: a plain rename, checked first.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0 || errno != ENOENT) {
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool renameReplace(const std::string& from, const std::string& to) {

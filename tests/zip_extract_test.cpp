@@ -136,13 +136,14 @@ TEST_F(ZipExtractTest, HostileArchivesFailBeforeOrAtTheirEntry) {
         ASSERT_EQ(recorder.dialogs().size(), 1u);
         EXPECT_EQ(recorder.dialogs()[0].text, failing + "解压失败");
         EXPECT_EQ(test::logAfterConstruction(state), "解压" + failing + "失败\r\n");
+        // Only what came before the failing entry; a device name "exists" on Windows.
         const auto written = platform::listDirectory(root);
         ASSERT_TRUE(written.has_value());
         if (c.failing.empty()) {
             EXPECT_TRUE(written->empty());
         } else {
+            ASSERT_EQ(written->size(), 1u);
             EXPECT_EQ(test::readFile(root + "/first.txt"), "1");
-            EXPECT_FALSE(platform::pathExists(root + "/" + c.failing));
         }
     }
 }
@@ -200,6 +201,33 @@ TEST_F(ZipExtractTest, RootIsTheTargetEvenWhenTheCurrentFolderCannotBeNamed) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(test::readFile(deep.path() + "/" + probe + "/x.txt"), "inside");
     EXPECT_EQ(platform::currentDirectory(), game.path());
+}
+
+// Windows refuses the runtime's "wb" open on a hidden or system file, so a
+// second install failed on every such file of the first. Wine opens them
+// anyway and does not show the fault; it does refuse the read-only file.
+TEST_F(ZipExtractTest, HiddenAndSystemFilesAreReplacedReadOnlyOnesAreNot) {
+    createDirectories(game / "\\Installcache");
+    test::ZipEntrySpec hidden{"hidden.dll", "first"};
+    hidden.externalAttributes = platform::kHidden | platform::kSystem | platform::kArchive;
+    test::ZipEntrySpec readOnly{"readonly.ini", "first"};
+    readOnly.externalAttributes = platform::kReadOnly;
+    test::writeZip(archive, {hidden, readOnly});
+    ASSERT_TRUE(extractZip(state, archive, target));
+    hidden.data = "second";
+    test::writeZip(archive, {hidden});
+    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/hidden.dll"), "second");
+
+    readOnly.data = "second";
+    test::writeZip(archive, {readOnly});
+    std::FILE* probe = std::fopen((target + "/readonly.ini").c_str(), "ab");
+    if (probe != nullptr) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user writes read-only files; their refusal was not tried";
+    }
+    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/readonly.ini"), "first");
 }
 
 TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {

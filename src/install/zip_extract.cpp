@@ -160,7 +160,9 @@ bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
             applyExtendedTimestamp(extra, entry.times);
         }
     }
-    std::FILE* out = platform::openForReplace(path);
+    // Read-only comes last, with the times: the file must be written first.
+    std::FILE* out =
+        platform::openForReplace(path, entry.attributes & ~std::uint32_t{platform::kReadOnly});
     if (out == nullptr) {
         unzCloseCurrentFile(zip);
         return false;

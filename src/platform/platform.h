@@ -72,8 +72,11 @@ std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
 void unlockFile(std::intptr_t lock);
 
 // Opens a file for binary writing, replacing an existing file of that name; a
-// link of that name is replaced by the file, its target is not written.
-std::FILE* openForReplace(const std::string& path);
+// link of that name is replaced by the file, its target is not written. On
+// Windows the file is made with the hidden, system and archive bits of
+// `attributes` and no sharing; a hidden or system file of that name is
+// replaced, a read-only one is not.
+std::FILE* openForReplace(const std::string& path, std::uint32_t attributes = 0);
 
 // "" when the current folder cannot be read (deleted, or longer than the system's limit).
 std::string currentDirectory();

@@ -217,7 +217,7 @@ void unlockFile(std::intptr_t lock) {
     ::close(static_cast<int>(lock));
 }
 
-std::FILE* openForReplace(const std::string& path) {
+std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     if (isLink(path)) {
         removeLink(path);
     }

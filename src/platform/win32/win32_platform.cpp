@@ -1,6 +1,7 @@
 #include <windows.h>
 // windows.h first: the headers below need its types.
-#include <share.h>
+#include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -174,12 +175,34 @@ void unlockFile(std::intptr_t lock) {
     CloseHandle(reinterpret_cast<HANDLE>(lock));
 }
 
-std::FILE* openForReplace(const std::string& path) {
+std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {
     if (isLink(path)) {
         removeLink(path);
     }
+    // CREATE_ALWAYS refuses a hidden or system file unless the new one carries
+    // those bits too (the runtime's "wb" open fails on it for that reason); a
+    // read-only file stays refused.
+    DWORD flags = attributes & (kHidden | kSystem | kArchive);
+    const DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        flags |= existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    }
     // No sharing while the file is written, as the extraction demands.
-    return _fsopen(path.c_str(), "wb", _SH_DENYRW);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
 }
 
 std::string currentDirectory() {

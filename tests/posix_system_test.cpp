@@ -12,6 +12,7 @@
 
 #include "install/file_ops.h"
 #include "install/install_pipeline.h"
+#include "platform/pe_version.h"
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
 #include "support/files.h"
@@ -66,6 +67,18 @@ TEST(PosixSystem, RuntimeIsFoundInTheWinePrefixOfTheGame) {
         warnIfVcRuntimeTooOld(state);
         EXPECT_EQ(dialogs.dialogs().size(), c.tooOld ? 1u : 0u);
     }
+}
+
+// Found by fuzzing: a header that claims 65535 sections made the reader build a
+// table of them for a 1 KiB file. And a folder by a DLL's name is no error.
+TEST(PosixSystem, PeReaderStaysInsideTheFile) {
+    std::string image = test::peWithProductVersion("14.29.30133.0");
+    image[0x46] = '\xff';
+    image[0x47] = '\xff';
+    EXPECT_EQ(platform::readPeProductVersion(image), "14.29.30133.0");
+    test::TempDir dir;
+    createDirectories(dir / "\\vcruntime140.dll");
+    EXPECT_EQ(platform::productVersion(dir / "\\vcruntime140.dll"), "");
 }
 
 // Runs `body` on a thread of its own whose kernel answers renameat2 with

@@ -142,7 +142,8 @@ std::optional<std::pair<std::size_t, std::size_t>> findVersionResource(const Rea
     const std::uint32_t resourceRva = reader.u32(directories + 2 * 8);
     std::vector<Section> sections;
     const std::size_t table = optional + optionalSize;
-    for (std::size_t i = 0; i < sectionCount; ++i) {
+    // A header may claim 65535 sections; only those inside the file exist.
+    for (std::size_t i = 0; i < sectionCount && reader.has(table + i * 40, 40); ++i) {
         const std::size_t entry = table + i * 40;
         sections.push_back({reader.u32(entry + 12), reader.u32(entry + 8), reader.u32(entry + 16),
                             reader.u32(entry + 20)});

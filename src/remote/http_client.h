@@ -21,9 +21,10 @@ struct TransferLimits {
     std::uint64_t maxBodyBytes;
 };
 
-// 1 KiB/s over a minute lets the slowest real connection through (a 50 MB
-// package at that speed still finishes, in hours) and ends a trickle. A release
-// record is a few KiB: two minutes and 4 MiB are far beyond any real one.
+// Only a transfer that stays under 1 KiB/s for a whole minute ends: a slow
+// real line is far faster on average and may pause for most of a minute, a
+// trickle of a byte every few seconds is far slower. A release record is a few
+// KiB: two minutes and 4 MiB are far beyond any real one.
 inline constexpr TransferLimits kReleaseRecordLimits = {1024, 60, 120, std::uint64_t{4} << 20};
 // Downloads have no deadline: a large package on a slow line takes long. Their
 // body limit is set per file from the manifest's size.

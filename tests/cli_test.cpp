@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +15,8 @@
 #include "install/file_ops.h"
 #include "install/install_lock.h"
 #include "platform/platform.h"
+#include "remote/http_client.h"
+#include "remote/remote_source.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/temp_dir.h"
@@ -42,6 +49,48 @@ Result runCli(const std::string& arguments, const std::string& workingDir,
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = test::readFile(errPath);
+    return result;
+}
+
+// Runs the program with a pseudo-terminal as its standard output and error,
+// as a player at a terminal does. The terminal passes bytes through as they
+// are written.
+Result runCliOnTerminal(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+    std::vector<std::string> words = {TERVALIS_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(environment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        variables.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    struct termios raw {};
+    cfmakeraw(&raw);
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, &raw, nullptr);
+    if (child == 0) {
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    Result result{-1, "", ""};
+    std::array<char, 4096> buffer{};
+    ssize_t got = 0;
+    while ((got = ::read(master, buffer.data(), buffer.size())) > 0) {
+        result.out.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
@@ -78,9 +127,24 @@ TEST(Cli, WrongCallsExitWithTwo) {
         EXPECT_EQ(result.exitCode, 2) << args;
         EXPECT_NE(result.err.find("Usage: tervalis-cli"), std::string::npos) << args;
     }
-    const Result help = runCli("--help", dir.path());
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("extract ARCHIVE TARGET"), std::string::npos);
+}
+
+TEST(Cli, HelpForEveryCommandWithAnExampleAndTheExitCodes) {
+    test::TempDir dir;
+    for (const std::string command : {"", "install ", "uninstall ", "fetch ", "md5 ", "extract "}) {
+        SCOPED_TRACE(command);
+        const Result help = runCli(command + "--help", dir.path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("Exit codes: 0 done, 1 refused or failed, 2 wrong call"),
+                  std::string::npos);
+        if (!command.empty()) {
+            EXPECT_EQ(help.out.rfind("Usage: tervalis-cli " + command, 0), 0u) << help.out;
+            EXPECT_NE(help.out.find("Example:\n  tervalis-cli " + command), std::string::npos);
+        }
+    }
+    const Result version = runCli("--version", dir.path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tervalis-cli 2.0.5\n");
 }
 
 std::string environmentFor(const test::PackageRepo& repo) {
@@ -89,6 +153,20 @@ std::string environmentFor(const test::PackageRepo& repo) {
            "' TERVALIS_REPO='" + source.repo + "' TERVALIS_ACCESS_TOKEN='" + source.accessToken +
            "' TERVALIS_ARCHIVE_URL='" + source.archiveUrl + "'";
 }
+
+// A game folder with nothing but the game in it.
+struct Game {
+    Game() { test::writeFile(dir / "\\Gw2-64.exe", "game"); }
+    std::vector<std::string> contents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+            names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    test::TempDir dir;
+};
 
 TEST(Cli, FetchPrintsTheRecordAsJson) {
     test::PackageRepo repo;
@@ -265,6 +343,123 @@ TEST(Cli, ExitCodesOfFailures) {
         EXPECT_FALSE(escaped);
     }
     unlockGameFolder(otherRun);
+}
+
+// Nothing is downloaded, and nothing in the game folder touched, unless there
+// is a release record to install from and it has a package for every row.
+TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    HttpClient client;
+    const std::string record =
+        client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body;
+    const std::string good = environmentFor(repo);
+    const std::string unreachable = good + " TERVALIS_SERVICE_URL='http://127.0.0.1:1'";
+    const std::string wrongOwner = good + " TERVALIS_OWNER='nobody'";
+    struct Case {
+        std::string name;
+        std::string environment;
+        std::string arguments;
+        bool savedRecord;
+        int exitCode;
+        std::string err;
+        std::string out;
+        bool downloads;
+        // What appears in a game folder where nothing is downloaded.
+        std::vector<std::string> added = {};
+    };
+    const std::vector<Case> cases = {
+        {"a good install", good, "--select 0,6", false, 0, "安装完成!", "Done: 4 items, 0 errors, ",
+         true},
+        {"an unreachable service", unreachable, "", false, 1,
+         "获取api数据失败!连接返回代码:0\ntervalis-cli: nothing to install from: check the "
+         "service address",
+         "", false},
+        {"a wrong owner", wrongOwner, "", false, 1,
+         "获取api数据失败!连接返回代码:404\ntervalis-cli: nothing to install from", "", false},
+        {"a row the release has no package for",
+         good,
+         "--select 0,5,11",
+         false,
+         1,
+         "配装板插件: the release has no package for it\n",
+         "Failed: 0 items, 1 error, ",
+         false,
+         {"Installcache"}},
+        {"the saved record, missing", unreachable, "--local", false, 1,
+         "读取文件失败!\ntervalis-cli: nothing to install from: save the release record", "",
+         false},
+        {"the saved record", unreachable, "--local --select 0", true, 0, "安装完成!",
+         "Done: 3 items, 0 errors, ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        if (c.savedRecord) {
+            test::writeFile(game.dir / "\\Installcache\\data.txt", record);
+        }
+        const std::vector<std::string> before = game.contents();
+        const int downloads = server.downloadRequests();
+        const Result result =
+            runCli("install --game '" + game.dir.path() + "' " + c.arguments, "/", c.environment);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        EXPECT_EQ(server.downloadRequests() > downloads, c.downloads);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(result.out.find("删除"), std::string::npos) << result.out;
+            EXPECT_FALSE(platform::pathExists(game.dir / "\\addons"));
+        }
+        if (!c.downloads) {
+            std::vector<std::string> expected = before;
+            expected.insert(expected.end(), c.added.begin(), c.added.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(game.contents(), expected);
+        }
+    }
+}
+
+// What a player watching a terminal sees: each download on one line that is
+// rewritten as it moves, then the summary. A script reading a pipe gets whole
+// lines only.
+TEST(Cli, ProgressLineOnATerminalWholeLinesThroughAPipe) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadTrickle;
+    options.faultFile = "arcdps.zip";
+    options.faultIntervalMs = 10;
+    repo.start(options);
+    const RemoteSource source = repo.source();
+    const std::vector<std::string> environment = {
+        "TERVALIS_SERVICE_URL=" + source.serviceUrl, "TERVALIS_OWNER=" + source.owner,
+        "TERVALIS_REPO=" + source.repo, "TERVALIS_ACCESS_TOKEN=" + source.accessToken,
+        "TERVALIS_ARCHIVE_URL=" + source.archiveUrl};
+
+    Game onTerminal;
+    const Result terminal = runCliOnTerminal(
+        {"install", "--game", onTerminal.dir.path(), "--select", "0"}, environment);
+    EXPECT_EQ(terminal.exitCode, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\rARCDPS插件  "), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find(" B/s"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("ARCDPS插件下载完成\n"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\nDone: 3 items, 0 errors, "), std::string::npos);
+
+    Game throughPipe;
+    const Result pipe = runCli("install --game '" + throughPipe.dir.path() + "' --select 0", "/",
+                               environmentFor(repo));
+    EXPECT_EQ(pipe.exitCode, 0) << pipe.err;
+    EXPECT_EQ(pipe.out.find('\r'), std::string::npos) << pipe.out;
+    EXPECT_NE(pipe.out.find("ARCDPS插件下载完成\n"), std::string::npos);
+    EXPECT_NE(pipe.out.find("\nDone: 3 items, 0 errors, "), std::string::npos);
+
+    Game quietly;
+    const Result quiet = runCli("install --quiet --game '" + quietly.dir.path() + "' --select 0",
+                                "/", environmentFor(repo));
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out.rfind("Done: 3 items, 0 errors, ", 0), 0u) << quiet.out;
+    EXPECT_NE(quiet.err.find("安装完成!: "), std::string::npos);
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ std::string forTerminal(const std::string& text) {
     return out;
 }
 
-void useTerminalDialogs(bool answer, std::function<void(const std::string&)> observe) {
+void useTerminalDialogs(bool answer,
+                        std::function<void(const std::string&, const std::string&)> observe) {
     platform::DialogHandler handler;
     handler.message = [observe](const std::string& caption, const std::string& text) {
         std::cerr << forTerminal(caption) << ": " << forTerminal(text) << std::endl;
         if (observe) {
-            observe(caption);
+            observe(caption, text);
         }
     };
     handler.askYesNo = [answer](const std::string& caption, const std::string& text) {
@@ -56,6 +57,10 @@ void useTerminalDialogs(bool answer, std::function<void(const std::string&)> obs
 }
 
 void LogPrinter::printNew() {
+    std::cout << takeNew() << std::flush;
+}
+
+std::string LogPrinter::takeNew() {
     std::string text = state_.logFrom(printed_);
     printed_ += text.size();
     std::string out;
@@ -66,7 +71,7 @@ void LogPrinter::printNew() {
         }
         out += text[i];
     }
-    std::cout << forTerminal(out) << std::flush;
+    return forTerminal(out);
 }
 
 std::optional<std::string> gameFolder(const Arguments& arguments, const std::string& fallback) {

@@ -15,14 +15,18 @@ namespace tervalis::cli {
 std::string forTerminal(const std::string& text);
 
 // Message boxes become "CAPTION: TEXT" on standard error; questions are answered
-// with `answer` after being printed the same way. `observe` sees every caption.
-void useTerminalDialogs(bool answer, std::function<void(const std::string& caption)> observe = {});
+// with `answer` after being printed the same way. `observe` sees every box.
+void useTerminalDialogs(
+    bool answer,
+    std::function<void(const std::string& caption, const std::string& text)> observe = {});
 
 // Prints the log lines written since the last call, one per line, on standard output.
 class LogPrinter {
   public:
     explicit LogPrinter(const AppState& state) : state_(state) {}
     void printNew();
+    // The lines written since the last call, ready to print.
+    std::string takeNew();
 
   private:
     const AppState& state_;

@@ -1,11 +1,14 @@
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
+#include "cli/install_progress.h"
 #include "install/cleanup.h"
 #include "platform/platform.h"
+#include "remote/local_record.h"
 #include "shell/actions.h"
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
@@ -23,7 +26,9 @@ std::optional<int> openGameFolder(AppState& state, const Arguments& arguments) {
     return runStartupChecks(state, *folder);
 }
 
-bool parseChoice(const std::optional<std::string>& text, int last, std::int32_t& out) {
+// A single digit from 0 to `last`; no text leaves `out` empty.
+bool parseChoice(const std::optional<std::string>& text, int last,
+                 std::optional<std::int32_t>& out) {
     if (!text) {
         return true;
     }
@@ -34,90 +39,169 @@ bool parseChoice(const std::optional<std::string>& text, int last, std::int32_t&
     return true;
 }
 
-// "--select 0,6,7" replaces the ticks of the check-box rows (ids 0 to 11).
-bool applySelection(AppState& state, const std::string& list) {
+// "--select 0,6,7": the ticks of the check-box rows (ids 0 to 11).
+std::optional<std::vector<bool>> parseSelection(const std::string& list) {
     std::vector<bool> ticked(kSweetFx + 1, false);
     std::istringstream items(list);
     std::string item;
     while (std::getline(items, item, ',')) {
         if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
             item.size() > 2 || std::stoul(item) > kSweetFx) {
-            return false;
+            return std::nullopt;
         }
         ticked[std::stoul(item)] = true;
     }
-    for (std::size_t position = 0; position <= kSweetFx; ++position) {
-        state.plugins[position].selected = ticked[position];
-    }
-    return true;
+    return ticked;
 }
 
-void followUntil(LogPrinter& printer, const std::atomic<bool>& flag) {
-    while (flag) {
-        printer.printNew();
-        platform::nativePause(50);
+// The release record could not be had: nothing can be installed, and nothing
+// has been touched yet.
+int nothingToInstallFrom(const AppState& state, bool local) {
+    std::string log = state.logText();
+    log.resize(log.size() - 2);
+    const auto lastLine = log.rfind("\r\n");
+    std::cerr << "tervalis-cli: "
+              << forTerminal(log.substr(lastLine == std::string::npos ? 0 : lastLine + 2)) << '\n';
+    if (local) {
+        std::cerr << "tervalis-cli: nothing to install from: save the release record, as the "
+                     "service's page shows it, as Installcache/data.txt in the game folder.\n";
+    } else {
+        std::cerr << "tervalis-cli: nothing to install from: check the service address, owner, "
+                     "repository and access token (TERVALIS_SERVICE_URL, TERVALIS_OWNER, "
+                     "TERVALIS_REPO, TERVALIS_ACCESS_TOKEN) and the network, or save the record as "
+                     "Installcache/data.txt and install with --local.\n";
     }
-    printer.printNew();
+    return 1;
+}
+
+// Selected rows the applied release gives no package for, named on standard
+// error; the launcher edition's d3d9 file counts as selected, as the download
+// run will select it.
+int rowsWithoutPackage(const AppState& state) {
+    int missing = 0;
+    for (const PluginEntry& row : state.plugins) {
+        const bool wanted = row.selected || (!state.overseasClient && row.id == kLauncherD3d9Id);
+        if (wanted && state.get(row.remoteFileName).empty()) {
+            std::cerr << row.displayName << ": the release has no package for it\n";
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+int selectedRows(const AppState& state) {
+    int items = 0;
+    for (const PluginEntry& row : state.plugins) {
+        items += row.selected ? 1 : 0;
+    }
+    return items;
+}
+
+int failedDownloads(const AppState& state) {
+    int failed = 0;
+    for (const PluginEntry& row : state.plugins) {
+        failed += row.selected && row.downloadFailed ? 1 : 0;
+    }
+    return failed;
+}
+
+// "安装失败!失败项目数:2\r\n…": the install's closing box counts its failed items.
+int failedItems(const std::string& text) {
+    const std::string marker = "失败项目数:";
+    const auto at = text.find(marker);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + marker.size());
 }
 
 }  // namespace
 
 int runInstall(const std::vector<std::string>& args) {
     std::string error;
-    const auto arguments = parseArguments(args, {"--game", "--dx", "--select", "--profile"},
-                                          {"--troubleshoot", "--yes", "--no", "--early"}, error);
+    const auto arguments =
+        parseArguments(args, {"--game", "--dx", "--select", "--profile"},
+                       {"--troubleshoot", "--yes", "--no", "--early", "--local", "--quiet"}, error);
     if (!arguments) {
         return usageError("install: " + error);
     }
     if (arguments->has("--yes") && arguments->has("--no")) {
         return usageError("install: --yes and --no exclude each other");
     }
-    // Answers the d912pxy question; success is the closing "安装完成!" box.
-    static std::atomic<bool> installed{false};
-    useTerminalDialogs(arguments->has("--yes"), [](const std::string& caption) {
-        if (caption == "安装完成!") {
-            installed = true;
-        }
-    });
-
-    static AppState state;
-    static SettingsStore store;
-    LogPrinter printer(state);
-    if (const auto refused = openGameFolder(state, *arguments)) {
-        printer.printNew();
-        return *refused;
-    }
-    loadSettings(state, store);
-    std::int32_t dxMode = state.dxMode;
-    std::int32_t profile = state.d912pxyProfile;
+    std::optional<std::int32_t> dxMode;
+    std::optional<std::int32_t> profile;
     if (!parseChoice(arguments->value("--dx"), 1, dxMode) ||
         !parseChoice(arguments->value("--profile"), 2, profile)) {
         return usageError("install: --dx takes 0 or 1, --profile takes 0, 1 or 2");
     }
-    state.dxMode = dxMode;
-    state.d912pxyProfile = profile;
-    if (const auto list = arguments->value("--select"); list && !applySelection(state, *list)) {
+    const auto selection = arguments->value("--select");
+    if (selection && !parseSelection(*selection)) {
         return usageError("install: --select takes catalogue ids 0 to 11, comma-separated");
+    }
+    // Answers the d912pxy question; the closing box tells success or the failed items.
+    static std::atomic<bool> installed{false};
+    static std::atomic<int> installFailures{0};
+    useTerminalDialogs(arguments->has("--yes"),
+                       [](const std::string& caption, const std::string& text) {
+                           if (caption == "安装完成!") {
+                               installed = true;
+                           } else if (caption == "安装失败!") {
+                               installFailures = failedItems(text);
+                           }
+                       });
+
+    static AppState state;
+    static SettingsStore store;
+    InstallProgress progress(state, arguments->has("--quiet"), platform::isTerminal(stdout));
+    if (const auto refused = openGameFolder(state, *arguments)) {
+        progress.update();
+        return *refused;
+    }
+    // The release record first: without it there is nothing to install from,
+    // and nothing in the game folder has been touched.
+    const bool local = arguments->has("--local");
+    const RemoteSource source = remoteSourceFromSettings();
+    if (local) {
+        loadLocalReleaseRecord(state, source.archiveUrl);
+    } else {
+        fetchReleaseRecordNow(state, source);
+    }
+    progress.update();
+    if (state.fetchStatus > 0) {
+        return nothingToInstallFrom(state, local);
+    }
+
+    loadSettings(state, store);
+    state.dxMode = dxMode.value_or(state.dxMode);
+    state.d912pxyProfile = profile.value_or(state.d912pxyProfile);
+    if (selection) {
+        const std::vector<bool> ticked = *parseSelection(*selection);
+        for (std::size_t position = 0; position < ticked.size(); ++position) {
+            state.plugins[position].selected = ticked[position];
+        }
     }
     applySelectionRules(state);
     const bool troubleshoot = arguments->has("--troubleshoot");
     if (troubleshoot && state.dxMode != 1) {
         return usageError("install: --troubleshoot is for DX11 mode (--dx 1)");
     }
-    printer.printNew();
-
-    fetchReleaseRecordNow(state, remoteSourceFromSettings());
-    printer.printNew();
+    progress.update();
     if (state.dateGateActive && !arguments->has("--early")) {
         std::cerr << "请在 " << state.gateMonth + 1 << "月" << state.gateDay
                   << "日 游戏更新后安装\n非美服客户端 提前安装后果自负! (--early installs now)\n";
         return 1;
     }
+    if (const int missing = rowsWithoutPackage(state); missing > 0) {
+        progress.finish(0, missing);
+        return 1;
+    }
     if (!startInstall(state, store, troubleshoot)) {
-        printer.printNew();
+        progress.update();
         return kFolderInUse;
     }
-    followUntil(printer, state.busy);
+    const int items = selectedRows(state);
+    while (state.busy) {
+        progress.update();
+        platform::nativePause(50);
+    }
+    progress.finish(items, failedDownloads(state) + installFailures);
     return installed ? 0 : 1;
 }
 

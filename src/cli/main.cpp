@@ -1,5 +1,6 @@
 // tervalis-cli: the installer's core driven from a terminal.
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -7,37 +8,13 @@
 
 #include "cli/cli_output.h"
 #include "cli/commands.h"
+#include "cli/help_texts.h"
+#include "state/build_settings.h"
 
 namespace tervalis::cli {
 
-namespace {
-
-const char kUsage[] =
-    "Usage: tervalis-cli COMMAND [ARGS]\n"
-    "\n"
-    "Commands:\n"
-    "  md5 FILE                 print the MD5 digest of FILE\n"
-    "  extract ARCHIVE TARGET   extract a ZIP archive beneath TARGET\n"
-    "  fetch [--game DIR] [--local]\n"
-    "                           read the latest release record (or DIR's saved\n"
-    "                           Installcache/data.txt) and print it as JSON\n"
-    "  install [--game DIR] [--dx 0|1] [--select IDS] [--profile 0|1|2]\n"
-    "          [--troubleshoot] [--yes|--no] [--early]\n"
-    "                           download, verify and install the selected add-ons;\n"
-    "                           IDS are catalogue ids 0-11, comma-separated;\n"
-    "                           --yes reinstalls an unchanged d912pxy; --early\n"
-    "                           installs before the package's game-update day\n"
-    "  uninstall [--game DIR]   remove every add-on the installer places\n"
-    "  --help                   show this text\n"
-    "\n"
-    "DIR defaults to the current folder for fetch and to the program's own folder\n"
-    "for install and uninstall. TERVALIS_SERVICE_URL, TERVALIS_OWNER, TERVALIS_REPO,\n"
-    "TERVALIS_ACCESS_TOKEN and TERVALIS_ARCHIVE_URL override the package source.\n";
-
-}  // namespace
-
 int usageError(const std::string& message) {
-    std::cerr << "tervalis-cli: " << message << "\n\n" << kUsage;
+    std::cerr << "tervalis-cli: " << message << "\n\n" << usageText();
     return kUsageError;
 }
 
@@ -53,8 +30,18 @@ int run(const std::vector<std::string>& words) {
     const std::string& command = words[0];
     const std::vector<std::string> args(words.begin() + 1, words.end());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+        std::cout << usageText();
         return 0;
+    }
+    if (command == "--version") {
+        std::cout << "tervalis-cli " << build::kVersion << '\n';
+        return 0;
+    }
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        if (const auto help = commandHelp(command)) {
+            std::cout << *help;
+            return 0;
+        }
     }
     useTerminalDialogs(false);
     if (command == "md5") {

@@ -78,6 +78,9 @@ void unlockFile(std::intptr_t lock);
 // replaced, a read-only one is not.
 std::FILE* openForReplace(const std::string& path, std::uint32_t attributes = 0);
 
+// True when the stream is a terminal (a console on Windows), not a file or a pipe.
+bool isTerminal(std::FILE* stream);
+
 // "" when the current folder cannot be read (deleted, or longer than the system's limit).
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);

@@ -224,6 +224,10 @@ std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     return std::fopen(path.c_str(), "wb");
 }
 
+bool isTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
 std::string currentDirectory() {
     char buffer[PATH_MAX + 1] = {};
     return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);

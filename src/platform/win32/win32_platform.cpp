@@ -205,6 +205,10 @@ std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {
     return stream;
 }
 
+bool isTerminal(std::FILE* stream) {
+    return _isatty(_fileno(stream)) != 0;
+}
+
 std::string currentDirectory() {
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);

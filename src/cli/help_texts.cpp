@@ -1,0 +1,113 @@
+#include "cli/help_texts.h"
+
+#include <map>
+
+namespace tervalis::cli {
+
+namespace {
+
+// Every text ends with the exit codes.
+const char kExitCodes[] =
+    "\n"
+    "Exit codes: 0 done, 1 refused or failed, 2 wrong call, 3 another install or\n"
+    "uninstall is using the game folder.\n";
+
+const char kUsage[] =
+    "Usage: tervalis-cli COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  install     download, verify and install the selected add-ons\n"
+    "  uninstall   remove every add-on the installer places\n"
+    "  fetch       read the latest release record and print it as JSON\n"
+    "  md5         print the MD5 digest of a file\n"
+    "  extract     extract a ZIP archive beneath a folder\n"
+    "\n"
+    "tervalis-cli COMMAND --help explains a command; --version prints the version.\n"
+    "TERVALIS_SERVICE_URL, TERVALIS_OWNER, TERVALIS_REPO, TERVALIS_ACCESS_TOKEN and\n"
+    "TERVALIS_ARCHIVE_URL override where packages come from.\n";
+
+const char kInstall[] =
+    "Usage: tervalis-cli install [--game DIR] [--dx 0|1] [--select IDS] [--profile 0|1|2]\n"
+    "                            [--troubleshoot] [--yes|--no] [--early] [--local] [--quiet]\n"
+    "\n"
+    "Brings the selected add-ons' packages into DIR/Installcache, keeping those whose\n"
+    "MD5 digest is right and downloading the others, then installs them into the game.\n"
+    "The choices are saved in DIR/Installcache/install.ini, as the window saves them.\n"
+    "\n"
+    "  --game DIR       the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "  --dx 0|1         the game's DirectX mode: 0 DX9, 1 DX11 (default: as saved)\n"
+    "  --select IDS     catalogue ids, comma-separated (default: as saved): 0 arcdps,\n"
+    "                   1-8 its extensions, 9 d912pxy, 10 ReShade, 11 SweetFX\n"
+    "  --profile 0|1|2  d912pxy's memory profile: 0 4+16G, 1 8+16G, 2 low\n"
+    "  --troubleshoot   the DX11 troubleshooting install (with --dx 1)\n"
+    "  --yes, --no      reinstall an unchanged d912pxy, or keep it (default: keep)\n"
+    "  --early          install before the package's game-update day\n"
+    "  --local          read the release record from DIR/Installcache/data.txt instead\n"
+    "                   of fetching it, when the service cannot be reached\n"
+    "  --quiet          print only message boxes and the summary\n"
+    "\n"
+    "On a terminal one line shows the download under way; a summary line ends the run.\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli install --game \"/games/Guild Wars 2\" --dx 1 --select 0,6,7,10\n";
+
+const char kUninstall[] =
+    "Usage: tervalis-cli uninstall [--game DIR]\n"
+    "\n"
+    "Removes every add-on file and folder the installer places, and the game's addons\n"
+    "folder with the add-ons' own settings. Downloaded packages stay in Installcache.\n"
+    "\n"
+    "  --game DIR   the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli uninstall --game \"/games/Guild Wars 2\"\n";
+
+const char kFetch[] =
+    "Usage: tervalis-cli fetch [--game DIR] [--local]\n"
+    "\n"
+    "Reads the latest release record and prints, as JSON, what it gives each add-on:\n"
+    "package name, MD5 digest, size and address, and the package date.\n"
+    "\n"
+    "  --game DIR   the game folder (default: the current folder)\n"
+    "  --local      read DIR/Installcache/data.txt instead of fetching\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli fetch --game \"/games/Guild Wars 2\"\n";
+
+const char kMd5[] =
+    "Usage: tervalis-cli md5 FILE\n"
+    "\n"
+    "Prints the MD5 digest of FILE as 32 lowercase hexadecimal digits, the form the\n"
+    "release record names packages by.\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli md5 Installcache/arcdps.zip\n";
+
+const char kExtract[] =
+    "Usage: tervalis-cli extract ARCHIVE TARGET\n"
+    "\n"
+    "Extracts a ZIP archive beneath TARGET (made when missing) as the installer does:\n"
+    "names that would leave TARGET and archives that would fill the disk are refused.\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli extract Installcache/arcdps.zip /tmp/arcdps\n";
+
+}  // namespace
+
+std::string usageText() {
+    return std::string(kUsage) + kExitCodes;
+}
+
+std::optional<std::string> commandHelp(const std::string& command) {
+    static const std::map<std::string, const char*> kHelp = {
+        {"install", kInstall}, {"uninstall", kUninstall}, {"fetch", kFetch},
+        {"md5", kMd5},         {"extract", kExtract},
+    };
+    const auto found = kHelp.find(command);
+    if (found == kHelp.end()) {
+        return std::nullopt;
+    }
+    return std::string(found->second) + kExitCodes;
+}
+
+}  // namespace tervalis::cli

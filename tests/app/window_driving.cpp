@@ -46,7 +46,8 @@ std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo
 }
 
 void waitForTheFetch(const tools::PackageServer& server) {
-    waitFor([&] { return server.releaseRequests() > 0; }, "the program's release fetch");
+    waitFor([&] { return server.releaseRequests() > 0; }, "the program's release fetch",
+            kWindowLimit);
     platform::nativePause(1000);
 }
 

@@ -14,9 +14,11 @@
 
 namespace tervalis::test {
 
-// What the tests of the real window share: its title, how long it may take to
-// come up, and where its items are.
-inline constexpr std::chrono::seconds kWindowLimit{60};
+// What the tests of the real window share: its title, how long anything the
+// program does may take, and where its items are. The limit only ends a run
+// that hangs: a sanitizer build on a busy machine has been seen to need over a
+// minute for its first frame, which normally comes within a second.
+inline constexpr std::chrono::seconds kWindowLimit{180};
 inline constexpr const char* kTitle = "Tervalis2.0.5b";
 
 // Where the real window shows an item: the same screen drawn headless, with the

@@ -38,7 +38,7 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
 
     click(x, *window, whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
     test::waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
-                  "the install's files in the game folder");
+                  "the install's files in the game folder", kWindowLimit);
     // The closing box is drawn by the window; Enter closes it.
     platform::nativePause(1000);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-install-done")));
@@ -79,7 +79,8 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx11")));
 
     click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
-    test::waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download");
+    test::waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download",
+                  kWindowLimit);
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
     x.close(*window);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "install/file_ops.h"
 #include "install/md5.h"
 #include "platform/platform.h"
@@ -32,13 +34,24 @@ TEST(Md5, Rfc1321TestSuite) {
     }
 }
 
+// A million "a": the file spans several reads, and the digest is known.
 TEST(Md5, FileLargerThanOneReadBlock) {
     test::TempDir dir;
-    test::writeFile(dir / "\\big", std::string(1024 * 3 + 17, 'x'));
-    Md5 md5;
-    const std::string data(1024 * 3 + 17, 'x');
-    md5.update(data.data(), data.size());
-    EXPECT_EQ(md5OfFile(dir / "\\big"), md5Text(md5.finish()));
+    test::writeFile(dir / "\\big", std::string(1000000, 'a'));
+    EXPECT_EQ(md5OfFile(dir / "\\big"), "7707d6ae4e027c70eea2a935c2296f21");
+}
+
+// Pieces that end inside a block, on its last byte and past it take the
+// buffered path, the whole-block path and both.
+TEST(Md5, PiecesOfAnyLengthGiveTheSameDigest) {
+    const std::string data(1000000, 'a');
+    for (std::size_t piece : {1u, 55u, 56u, 63u, 64u, 65u, 4103u}) {
+        Md5 md5;
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            md5.update(data.data() + at, std::min(piece, data.size() - at));
+        }
+        EXPECT_EQ(md5Text(md5.finish()), "7707d6ae4e027c70eea2a935c2296f21") << piece;
+    }
 }
 
 TEST(Md5, MatchesIsExactAndFailsWithoutAFile) {

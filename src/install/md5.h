@@ -16,7 +16,8 @@ class Md5 {
     std::array<std::uint8_t, 16> finish();
 
   private:
-    void transform(const std::uint8_t block[64]);
+    // Runs the compression function over whole 64-byte blocks.
+    void transformBlocks(const std::uint8_t* data, std::size_t blocks);
 
     std::array<std::uint32_t, 4> state_;
     std::uint64_t length_ = 0;

@@ -27,36 +27,46 @@ void GameFixture::addCachedFile(const std::string& name, const std::vector<ZipEn
     writeZip(path("\\Installcache\\" + name), entries);
 }
 
-void GameFixture::addStandardPackages() {
-    addCachedFile("peizi.zip", {{"arcdps_font.ttf", "font"},
-                                {"arcdps_lang.ini", "lang"},
-                                {"arcdps_table_lang.ini", "table-lang"},
-                                {"fanzhengmiaowu.ttf", "sct-font"},
-                                {"lang.ini", "sct-lang-ini"},
-                                {"sct.ini", "sct-ini"},
-                                {"lang.json", "lang-json"},
-                                {"sct.json", "sct-json"},
-                                {"d3d11.dll", "loader-d3d11"},
-                                {"dxgi.dll", "loader-dxgi"},
-                                {"d3d9.dll", "loader-d3d9"},
-                                {"addonLoader.dll", "addon-loader"},
-                                {"4_16_config.ini", "profile-0"},
-                                {"8_16_config.ini", "profile-1"},
-                                {"low_config.ini", "profile-2"}});
-    addPackage(kArcdps, {{"d3d9.dll", "arcdps"}});
+void GameFixture::addStandardPackages(const std::string& padding) {
+    const auto padded = [&padding](std::vector<ZipEntrySpec> entries) {
+        for (ZipEntrySpec& entry : entries) {
+            if (entry.name.back() != '/') {
+                entry.data += padding;
+            }
+        }
+        return entries;
+    };
+    addCachedFile("peizi.zip", padded({{"arcdps_font.ttf", "font"},
+                                       {"arcdps_lang.ini", "lang"},
+                                       {"arcdps_table_lang.ini", "table-lang"},
+                                       {"fanzhengmiaowu.ttf", "sct-font"},
+                                       {"lang.ini", "sct-lang-ini"},
+                                       {"sct.ini", "sct-ini"},
+                                       {"lang.json", "lang-json"},
+                                       {"sct.json", "sct-json"},
+                                       {"d3d11.dll", "loader-d3d11"},
+                                       {"dxgi.dll", "loader-dxgi"},
+                                       {"d3d9.dll", "loader-d3d9"},
+                                       {"addonLoader.dll", "addon-loader"},
+                                       {"4_16_config.ini", "profile-0"},
+                                       {"8_16_config.ini", "profile-1"},
+                                       {"low_config.ini", "profile-2"}}));
+    addPackage(kArcdps, padded({{"d3d9.dll", "arcdps"}}));
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
         const PluginEntry& row = state.plugins[position];
-        addPackage(position, {{row.fileName, "ext-" + std::to_string(row.id)}});
+        addPackage(position, padded({{row.fileName, "ext-" + std::to_string(row.id)}}));
     }
-    const std::vector<ZipEntrySpec> d912pxy = {{"d912pxy/"},
-                                               {"d912pxy/gw2addon_d912pxy.dll", "d912pxy-addon"},
-                                               {"d912pxy/dll/release/d3d9.dll", "d912pxy-d3d9"}};
+    const std::vector<ZipEntrySpec> d912pxy =
+        padded({{"d912pxy/"},
+                {"d912pxy/gw2addon_d912pxy.dll", "d912pxy-addon"},
+                {"d912pxy/dll/release/d3d9.dll", "d912pxy-d3d9"}});
     addPackage(kD912pxy, d912pxy);
     addCachedFile("d912pxy.zip", d912pxy);
-    addPackage(kReshade, {{"gw2addon_ReShade64.dll", "reshade"}});
-    addPackage(kSweetFx, {{"d3d9_chainload.dll", "sweetfx-d3d9"}, {"dxgi.dll", "sweetfx-dxgi"}});
-    addPackage(kLauncherD3d9, {{"wgd3d9.dll", "launcher-d3d9"}});
-    addPackage(kWrapper, {{"gw2addon_d3d9_wrapper.dll", "wrapper"}});
+    addPackage(kReshade, padded({{"gw2addon_ReShade64.dll", "reshade"}}));
+    addPackage(kSweetFx,
+               padded({{"d3d9_chainload.dll", "sweetfx-d3d9"}, {"dxgi.dll", "sweetfx-dxgi"}}));
+    addPackage(kLauncherD3d9, padded({{"wgd3d9.dll", "launcher-d3d9"}}));
+    addPackage(kWrapper, padded({{"gw2addon_d3d9_wrapper.dll", "wrapper"}}));
 }
 
 void GameFixture::select(std::initializer_list<std::size_t> positions) {

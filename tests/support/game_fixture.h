@@ -21,8 +21,9 @@ class GameFixture {
     void addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries);
     void addCachedFile(const std::string& name, const std::vector<ZipEntrySpec>& entries);
     // Every package with exactly the names the install steps rely on; each file's
-    // content tells where it came from ("arcdps", "loader-d3d9", "reshade", ...).
-    void addStandardPackages();
+    // content tells where it came from ("arcdps", "loader-d3d9", "reshade", ...),
+    // followed by `padding` (packages of a realistic size, for the benchmarks).
+    void addStandardPackages(const std::string& padding = {});
     void select(std::initializer_list<std::size_t> positions);
 
     std::string path(const std::string& relative) const { return dir / relative; }

@@ -1,0 +1,74 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "benchmarks.h"
+#include "fixtures.h"
+
+namespace tervalis::bench {
+
+namespace {
+
+std::size_t filesBeneath(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+void emptyFolder(const std::string& path) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    ::sync();
+}
+
+void md5Benchmark(Context& context) {
+    const std::string file = context.work + "/md5-256MiB.bin";
+    ensureNoiseFile(file, 256 * kMiB);
+    const Command ours{{context.programs.cli, "md5", file}};
+    const Command md5sum{{"md5sum", file}};
+    if (runToEnd(md5sum).output.substr(0, 32) != runToEnd(ours).output.substr(0, 32)) {
+        throw std::runtime_error("tervalis-cli md5 and md5sum disagree on " + file);
+    }
+    const auto outcomes = interleave({{"tervalis-cli md5", nullptr, [&] { return timed(ours); }},
+                                      {"md5sum", nullptr, [&] { return timed(md5sum); }}},
+                                     context.rounds);
+    context.report.compare("MD5 of a 256 MiB file", outcomes[0], outcomes[1],
+                           Goal{Goal::Kind::AtLeast, 1.0});
+}
+
+void extractBenchmark(Context& context) {
+    const std::string archive = context.work + "/package-2000-files.zip";
+    ensurePackage(archive, 2000, 200 * kMiB);
+    const std::string target = context.work + "/extracted";
+    const Command ours{{context.programs.cli, "extract", archive, target}};
+    const Command bsdtar{{"bsdtar", "-xf", archive, "-C", target}};
+    const Command unzip{{"unzip", "-o", "-q", archive, "-d", target}};
+    const auto prepare = [&] { emptyFolder(target); };
+    std::size_t expected = 0;
+    const auto checked = [&](const Command& command) {
+        const Sample sample = timed(command);
+        const std::size_t files = filesBeneath(target);
+        if (expected != 0 && files != expected) {
+            throw std::runtime_error(command.words[0] + " wrote " + std::to_string(files) +
+                                     " files, not " + std::to_string(expected));
+        }
+        expected = files;
+        return sample;
+    };
+    const auto outcomes =
+        interleave({{"tervalis-cli extract", prepare, [&] { return checked(ours); }},
+                    {"bsdtar", prepare, [&] { return checked(bsdtar); }},
+                    {"unzip", prepare, [&] { return checked(unzip); }}},
+                   context.rounds);
+    std::filesystem::remove_all(target);
+    const std::string what = "Extract 2,000 files, 200 MiB";
+    context.report.compare(what, outcomes[0], outcomes[1], Goal{Goal::Kind::Above, 1.0});
+    context.report.compare(what, outcomes[0], outcomes[2], Goal{Goal::Kind::Above, 1.0});
+}
+
+}  // namespace tervalis::bench

@@ -1,0 +1,111 @@
+// tervalis-bench-install PADDING_KIB UNZIP_FIRST: a warm-cache install of
+// every row that has a package, its pauses recorded instead of waited, and
+// unzip of the same packages, each timed on its own. Prints
+// "install_seconds", "install_peak_kib", "unzip_seconds" and "unzip_peak_kib".
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "install/md5.h"
+#include "platform/platform.h"
+#include "process.h"
+#include "remote/download_manager.h"
+#include "support/game_fixture.h"
+
+using namespace tervalis;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Every cached package selected, with the digest a manifest would give it.
+void selectEveryPackage(test::GameFixture& game) {
+    game.state.set(game.state.plugins[kPluginCount - 1].remoteFileName, std::string("peizi.zip"));
+    for (PluginEntry& row : game.state.plugins) {
+        const std::string name = game.state.get(row.remoteFileName);
+        if (!name.empty()) {
+            row.selected = true;
+            game.state.set(row.expectedMd5,
+                           md5OfFile(game.path("\\Installcache\\" + name)).value_or(""));
+        }
+    }
+}
+
+void install(test::GameFixture& game) {
+    bench::resetPeakMemory();
+    const auto start = Clock::now();
+    game.state.busy = true;
+    downloadAll(game.state);
+    // The install runs on a thread of its own and clears the flag at its end.
+    while (game.state.busy) {
+        platform::nativePause(1);
+    }
+    std::cout << "install_seconds " << since(start) << "\n";
+    std::cout << "install_peak_kib " << bench::peakMemoryKiB() << "\n";
+}
+
+void unzipAll(const test::GameFixture& game) {
+    std::vector<std::string> archives;
+    for (const auto& entry : std::filesystem::directory_iterator(game.path("\\Installcache"))) {
+        if (entry.path().extension() == ".zip") {
+            archives.push_back(entry.path().string());
+        }
+    }
+    std::sort(archives.begin(), archives.end());
+    const std::string target = game.path("\\unzipped");
+    std::filesystem::create_directories(target);
+    double seconds = 0.0;
+    long peak = 0;
+    for (const std::string& archive : archives) {
+        const std::string folder = target + "/" + std::filesystem::path(archive).stem().string();
+        const bench::Finished run = bench::runToEnd({{"unzip", "-o", "-q", archive, "-d", folder}});
+        if (run.exitCode != 0) {
+            throw std::runtime_error("unzip failed on " + archive);
+        }
+        seconds += run.seconds;
+        peak = std::max(peak, run.peakKiB);
+    }
+    std::cout << "unzip_seconds " << seconds << "\n";
+    std::cout << "unzip_peak_kib " << peak << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: tervalis-bench-install PADDING_KIB UNZIP_FIRST\n";
+        return 2;
+    }
+    const std::size_t padding = std::stoul(argv[1]) * 1024;
+    const bool unzipFirst = std::string(argv[2]) == "1";
+    test::GameFixture game;
+    game.addStandardPackages(bench::binaryBytes(padding, padding));
+    selectEveryPackage(game);
+    game.state.overseasClient = true;
+    ::sync();
+    if (unzipFirst) {
+        unzipAll(game);
+        install(game);
+    } else {
+        install(game);
+        unzipAll(game);
+    }
+    // A failed item would make the figure that of a shorter install.
+    if (game.lastDialog().caption != "安装完成!") {
+        std::cerr << "the install ended with \"" << game.lastDialog().caption << "\"\n"
+                  << game.log();
+        return 1;
+    }
+    return 0;
+}

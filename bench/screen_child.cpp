@@ -1,0 +1,158 @@
+// tervalis-bench-screen frames LINES FRAMES: the main screen's log tab drawn
+// headless with a log of LINES lines; prints the median frame time
+// ("frame_seconds") and what the last frame drew ("vertices").
+// tervalis-bench-screen atlas full|used SOURCES: the font atlas built with the
+// program's glyph ranges, or with only the glyphs the texts under SOURCES use;
+// prints "build_seconds", "texture", "glyphs" and "memory_kib".
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/fonts.h"
+#include "app/screen.h"
+#include "compare.h"
+#include "platform/desktop.h"
+#include "process.h"
+
+using namespace tervalis;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kBatches = 25;
+
+void createContext() {
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(340.0f, 550.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+}
+
+// Selects a tab for the next frame, as a click on it would.
+void openTab(const char* label) {
+    ImGuiContext& g = *GImGui;
+    for (int i = 0; i < g.TabBars.GetMapSize(); ++i) {
+        if (ImGuiTabBar* bar = g.TabBars.TryGetMapData(i)) {
+            for (const ImGuiTabItem& tab : bar->Tabs) {
+                if (std::strcmp(bar->GetTabName(&tab), label) == 0) {
+                    bar->NextSelectedTabId = tab.ID;
+                }
+            }
+        }
+    }
+}
+
+int frames(std::size_t lines, int count) {
+    static AppState state;
+    state.showOrderPuzzle = false;
+    for (std::size_t i = 0; i < lines; ++i) {
+        appendLog(state, "ARCDPS插件文件未发现开始下载文件 " + std::to_string(i));
+    }
+    SettingsStore settings;
+    app::Screen screen{state, settings, RemoteSource{}, [](const std::string&) { return true; },
+                       [](int) {}};
+    createContext();
+    app::loadFonts(ImGui::GetIO());
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        app::drawPanel(screen);
+        ImGui::Render();
+    };
+    // A tab bar lays its tabs out in its second frame.
+    frame();
+    frame();
+    openTab("安装日志");
+    frame();
+    frame();
+    std::vector<double> perFrame;
+    const int batch = count / kBatches > 0 ? count / kBatches : 1;
+    for (int b = 0; b < kBatches; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            frame();
+        }
+        perFrame.push_back(std::chrono::duration<double>(Clock::now() - start).count() / batch);
+    }
+    std::cout << "frame_seconds " << bench::median(perFrame) << "\n";
+    std::cout << "vertices " << ImGui::GetDrawData()->TotalVtxCount << "\n";
+    return 0;
+}
+
+// Every character the program's own texts hold, ASCII included.
+ImVector<ImWchar> usedGlyphs(const std::string& sources) {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            builder.AddText(text.c_str());
+        }
+    }
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    return ranges;
+}
+
+int atlas(bool full, const std::string& sources) {
+    createContext();
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVector<ImWchar> used = usedGlyphs(sources);
+    bench::resetPeakMemory();
+    const long before = bench::peakMemoryKiB();
+    const auto start = Clock::now();
+    if (full) {
+        app::loadFonts(io);
+    } else {
+        // The program's two fonts, the Latin one merged, as it loads them.
+        static const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+        const int ids[] = {platform::kCjkFontResource, platform::kLatinFontResource};
+        for (int font = 0; font < 2; ++font) {
+            const auto bytes = platform::embeddedResource(ids[font]);
+            ImFontConfig config;
+            config.FontDataOwnedByAtlas = false;
+            config.MergeMode = font == 1;
+            io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(bytes->data()),
+                                           static_cast<int>(bytes->size()), 15.0f, &config,
+                                           font == 0 ? used.Data : kLatinRanges);
+        }
+        io.Fonts->Build();
+    }
+    // What the renderer uploads.
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::cout << "build_seconds " << seconds << "\n";
+    std::cout << "texture " << width << "x" << height << "\n";
+    std::cout << "glyphs " << io.Fonts->Fonts[0]->Glyphs.Size << "\n";
+    std::cout << "memory_kib " << bench::peakMemoryKiB() - before << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "frames") {
+        return frames(std::stoul(args[1]), std::stoi(args[2]));
+    }
+    if (args.size() == 3 && args[0] == "atlas") {
+        return atlas(args[1] == "full", args[2]);
+    }
+    std::cerr << "usage: tervalis-bench-screen frames LINES FRAMES | atlas full|used SOURCES\n";
+    return 2;
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "install/install_lock.h"
 #include "install/md5.h"
 #include "platform/platform.h"
 #include "process.h"
@@ -45,7 +46,11 @@ void selectEveryPackage(test::GameFixture& game) {
 void install(test::GameFixture& game) {
     bench::resetPeakMemory();
     const auto start = Clock::now();
+    // As the install button starts it: the game folder held, then the cache checked.
     game.state.busy = true;
+    if (!lockGameFolder(game.state)) {
+        throw std::runtime_error("the game folder is held by another run");
+    }
     downloadAll(game.state);
     // The install runs on a thread of its own and clears the flag at its end.
     while (game.state.busy) {

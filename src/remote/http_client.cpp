@@ -11,6 +11,10 @@ namespace tervalis {
 
 namespace {
 
+// libcurl reads 16 KiB at a time unless told otherwise; curl's own
+// command-line tool asks for about 100 KiB.
+constexpr long kDownloadBufferBytes = 128 * 1024;
+
 void initialiseOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -124,6 +128,9 @@ bool HttpClient::download(const std::string& url, std::FILE* out,
     // A compressed reply is kept as it came: it cannot inflate on the disk.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // Larger reads mean fewer system calls and fewer writes per package;
+    // the buffer is the same whatever the file's size.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
     if (progress) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);

@@ -273,6 +273,30 @@ TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
     EXPECT_TRUE(platform::pathExists(target + "/good.dll"));
 }
 
+// Entries larger than one read of the archive, and an archive whose central
+// directory lies far from the headers it points to: every byte comes out,
+// stored or deflated.
+TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
+    std::string noise(300 * 1024, '\0');
+    std::uint32_t seed = 1;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    test::ZipEntrySpec stored{"stored.bin", noise};
+    stored.stored = true;
+    std::vector<test::ZipEntrySpec> entries = {{"deflated.bin", noise}, stored};
+    for (int i = 0; i < 300; ++i) {
+        entries.push_back({"small/" + std::to_string(i) + ".txt", std::to_string(i)});
+    }
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, entries);
+    ASSERT_TRUE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/deflated.bin"), noise);
+    EXPECT_EQ(test::readFile(target + "/stored.bin"), noise);
+    EXPECT_EQ(test::readFile(target + "/small/299.txt"), "299");
+}
+
 TEST_F(ZipExtractTest, AttributesFollowTheHostSystem) {
     createDirectories(game / "\\Installcache");
     test::ZipEntrySpec dosReadOnly{"dos_ro.txt", "a"};

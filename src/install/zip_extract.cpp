@@ -10,6 +10,7 @@
 
 #include "install/zip_entry_data.h"
 #include "install/zip_entry_name.h"
+#include "install/zip_read_cache.h"
 #include "install/zip_safety.h"
 #include "platform/platform.h"
 
@@ -148,7 +149,8 @@ std::optional<EntryInfo> readEntryInfo(unzFile zip) {
 
 // Writes the current entry's data to `path`. A partial file is removed, so a
 // damaged entry never leaves a file that a later existence check would accept.
-bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
+bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, EntryInfo& entry) {
+    // Opened raw, the entry gives its local header's extra field and where its data starts.
     if (!entry.supportedMethod || unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
         return false;
     }
@@ -160,15 +162,15 @@ bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
             applyExtendedTimestamp(extra, entry.times);
         }
     }
+    const std::uint64_t offset = unzGetCurrentFileZStreamPos64(zip);
+    unzCloseCurrentFile(zip);
     // Read-only comes last, with the times: the file must be written first.
     std::FILE* out =
         platform::openForReplace(path, entry.attributes & ~std::uint32_t{platform::kReadOnly});
     if (out == nullptr) {
-        unzCloseCurrentFile(zip);
         return false;
     }
-    bool ok = copyEntryData(zip, entry.info, out);
-    unzCloseCurrentFile(zip);
+    bool ok = data.copy(offset, entry.info, out);
     if (std::fclose(out) != 0) {
         ok = false;
     }
@@ -181,8 +183,8 @@ bool writeEntry(unzFile zip, const std::string& path, EntryInfo& entry) {
     return true;
 }
 
-bool extractEntry(unzFile zip, const std::string& root, Folders& folders, EntryInfo& entry,
-                  const std::string& shownName) {
+bool extractEntry(unzFile zip, EntryDataReader& data, const std::string& root, Folders& folders,
+                  EntryInfo& entry, const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
     if (!relative) {
         return false;
@@ -198,7 +200,7 @@ bool extractEntry(unzFile zip, const std::string& root, Folders& folders, EntryI
     if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
         return false;
     }
-    return writeEntry(zip, path, entry);
+    return writeEntry(zip, data, path, entry);
 }
 
 // minizip refuses an archive without entries; such an archive is only its
@@ -229,7 +231,8 @@ void reportFailedEntry(AppState& state, const std::string& name) {
 
 bool extractAll(AppState& state, const std::string& archive, const std::string& root,
                 const ExtractLimits& limits) {
-    unzFile zip = unzOpen64(archive.c_str());
+    zlib_filefunc64_def reading = cachedArchiveReading();
+    unzFile zip = unzOpen2_64(archive.c_str(), &reading);
     if (zip == nullptr) {
         if (isEmptyArchive(archive)) {
             return true;
@@ -245,6 +248,7 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
         ok = false;
     }
     Folders folders(root);
+    EntryDataReader data(archive);
     for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
         auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
@@ -254,7 +258,7 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
             break;
         }
         const std::string name = sanitizeEntryName(entry->rawName);
-        if (!extractEntry(zip, root, folders, *entry, name)) {
+        if (!extractEntry(zip, data, root, folders, *entry, name)) {
             reportFailedEntry(state, name);
             ok = false;
         }

@@ -86,24 +86,18 @@ std::string readAll(int fd) {
     return text;
 }
 
-// An unnamed temporary file for a child's output.
-int temporaryFile() {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        throw std::runtime_error("no temporary file for a child's output");
-    }
-    return ::dup(::fileno(file));
-}
-
 }  // namespace
 
 Finished runToEnd(const Command& command) {
-    const int output = temporaryFile();
+    std::FILE* capture = std::tmpfile();
+    if (capture == nullptr) {
+        throw std::runtime_error("no temporary file for the output of " + command.words.at(0));
+    }
     const auto started = Clock::now();
-    const pid_t pid = spawn(command, output);
+    const pid_t pid = spawn(command, ::fileno(capture));
     Finished finished = reap(pid, started);
-    finished.output = readAll(output);
-    ::close(output);
+    finished.output = readAll(::fileno(capture));
+    std::fclose(capture);
     return finished;
 }
 

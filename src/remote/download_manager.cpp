@@ -1,6 +1,8 @@
 #include "remote/download_manager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "install/file_ops.h"
 #include "install/install_lock.h"
@@ -12,6 +14,8 @@
 namespace tervalis {
 
 namespace {
+
+constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
 std::string cachePath(const AppState& state, const PluginEntry& row) {
     return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
@@ -108,12 +112,17 @@ void downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
     std::FILE* out = platform::openForReplace(path);
+    // Outlives the stream. libcurl hands the body over 16 KiB at a time; through
+    // this buffer the disk gets a few large writes instead.
+    std::vector<char> writeBuffer;
     bool ok = false;
     if (out != nullptr) {
         TransferLimits transfer = limits.transfer;
         transfer.maxBodyBytes =
             2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
         try {
+            writeBuffer.resize(kWriteBufferBytes);
+            std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
             HttpClient client;
             ok = client.download(
                 url, out,

@@ -60,19 +60,20 @@ std::string mebibytes(long kib) {
 void Report::compare(const std::string& benchmark, const Outcome& ours, const Outcome& reference,
                      const std::optional<Goal>& goal) {
     const double ratio = ours.seconds > 0.0 ? reference.seconds / ours.seconds : 0.0;
+    const char* met = !goal ? "—" : goal->met(ratio) ? "yes" : "no";
     comparisons_.push_back({benchmark, seconds(ours.seconds),
                             reference.name + " " + seconds(reference.seconds), fixed(ratio, 2),
-                            goal ? goal->text() : "—",
-                            !goal              ? "—"
-                            : goal->met(ratio) ? "yes"
-                                               : "no",
-                            mebibytes(ours.peakKiB), mebibytes(reference.peakKiB)});
+                            goal ? goal->text() : "—", met, mebibytes(ours.peakKiB),
+                            mebibytes(reference.peakKiB)});
 }
 
-void Report::relate(const std::string& benchmark, const std::string& ours, const std::string& base,
-                    double ratio, const Goal& goal) {
-    comparisons_.push_back({benchmark, ours, base, fixed(ratio, 2), goal.text(),
-                            goal.met(ratio) ? "yes" : "no", "", ""});
+void Report::relate(const std::string& benchmark, const Outcome& ours, const Outcome& base,
+                    const Goal& goal) {
+    const double ratio = base.seconds > 0.0 ? ours.seconds / base.seconds : 0.0;
+    comparisons_.push_back({benchmark, seconds(ours.seconds),
+                            base.name + " " + seconds(base.seconds), fixed(ratio, 2), goal.text(),
+                            goal.met(ratio) ? "yes" : "no", mebibytes(ours.peakKiB),
+                            mebibytes(base.peakKiB)});
 }
 
 void Report::figure(const std::string& what, const std::string& value, const std::string& note) {

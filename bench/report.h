@@ -26,9 +26,10 @@ class Report {
     // row only shows the cost.
     void compare(const std::string& benchmark, const Outcome& ours, const Outcome& reference,
                  const std::optional<Goal>& goal);
-    // Two Tervalis figures whose ratio has a goal (a long log against a short one).
-    void relate(const std::string& benchmark, const std::string& ours, const std::string& base,
-                double ratio, const Goal& goal);
+    // Two Tervalis figures whose ratio of times has a goal (a long log against
+    // a short one): the ratio is `ours` over `base`, lower is better.
+    void relate(const std::string& benchmark, const Outcome& ours, const Outcome& base,
+                const Goal& goal);
     // A figure on its own.
     void figure(const std::string& what, const std::string& value, const std::string& note);
 

@@ -66,12 +66,9 @@ void frameBenchmark(Context& context) {
                                       {"200,000 lines", nullptr, frames("200000")}},
                                      context.rounds);
     const Goal goal{Goal::Kind::AtMost, 1.2};
-    context.report.relate("Log tab frame, 200,000-line log against 10 lines",
-                          seconds(outcomes[2].seconds), seconds(outcomes[0].seconds),
-                          outcomes[2].seconds / outcomes[0].seconds, goal);
-    context.report.relate("Log tab frame, 200,000-line log against 1,000 lines (a full view each)",
-                          seconds(outcomes[2].seconds), seconds(outcomes[1].seconds),
-                          outcomes[2].seconds / outcomes[1].seconds, goal);
+    context.report.relate("Log tab frame, 200,000-line log", outcomes[2], outcomes[0], goal);
+    context.report.relate("Log tab frame, 200,000-line log (a full view each)", outcomes[2],
+                          outcomes[1], goal);
 }
 
 void fontAtlasBenchmark(Context& context) {

@@ -170,6 +170,9 @@ bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, Ent
     if (out == nullptr) {
         return false;
     }
+    // The data comes in blocks of 128 KiB already: a small file is one write, not
+    // a buffer's worth and then its tail.
+    std::setvbuf(out, nullptr, _IONBF, 0);
     bool ok = data.copy(offset, entry.info, out);
     if (std::fclose(out) != 0) {
         ok = false;

@@ -112,8 +112,8 @@ void downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
     std::FILE* out = platform::openForReplace(path);
-    // Outlives the stream. libcurl hands the body over 16 KiB at a time; through
-    // this buffer the disk gets a few large writes instead.
+    // Outlives the stream. libcurl hands the body over in whatever pieces the
+    // socket gives it; through this buffer the disk gets a few large writes instead.
     std::vector<char> writeBuffer;
     bool ok = false;
     if (out != nullptr) {

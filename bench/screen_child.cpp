@@ -1,6 +1,7 @@
-// tervalis-bench-screen frames LINES FRAMES: the main screen's log tab drawn
-// headless with a log of LINES lines; prints the median frame time
-// ("frame_seconds") and what the last frame drew ("vertices").
+// tervalis-bench-screen frames LINES FRAMES log|main: the main screen drawn
+// headless on its log tab or its first tab with a log of LINES lines; prints
+// the median frame time ("frame_seconds") and what the last frame drew
+// ("vertices").
 // tervalis-bench-screen atlas full|used SOURCES: the font atlas built with the
 // program's glyph ranges, or with only the glyphs the texts under SOURCES use;
 // prints "build_seconds", "texture", "glyphs" and "memory_kib".
@@ -53,7 +54,7 @@ void openTab(const char* label) {
     }
 }
 
-int frames(std::size_t lines, int count) {
+int frames(std::size_t lines, int count, bool logTab) {
     static AppState state;
     state.showOrderPuzzle = false;
     for (std::size_t i = 0; i < lines; ++i) {
@@ -72,7 +73,9 @@ int frames(std::size_t lines, int count) {
     // A tab bar lays its tabs out in its second frame.
     frame();
     frame();
-    openTab("安装日志");
+    if (logTab) {
+        openTab("安装日志");
+    }
     frame();
     frame();
     std::vector<double> perFrame;
@@ -147,12 +150,13 @@ int atlas(bool full, const std::string& sources) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "frames") {
-        return frames(std::stoul(args[1]), std::stoi(args[2]));
+    if (args.size() == 4 && args[0] == "frames") {
+        return frames(std::stoul(args[1]), std::stoi(args[2]), args[3] == "log");
     }
     if (args.size() == 3 && args[0] == "atlas") {
         return atlas(args[1] == "full", args[2]);
     }
-    std::cerr << "usage: tervalis-bench-screen frames LINES FRAMES | atlas full|used SOURCES\n";
+    std::cerr
+        << "usage: tervalis-bench-screen frames LINES FRAMES log|main | atlas full|used SOURCES\n";
     return 2;
 }

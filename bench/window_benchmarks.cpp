@@ -53,22 +53,25 @@ std::string percent(double value) {
 }  // namespace
 
 void frameBenchmark(Context& context) {
-    const auto frames = [&](const char* lines) {
-        const Command command{{context.programs.screenChild, "frames", lines, "20000"}};
+    const auto frames = [&](const char* lines, const char* tab) {
+        const Command command{{context.programs.screenChild, "frames", lines, "20000", tab}};
         return [command] {
             auto values = reported(command);
             return Sample{std::stod(values.at("frame_seconds")), std::stol(values.at("peak_kib"))};
         };
     };
-    // Ten lines fill a third of the view; a thousand fill it, as 200,000 do.
-    const auto outcomes = interleave({{"10 lines", nullptr, frames("10")},
-                                      {"1,000 lines", nullptr, frames("1000")},
-                                      {"200,000 lines", nullptr, frames("200000")}},
+    // Ten lines fill a third of the log view; a thousand fill it, as 200,000 do.
+    const auto outcomes = interleave({{"10 lines", nullptr, frames("10", "main")},
+                                      {"200,000 lines", nullptr, frames("200000", "main")},
+                                      {"10 lines", nullptr, frames("10", "log")},
+                                      {"1,000 lines", nullptr, frames("1000", "log")},
+                                      {"200,000 lines", nullptr, frames("200000", "log")}},
                                      context.rounds);
     const Goal goal{Goal::Kind::AtMost, 1.2};
-    context.report.relate("Log tab frame, 200,000-line log", outcomes[2], outcomes[0], goal);
-    context.report.relate("Log tab frame, 200,000-line log (a full view each)", outcomes[2],
-                          outcomes[1], goal);
+    context.report.relate("Main tab frame, 200,000-line log", outcomes[1], outcomes[0], goal);
+    context.report.relate("Log tab frame, 200,000-line log", outcomes[4], outcomes[2], goal);
+    context.report.relate("Log tab frame, 200,000-line log (a full view each)", outcomes[4],
+                          outcomes[3], goal);
 }
 
 void fontAtlasBenchmark(Context& context) {

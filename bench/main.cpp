@@ -40,10 +40,12 @@ std::string processorModel() {
     return "unknown processor";
 }
 
-// Where the figures came from, and whether other work ran beside them.
+// Where the figures came from, and whether other work ran beside them. Only the
+// load found at the start tells: the benchmarks' own children raise the load
+// average by the end of any run.
 std::string machine(double loadBefore, double loadAfter, const Rounds& rounds) {
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const bool loaded = std::max(loadBefore, loadAfter) > 0.5 * static_cast<double>(cores);
+    const bool loaded = loadBefore > 0.5 * static_cast<double>(cores);
     std::ostringstream text;
     text.precision(2);
     text << "Machine: " << processorModel() << ", " << cores << " cores. Median of " << rounds.runs

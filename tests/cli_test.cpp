@@ -19,6 +19,7 @@
 #include "remote/remote_source.h"
 #include "support/files.h"
 #include "support/package_repo.h"
+#include "support/posix/exec_arguments.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -59,26 +60,13 @@ Result runCliOnTerminal(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment) {
     std::vector<std::string> words = {TERVALIS_CLI_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> variables(environment);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        variables.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
+    const test::ExecArguments exec(words, environment);
     struct termios raw {};
     cfmakeraw(&raw);
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, &raw, nullptr);
     if (child == 0) {
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(exec.argv()[0], exec.argv(), exec.envp());
         ::_exit(127);
     }
     Result result{-1, "", ""};

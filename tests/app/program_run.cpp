@@ -7,30 +7,13 @@
 
 #include "platform/platform.h"
 #include "support/files.h"
-
-extern char** environ;
+#include "support/posix/exec_arguments.h"
 
 namespace tervalis::test {
 
 ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::string& folder,
                        const std::vector<std::string>& environment) {
-    // Everything the child needs is built before the fork: the test's server
-    // threads may hold locks that a forked child would wait on for ever.
-    std::vector<std::string> variables(environment);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        variables.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> words(command);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const ExecArguments exec(command, environment);
     const std::string outputPath = capture_ / "\\output";
     const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = ::fork();
@@ -38,7 +21,7 @@ ProgramRun::ProgramRun(const std::vector<std::string>& command, const std::strin
         ::dup2(out, 1);
         ::dup2(out, 2);
         if (::chdir(folder.c_str()) == 0) {
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(exec.argv()[0], exec.argv(), exec.envp());
         }
         ::_exit(127);
     }

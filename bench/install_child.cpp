@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "install/install_lock.h"
-#include "install/md5.h"
-#include "platform/platform.h"
 #include "process.h"
-#include "remote/download_manager.h"
+#include "shell/install_flow.h"
+#include "state/md5.h"
 #include "support/game_fixture.h"
 
 using namespace tervalis;
@@ -46,16 +44,14 @@ void selectEveryPackage(test::GameFixture& game) {
 void install(test::GameFixture& game) {
     bench::resetPeakMemory();
     const auto start = Clock::now();
-    // As the install button starts it: the game folder held, then the cache checked.
-    game.state.busy = true;
-    if (!lockGameFolder(game.state)) {
+    // As the install button starts it: the game folder held, the cache checked,
+    // then the install on the flow's thread.
+    SettingsStore store;
+    const auto job = startInstall(game.state, store, false);
+    if (!job) {
         throw std::runtime_error("the game folder is held by another run");
     }
-    downloadAll(game.state);
-    // The install runs on a thread of its own and clears the flag at its end.
-    while (game.state.busy) {
-        platform::nativePause(1);
-    }
+    job->wait();
     std::cout << "install_seconds " << since(start) << "\n";
     std::cout << "install_peak_kib " << bench::peakMemoryKiB() << "\n";
 }

@@ -9,6 +9,7 @@
 #include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "sandbox.h"
+#include "state/file_basics.h"
 
 namespace {
 

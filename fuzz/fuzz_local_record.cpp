@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
 #include "remote/manifest.h"
 #include "sandbox.h"
+#include "state/file_basics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tervalis;
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     createDirectories(gamePath(state, "\\Installcache"));
     fuzz::writeBytes(gamePath(state, "\\Installcache\\data.txt"), data, size);
     loadLocalReleaseRecord(state, "https://gitee.com/o/r/repository/archive/v1");
-    if (state.fetchStatus != 0 && state.fetchStatus != 103) {
-        fuzz::fail("status " + std::to_string(state.fetchStatus.load()));
+    if (state.fetchStatus != FetchStatus::Fine && state.fetchStatus != FetchStatus::BadRecord) {
+        fuzz::fail("status " + std::to_string(statusCode(state.fetchStatus)));
     }
     for (const PluginEntry& row : state.plugins) {
         const std::string name = state.get(row.remoteFileName);

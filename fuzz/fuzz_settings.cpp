@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "install/file_ops.h"
 #include "sandbox.h"
+#include "state/file_basics.h"
 #include "state/settings.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/release_record.h"
 #include "remote/remote_source.h"
+#include "state/file_basics.h"
 #include "state/settings.h"
 #include "support/files.h"
 #include "support/package_repo.h"

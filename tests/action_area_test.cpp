@@ -28,7 +28,7 @@ TEST(ActionArea, OneAreaAtATimeAndRecoveryNeverUnderThePuzzle) {
         state.busy = c.busy;
         EXPECT_EQ(chooseActionArea(state), c.area);
         EXPECT_FALSE(showsRecoveryButtons(state));
-        state.fetchStatus = 102;
+        state.fetchStatus = FetchStatus::BadReply;
         EXPECT_EQ(showsRecoveryButtons(state), c.area != ActionArea::OrderPuzzle);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "remote/remote_source.h"
 #include "shell/action_buttons.h"
+#include "state/game_folder_lock.h"
 #include "support/game_fixture.h"
 
 namespace tervalis {
@@ -31,12 +32,32 @@ TEST(ActionButtons, DeleteAddonsRemovesTheFolderAtOnceAndToleratesItsAbsence) {
     game.write("\\addons\\arcdps\\arcdps.ini", "settings");
     game.write("\\bin64\\keep.dll", "keep");
     SettingsStore store;
-    pressActionButton(ActionButton::DeleteAddons, game.state, store);
+    RunningJobs jobs;
+    pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
     EXPECT_FALSE(game.exists("\\addons"));
     EXPECT_TRUE(game.exists("\\bin64\\keep.dll"));
-    pressActionButton(ActionButton::DeleteAddons, game.state, store);
+    pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
     EXPECT_EQ(game.log(), "开始删除addons目录\r\n开始删除addons目录\r\n");
     EXPECT_TRUE(game.dialogs.dialogs().empty());
+}
+
+// Another run (the command line, a second window) holds the game folder: the
+// folder stays, and the player is told why, as for a second install.
+TEST(ActionButtons, DeleteAddonsWaitsForTheRunThatHoldsTheFolder) {
+    test::GameFixture game;
+    game.write("\\addons\\arcdps\\arcdps.ini", "settings");
+    AppState other;
+    other.gameDir = game.dir.path();
+    auto held = GameFolderLock::take(other);
+    ASSERT_TRUE(held);
+    SettingsStore store;
+    RunningJobs jobs;
+    pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
+    EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "settings");
+    EXPECT_EQ(game.lastDialog().caption, "游戏目录正被占用!");
+    held->release();
+    pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
+    EXPECT_FALSE(game.exists("\\addons"));
 }
 
 TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {
@@ -48,15 +69,17 @@ TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {
         opened.push_back(url);
         return true;
     };
-    pressRecoveryButton(RecoveryButton::OpenRecordPage, game.state, source, openUrl);
+    RunningJobs jobs;
+    pressRecoveryButton(RecoveryButton::OpenRecordPage, game.state, source, openUrl, jobs);
     EXPECT_EQ(opened, std::vector<std::string>{
                           "https://code.example/api/v5/repos/owner/repo/releases/latest"});
 }
 
 TEST(ActionButtons, ReadLocalRecordLooksForDataTxtInTheCache) {
     test::GameFixture game;
-    pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, RemoteSource{}, nullptr);
-    EXPECT_EQ(game.state.fetchStatus, 103);
+    RunningJobs jobs;
+    pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, RemoteSource{}, nullptr, jobs);
+    EXPECT_EQ(game.state.fetchStatus, FetchStatus::BadRecord);
     EXPECT_EQ(game.log(), game.path("\\Installcache\\data.txt") + "\r\n读取文件失败!\r\n");
 }
 

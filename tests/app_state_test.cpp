@@ -18,7 +18,7 @@ TEST(AppState, FreshStateHasTheInitialValues) {
     EXPECT_TRUE(state.showOrderPuzzle);
     EXPECT_TRUE(state.overseasClient);
     EXPECT_FALSE(state.busy);
-    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
     EXPECT_EQ(state.progressTotal, 0.0f);
     std::vector<std::uint32_t> selectedIds;
     for (const PluginEntry& row : state.plugins) {

@@ -2,7 +2,7 @@
 
 #include "install/cleanup.h"
 #include "install/graphics_addons.h"
-#include "install/md5.h"
+#include "state/md5.h"
 #include "support/game_fixture.h"
 
 namespace tervalis {
@@ -52,7 +52,7 @@ TEST(Cleanup, DeletesKnownFilesInFolderOrderAndKeepsOthers) {
     EXPECT_TRUE(game.exists("\\addons\\d912pxy\\config.ini"));
 }
 
-TEST(Cleanup, UninstallRemovesAddonsAndD912pxyThenReports) {
+TEST(Cleanup, UninstallRemovesAddonsAndD912pxy) {
     for (const bool withAddons : {true, false}) {
         test::GameFixture game;
         if (withAddons) {
@@ -66,8 +66,6 @@ TEST(Cleanup, UninstallRemovesAddonsAndD912pxyThenReports) {
         EXPECT_FALSE(game.exists("\\addonLoader.dll"));
         EXPECT_FALSE(game.exists("\\d912pxy"));
         EXPECT_TRUE(game.exists("\\Gw2-64.exe"));
-        EXPECT_EQ(game.lastDialog().caption, "卸载完毕!");
-        EXPECT_EQ(game.lastDialog().text, "您现在可以关闭程序或者重新安装插件!");
     }
 }
 
@@ -124,9 +122,9 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
     game.state.set(game.state.d912pxyMd5,
                    *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll")));
     game.dialogs.answerNext(false);
-    int failed = 0;
-    installD912pxy(game.state, failed);
-    EXPECT_EQ(failed, 0);
+    InstallResult result;
+    installD912pxy(game.state, result);
+    EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");
 }

@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "install/file_ops.h"
-#include "install/install_lock.h"
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/remote_source.h"
+#include "state/file_basics.h"
+#include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/exec_arguments.h"
@@ -251,6 +251,58 @@ TEST(Cli, InstallRefusesAndFailsWithExitOne) {
     }
 }
 
+// A selection the rules forbid is refused before anything runs, never
+// trimmed to what is allowed and then reported as done.
+TEST(Cli, InstallRefusesASelectionTheRulesForbid) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--dx 1 --select 11", "SweetFX (11) is for DX9 mode only (--dx 0)"},
+        {"--select 1,2", "the arcdps extensions (1 to 8) need arcdps (0) selected"},
+        {"--dx 1 --select 9", "d912pxy (9) is for DX9 mode only (--dx 0)"},
+        {"--select 0,11", "SweetFX (11) cannot be installed with arcdps (0)"},
+        {"--select 10,11", "SweetFX (11) cannot be installed with d912pxy (9) or ReShade (10)"},
+    };
+    for (const auto& [words, rule] : cases) {
+        SCOPED_TRACE(words);
+        const Result refused =
+            runCli("install --game '" + game.path() + "' " + words, "/", environmentFor(repo));
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, "tervalis-cli: install: " + rule + "\n");
+        EXPECT_FALSE(platform::pathExists(game / "\\addons"));
+    }
+    EXPECT_EQ(server.downloadRequests(), 0);
+}
+
+// A job that throws ends the program with exit code 1 and says so; what it
+// held is given back, so the next run goes through.
+TEST(Cli, JobThatThrowsEndsWithExitOneAndAMessage) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const std::string install = "install --game '" + game.path() + "' --select 0 ";
+    for (const std::string& fault :
+         {std::string("downloads:bad_alloc"), std::string("install:runtime_error")}) {
+        SCOPED_TRACE(fault);
+        const Result failed =
+            runCli(install, "/", environmentFor(repo) + " TERVALIS_TEST_FAULT=" + fault);
+        EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+        EXPECT_NE(failed.err.find("安装失败!: 安装过程中出现意外错误,已停止:"), std::string::npos);
+        EXPECT_NE(failed.err.find("tervalis-cli: install: stopped by an unexpected error: "),
+                  std::string::npos);
+    }
+    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/",
+                                    "TERVALIS_TEST_FAULT=uninstall:runtime_error");
+    EXPECT_EQ(uninstall.exitCode, 1);
+    EXPECT_NE(uninstall.err.find("卸载失败!: "), std::string::npos);
+    EXPECT_EQ(runCli(install, "/", environmentFor(repo)).exitCode, 0);
+}
+
 // Every failure ends with its exit code and a message, never by a signal and
 // never by writing somewhere the player did not name; names from archives and
 // the network reach the terminal with their control characters escaped.
@@ -273,7 +325,8 @@ TEST(Cli, ExitCodesOfFailures) {
     test::writeFile(held + "/Gw2-64.exe", "game");
     AppState otherRun;
     otherRun.gameDir = held;
-    ASSERT_TRUE(lockGameFolder(otherRun));
+    auto otherLock = GameFolderLock::take(otherRun);
+    ASSERT_TRUE(otherLock);
     // Folders stand where the arcdps update must write and where its old DLL is.
     const std::string blocked = dir / "\\blocked";
     test::writeFile(blocked + "/Gw2-64.exe", "game");
@@ -330,7 +383,6 @@ TEST(Cli, ExitCodesOfFailures) {
         std::filesystem::remove_all("/" + unique);
         EXPECT_FALSE(escaped);
     }
-    unlockGameFolder(otherRun);
 }
 
 // Nothing is downloaded, and nothing in the game folder touched, unless there
@@ -368,7 +420,7 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
          "获取api数据失败!连接返回代码:404\ntervalis-cli: nothing to install from", "", false},
         {"a row the release has no package for",
          good,
-         "--select 0,5,11",
+         "--select 0,5",
          false,
          1,
          "配装板插件: the release has no package for it\n",

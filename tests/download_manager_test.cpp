@@ -1,209 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
-#include "install/md5.h"
-#include "platform/platform.h"
 #include "remote/download_manager.h"
 #include "remote/release_client.h"
-#include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
-#include "support/wait.h"
 
 namespace tervalis {
 namespace {
-
-// A game folder, a package server, and a fetched release record, with the
-// standard selection: arcdps, two extensions, the wrapper and the configuration.
-class DownloadRun {
-  public:
-    explicit DownloadRun(tools::ServerOptions options = {}) {
-        repo.addStandardPackages();
-        server = &repo.start(options);
-        fetchReleaseRecord(game.state, repo.source());
-        game.select({kArcdps, 6, 7, kWrapper, 15});
-    }
-
-    void cache(const std::string& name) {
-        std::filesystem::copy_file(repo.folder() + "/" + name,
-                                   game.path("\\Installcache\\" + name));
-    }
-
-    // Starts the run as the install button does, then reads the state the way
-    // the frame loop does until the run hands busy back.
-    void runToCompletion(const DownloadLimits& limits = {}) {
-        AppState& state = game.state;
-        state.busy = true;
-        startDownloads(state, limits);
-        std::size_t seen = 0;
-        float drawn = 0;
-        test::waitFor([&] { return !state.busy; }, "the download run to hand busy back",
-                      test::kWaitLimit,
-                      [&] {
-                          seen += state.logFrom(seen).size();
-                          for (const PluginEntry& row : state.plugins) {
-                              drawn += row.progress;
-                              state.get(row.downloadUrl);
-                          }
-                          drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
-                      });
-    }
-
-    test::GameFixture game;
-    test::PackageRepo repo;
-    tools::PackageServer* server = nullptr;
-};
-
-TEST(DownloadManager, CachedFilesAreKeptAndTheInstallStarts) {
-    DownloadRun run;
-    for (const char* name :
-         {"arcdps.zip", "sytool.zip", "mounttool.zip", "wrapper.zip", "peizi.zip"}) {
-        run.cache(name);
-    }
-    run.runToCompletion();
-    const std::string log = run.game.log();
-    EXPECT_EQ(run.server->downloadRequests(), 0);
-    EXPECT_EQ(log.find("下载完成\r\n"), std::string::npos);
-    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n全部下载完成!开始安装进程!\r\n开始清理文件\r\n"),
-              std::string::npos);
-    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
-    EXPECT_EQ(run.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
-    EXPECT_EQ(run.game.state.progressTotal, 12.0f);
-    EXPECT_EQ(run.game.state.progressDone, 12.0f);
-    EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadDone);
-}
-
-TEST(DownloadManager, MissingAndDamagedFilesAreFetchedAndChecked) {
-    DownloadRun run;
-    run.cache("peizi.zip");
-    run.game.write("\\Installcache\\arcdps.zip", "an older package");
-    run.runToCompletion();
-    const std::string log = run.game.log();
-    EXPECT_EQ(run.server->downloadRequests(), 4);
-    EXPECT_NE(
-        log.find("ARCDPS插件文件MD5不一致,删除文件\r\n删除" +
-                 run.game.path("\\Installcache\\arcdps.zip") + "成功\r\nARCDPS插件下载完成\r\n"),
-        std::string::npos);
-    EXPECT_NE(log.find("神油工具插件文件未发现开始下载文件\r\n神油工具插件下载完成\r\n"),
-              std::string::npos);
-    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n"), std::string::npos);
-    for (std::size_t position : {kArcdps, std::size_t{6}, std::size_t{7}, kWrapper}) {
-        const PluginEntry& row = run.game.state.plugins[position];
-        EXPECT_TRUE(
-            md5Matches(run.game.path("\\Installcache\\" + run.game.state.get(row.remoteFileName)),
-                       run.game.state.get(row.expectedMd5)));
-        EXPECT_EQ(row.progress, 1.0f);
-        EXPECT_FALSE(row.downloadFailed);
-    }
-    const auto pauses = run.game.pauses.pauses();
-    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 1000), 4 + 1);
-    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
-}
-
-// Hostile and broken servers. Each run ends as a counted error with no cache file
-// left; the bounds are the limits set here: a transfer slower than 1 KiB/s for
-// 1 s, a body past twice the manifest's size plus the slack. The trickles would
-// need minutes to complete and the floods send megabytes, so a run that ended
-// with the transfer's error line gave up within its bound.
-TEST(DownloadManager, BadTransfersAreCountedAndNothingIsInstalled) {
-    struct Case {
-        std::string name;
-        tools::Fault fault;
-        std::string line;
-        int errors;
-        std::uint64_t slackBytes = 1024;
-    };
-    const std::string transferFailed = "ARCDPS插件下载过程中出错!";
-    const std::string digestFailed =
-        "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!";
-    const std::vector<Case> cases = {
-        {"truncated reply", tools::Fault::DownloadTruncate, digestFailed, 1},
-        {"error page", tools::Fault::DownloadStatus, digestFailed, 1},
-        {"wrong digest in the manifest", tools::Fault::WrongDigest, digestFailed, 1},
-        {"dropped connection", tools::Fault::DownloadDrop, transferFailed, 1},
-        {"stalled transfer", tools::Fault::DownloadStall, transferFailed, 1},
-        {"one byte at a time", tools::Fault::DownloadTrickle, transferFailed, 1},
-        {"flood past the size", tools::Fault::DownloadFlood, transferFailed, 1},
-        // Kept as it came: 8 MiB of zeros stay a few KiB of gzip on the disk.
-        {"compressed body", tools::Fault::DownloadCompressed, digestFailed, 1,
-         std::uint64_t{64} << 10},
-        {"file address", tools::Fault::FileScheme, transferFailed, 5},
-        {"redirect to a file address", tools::Fault::RedirectToFile, transferFailed, 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tools::ServerOptions options;
-        options.fault = c.fault;
-        options.faultFile = "arcdps.zip";
-        options.faultBytes = std::uint64_t{8} << 20;
-        options.faultIntervalMs = 200;
-        DownloadRun run(options);
-        DownloadLimits limits;
-        limits.transfer = {1024, 1, 0, 0};
-        limits.slackBytes = c.slackBytes;
-        run.runToCompletion(limits);
-        const std::string log = run.game.log();
-        EXPECT_NE(log.find(c.line), std::string::npos);
-        EXPECT_NE(log.find("项目数量:5错误数量:" + std::to_string(c.errors) +
-                           "\r\n下载过程中有错误项目!请重试!\r\n"),
-                  std::string::npos);
-        EXPECT_EQ(log.find("全部下载完成"), std::string::npos);
-        EXPECT_EQ(log.find("开始清理文件"), std::string::npos);
-        EXPECT_EQ(run.game.lastDialog().caption, "请重试!");
-        EXPECT_EQ(run.game.lastDialog().text, "下载过程中有错误的项目,您需要重新下载!");
-        EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadFailed);
-        EXPECT_FALSE(run.game.exists("\\addons"));
-        EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps.zip"));
-    }
-}
-
-TEST(DownloadManager, UnopenableCacheFileFailsTheRowWithoutATransfer) {
-    DownloadRun run;
-    std::filesystem::remove_all(run.game.path("\\Installcache"));
-    run.game.write("\\Installcache", "a file where the cache folder belongs");
-    run.runToCompletion();
-    const std::string log = run.game.log();
-    EXPECT_EQ(run.server->downloadRequests(), 0);
-    EXPECT_NE(log.find("ARCDPS插件文件未发现开始下载文件\r\nARCDPS插件下载过程中出错!\r\n"),
-              std::string::npos);
-    EXPECT_NE(log.find("项目数量:5错误数量:5"), std::string::npos);
-    EXPECT_EQ(log.find("MD5校验不一致"), std::string::npos);
-}
-
-TEST(DownloadManager, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
-    {
-        DownloadRun run;
-        run.game.state.overseasClient = false;
-        run.runToCompletion();
-        EXPECT_TRUE(run.game.state.plugins[kLauncherD3d9].selected);
-        EXPECT_EQ(run.game.state.progressTotal, 14.0f);
-        EXPECT_NE(run.game.log().find("项目数量:6错误数量:0"), std::string::npos);
-        EXPECT_EQ(run.game.read("\\d3d9.dll"), "launcher-d3d9");
-    }
-    {
-        DownloadRun run;
-        for (PluginEntry& row : run.game.state.plugins) {
-            row.selected = false;
-        }
-        run.runToCompletion();
-        EXPECT_EQ(run.game.state.progressTotal, 2.0f);
-        EXPECT_NE(run.game.log().find("项目数量:0错误数量:0\r\n全部下载完成!开始安装进程!"),
-                  std::string::npos);
-        EXPECT_EQ(run.server->downloadRequests(), 0);
-    }
-}
-
-TEST(DownloadManager, TroubleshootFlagPicksTheTroubleshootingInstall) {
-    DownloadRun run;
-    run.game.state.dxMode = 1;
-    run.game.state.troubleshootInstall = true;
-    run.runToCompletion();
-    EXPECT_EQ(run.game.read("\\d3d11.dll"), "arcdps");
-    EXPECT_EQ(run.game.read("\\bin64\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
-    EXPECT_FALSE(run.game.exists("\\addonLoader.dll"));
-}
 
 TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
     test::GameFixture game;
@@ -216,9 +21,8 @@ TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
               std::string::npos);
     EXPECT_EQ(game.state.get(game.state.plugins[kLauncherD3d9].remoteFileName), "");
     game.select({kLauncherD3d9});
-    game.state.busy = true;
-    downloadAll(game.state);
-    EXPECT_FALSE(game.state.busy);
+    const DownloadResult result = downloadAll(game.state);
+    EXPECT_EQ(result.failedRows, std::vector<std::size_t>{kLauncherD3d9});
     EXPECT_NE(game.log().find("项目数量:1错误数量:1"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(game.dir.path()).parent_path() /
                                          "escape.zip"));

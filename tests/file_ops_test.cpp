@@ -4,6 +4,7 @@
 
 #include "install/file_ops.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
 #include "support/system.h"

@@ -165,8 +165,7 @@ TEST(InstallPlacement, NormalInstallLaysOutTheGameFolder) {
             game.write("\\addons\\d912pxy\\config.ini", "old");
             game.write("\\d912pxy\\config.ini", "old");
         }
-        game.state.busy = true;
-        installPlugins(game.state);
+        const InstallResult result = installPlugins(game.state);
 
         for (const auto& [relative, content] : c.files) {
             EXPECT_EQ(game.read(relative), content) << relative;
@@ -177,14 +176,7 @@ TEST(InstallPlacement, NormalInstallLaysOutTheGameFolder) {
         EXPECT_FALSE(game.exists("\\addons\\peizi"));
         EXPECT_FALSE(game.exists("\\addons\\chajian"));
         EXPECT_EQ(game.state.progressDone, c.progress);
-        EXPECT_FALSE(game.state.busy);
-        if (c.failures == 0) {
-            EXPECT_EQ(game.lastDialog().caption, "安装完成!");
-            EXPECT_NE(game.log().find("安装完成!\r\n"), std::string::npos);
-        } else {
-            EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:" + std::to_string(c.failures) +
-                                                  "\r\n您需要尝试重新点击安装!");
-        }
+        EXPECT_EQ(result.failedCount(), c.failures);
     }
 }
 
@@ -236,9 +228,7 @@ TEST(InstallPlacement, BrokenGraphicsPackagesCountEveryFailedCheck) {
         for (std::size_t position : c.selected) {
             game.select({position});
         }
-        installPlugins(game.state);
-        EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:" + std::to_string(c.failures) +
-                                              "\r\n您需要尝试重新点击安装!");
+        EXPECT_EQ(installPlugins(game.state).failedCount(), c.failures);
     }
 }
 
@@ -250,9 +240,9 @@ TEST(InstallPlacement, TroubleshootReshadeWaitsAndRenames) {
             game.addPackage(kReshade, {{"dxgi.dll", "reshade-dxgi"}});
         }
         game.select({kReshade});
-        int failed = 0;
-        installReshadeTroubleshoot(game.state, failed);
-        EXPECT_EQ(failed, 0);
+        InstallResult result;
+        installReshadeTroubleshoot(game.state, result);
+        EXPECT_EQ(result.failedCount(), 0);
         EXPECT_EQ(game.read("\\dxgi.dll"), packageHoldsDxgi ? "reshade-dxgi" : "reshade");
         // Found in the first attempt when the package has the file, else after one rename.
         const std::vector<int> expectedPauses =

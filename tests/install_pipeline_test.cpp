@@ -3,10 +3,19 @@
 #include <functional>
 
 #include "install/install_pipeline.h"
+#include "shell/install_flow.h"
 #include "support/game_fixture.h"
 
 namespace tervalis {
 namespace {
+
+// The install and its closing box, as the install flow ends them.
+InstallResult installAndReport(test::GameFixture& game, bool troubleshoot = false) {
+    const InstallResult result =
+        troubleshoot ? installPluginsTroubleshoot(game.state) : installPlugins(game.state);
+    reportInstallResult(game.state, result);
+    return result;
+}
 
 std::vector<int> repeated(int value, int count) {
     return std::vector<int>(count, value);
@@ -27,7 +36,7 @@ TEST(InstallPipeline, ConfigurationFilesKeepOrRefreshAsTabled) {
     game.write("\\addons\\arcdps\\arcdps_lang.ini", "old lang");
     game.write("\\addons\\sct\\sct.json", "player sct settings");
     game.write("\\addons\\sct\\lang.json", "old json");
-    installPlugins(game.state);
+    installAndReport(game);
     EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_font.ttf"), "player font");
     EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_lang.ini"), "lang");
     EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps_table_lang.ini"), "table-lang");
@@ -47,7 +56,7 @@ TEST(InstallPipeline, NormalInstallLogsStepsInOrder) {
     test::GameFixture game;
     game.addStandardPackages();
     game.select({kArcdps});
-    installPlugins(game.state);
+    installAndReport(game);
     EXPECT_EQ(game.log(), "开始清理文件\r\n创建临时目录\r\n删除" +
                               game.path("\\addons\\sct\\sct.ini") +
                               "成功\r\n布置配置和字体文件完成\r\nARCDPS插件安装完成\r\n"
@@ -64,7 +73,7 @@ TEST(InstallPipeline, MissingExtensionDllCostsTheWaitAndOneFailure) {
     game.addStandardPackages();
     game.addPackage(kSct, {{"readme.txt", "no dll"}});
     game.select({kArcdps, kSct});
-    installPlugins(game.state);
+    installAndReport(game);
     EXPECT_EQ(game.pauses.pauses(),
               concat({{1000}, {200}, {200}, repeated(100, 20), {200}, {200}}));
     EXPECT_NE(game.log().find("SCT流动输出安装失败!请重试\r\n"), std::string::npos);
@@ -79,7 +88,7 @@ TEST(InstallPipeline, MissingConfigurationPackageCountsOnceAndFailsTheLoader) {
     game.addStandardPackages();
     std::remove(game.path("\\Installcache\\peizi.zip").c_str());
     game.select({kArcdps});
-    installPlugins(game.state);
+    installAndReport(game);
     const auto dialogs = game.dialogs.dialogs();
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].caption, "解压文件失败");
@@ -124,7 +133,7 @@ TEST(InstallPipeline, FailedExtractionsAndDeletionsCountEvenWhenKeyFilesAreLeft)
             game.select({position});
         }
         c.damage(game);
-        installPlugins(game.state);
+        installAndReport(game);
         EXPECT_NE(game.log().find(c.failedLine), std::string::npos) << game.log();
         EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
     }
@@ -134,7 +143,7 @@ TEST(InstallPipeline, ExtensionsWithoutArcdpsGetTheWrapperButNoLoader) {
     test::GameFixture game;
     game.addStandardPackages();
     game.select({kSct});
-    installPlugins(game.state);
+    installAndReport(game);
     EXPECT_EQ(game.read("\\addons\\d3d9_wrapper\\gw2addon_d3d9_wrapper.dll"), "wrapper");
     EXPECT_FALSE(game.exists("\\addonLoader.dll"));
     EXPECT_EQ(game.state.progressDone, 4.0f);
@@ -146,7 +155,7 @@ TEST(InstallPipeline, LauncherPackageWithoutItsFileIsSilent) {
     game.addPackage(kLauncherD3d9, {{"other.dll", "x"}});
     game.state.overseasClient = false;
     game.select({kArcdps});
-    installPlugins(game.state);
+    installAndReport(game);
     EXPECT_FALSE(game.exists("\\d3d9.dll"));
     EXPECT_EQ(game.lastDialog().caption, "安装完成!");
 }
@@ -156,7 +165,7 @@ TEST(InstallPipeline, TroubleshootInstallPlacesArcdpsAsD3d11) {
     game.addStandardPackages();
     game.write("\\addonLoader.dll", "earlier normal install");
     game.select({kArcdps, kSct, kReshade, kD912pxy, kWrapper});
-    installPluginsTroubleshoot(game.state);
+    installAndReport(game, true);
     EXPECT_EQ(game.read("\\d3d11.dll"), "arcdps");
     EXPECT_EQ(game.read("\\bin64\\d3d9_arcdps_sct.dll"), "ext-1");
     EXPECT_EQ(game.read("\\dxgi.dll"), "reshade");
@@ -172,7 +181,7 @@ TEST(InstallPipeline, TroubleshootArcdpsWithoutDllFailsAfterTwentyAttempts) {
     game.addStandardPackages();
     game.addPackage(kArcdps, {{"readme.txt", "nothing"}});
     game.select({kArcdps});
-    installPluginsTroubleshoot(game.state);
+    installAndReport(game, true);
     EXPECT_EQ(game.pauses.pauses(), concat({{1000}, {200}, repeated(100, 20)}));
     EXPECT_NE(game.log().find("ARCDPS插件安装失败!请重试\r\n"), std::string::npos);
     EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");

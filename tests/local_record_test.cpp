@@ -28,9 +28,9 @@ TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
         AppState state;
         state.gameDir = game.path();
         test::writeFile(game / "\\Installcache\\data.txt", prefix + record);
-        state.fetchStatus = 102;
+        state.fetchStatus = FetchStatus::BadReply;
         loadLocalReleaseRecord(state, repo.source().archiveUrl);
-        EXPECT_EQ(state.fetchStatus, 0);
+        EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
         for (std::size_t i = 0; i < kPluginCount; ++i) {
             const PluginEntry& row = state.plugins[i];
             const PluginEntry& expected = fetched.plugins[i];
@@ -50,7 +50,7 @@ TEST(LocalRecord, MissingOrWrongFilesKeepTheRecoveryActions) {
     AppState state;
     state.gameDir = game.path();
     loadLocalReleaseRecord(state, "");
-    EXPECT_EQ(state.fetchStatus, 103);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::BadRecord);
     const std::string path = game / "\\Installcache\\data.txt";
     EXPECT_EQ(state.logText(), "插件数据初始化完成\r\n" + path + "\r\n读取文件失败!\r\n");
 
@@ -59,7 +59,7 @@ TEST(LocalRecord, MissingOrWrongFilesKeepTheRecoveryActions) {
     pasted.gameDir = game.path();
     test::writeFile(path, R"({"yer":2000,"mos":0,"days":1,"fileday":"x","dxmd5":"","files":[]})");
     loadLocalReleaseRecord(pasted, "");
-    EXPECT_EQ(pasted.fetchStatus, 103);
+    EXPECT_EQ(pasted.fetchStatus, FetchStatus::BadRecord);
     EXPECT_EQ(pasted.logText(), "插件数据初始化完成\r\n解析获取的api数据失败!\r\n");
 }
 
@@ -77,7 +77,7 @@ TEST(LocalRecord, BadManifestStillEndsWithStatusZero) {
     loadLocalReleaseRecord(state, repo.source().archiveUrl);
     EXPECT_NE(state.logText().find("解析插件信息数据方法失败!\r\n解析获取的api数据完成\r\n"),
               std::string::npos);
-    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
 }
 
 }  // namespace

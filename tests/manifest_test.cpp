@@ -35,7 +35,7 @@ TEST(Manifest, FilesFillTheirRowsByIdAndLaterEntriesWin) {
     EXPECT_EQ(state.get(state.d912pxyMd5), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(state.gateMonth, 4);
     EXPECT_EQ(state.gateDay, 10);
-    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
 }
 
 TEST(Manifest, UnreadableManifestChangesNothing) {
@@ -47,7 +47,7 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
         AppState state;
         state.set(state.plugins[0].remoteFileName, "kept.zip");
         applyManifest(state, text);
-        EXPECT_EQ(state.fetchStatus, 201);
+        EXPECT_EQ(state.fetchStatus, FetchStatus::BadManifest);
         EXPECT_EQ(test::logAfterConstruction(state),
                   "开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n");
         EXPECT_EQ(state.get(state.latestFileDate), "未获取到/获取中");
@@ -78,7 +78,7 @@ TEST(Manifest, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_NE(state.logText().find("ARCDPS插件的文件名无效,已忽略:" + name + "\r\n"),
                   std::string::npos)
             << name;
-        EXPECT_EQ(state.fetchStatus, 0);
+        EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
     }
 }
 

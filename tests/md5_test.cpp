@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "install/file_ops.h"
-#include "install/md5.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
+#include "state/md5.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

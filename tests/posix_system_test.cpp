@@ -10,11 +10,11 @@
 #include <map>
 #include <thread>
 
-#include "install/file_ops.h"
 #include "install/install_pipeline.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
+#include "state/file_basics.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/log.h"
@@ -146,11 +146,12 @@ TEST(PosixSystem, InstallRenamesWorkOnFileSystemsWithoutNoReplace) {
     test::GameFixture game;
     game.addStandardPackages();
     game.select({kArcdps});
-    if (!runLikeANetworkFileSystem(true, [&] { installPlugins(game.state); })) {
+    InstallResult result;
+    if (!runLikeANetworkFileSystem(true, [&] { result = installPlugins(game.state); })) {
         GTEST_SKIP() << "this kernel cannot filter system calls";
     }
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
-    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
+    EXPECT_EQ(result.failedCount(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "remote/release_client.h"
+#include "shell/actions.h"
 #include "support/package_repo.h"
 #include "support/wait.h"
 
@@ -17,7 +18,7 @@ TEST(ReleaseClient, GoodFetchFillsEveryNamedRow) {
     repo.start();
     AppState state;
     fetchReleaseRecord(state, repo.source());
-    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
     EXPECT_EQ(test::logAfterConstruction(state),
               "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
               "解析获取的api数据完成\r\n");
@@ -66,7 +67,7 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
         std::string name;
         tools::ServerOptions options;
         std::string log;
-        int status;
+        FetchStatus status;
         std::string urlOfRowA;
     };
     std::vector<Case> cases;
@@ -74,27 +75,29 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
         tools::ServerOptions options;
         options.fault = tools::Fault::ApiStatus;
         options.faultStatus = 404;
-        cases.push_back({"404", options, "获取api数据失败!连接返回代码:404\r\n", 102, "old"});
+        cases.push_back(
+            {"404", options, "获取api数据失败!连接返回代码:404\r\n", FetchStatus::BadReply, "old"});
     }
     {
         tools::ServerOptions options;
         options.token = "a-different-token";
-        cases.push_back(
-            {"token refused", options, "获取api数据失败!连接返回代码:401\r\n", 102, "old"});
+        cases.push_back({"token refused", options, "获取api数据失败!连接返回代码:401\r\n",
+                         FetchStatus::BadReply, "old"});
     }
     {
         tools::ServerOptions options;
         options.fault = tools::Fault::ApiBody;
         options.faultBody = "<html>not json";
-        cases.push_back(
-            {"invalid json", options, "获取api数据成功\r\n解析获取的api数据失败!\r\n", 103, "old"});
+        cases.push_back({"invalid json", options, "获取api数据成功\r\n解析获取的api数据失败!\r\n",
+                         FetchStatus::BadRecord, "old"});
     }
     {
         tools::ServerOptions options;
         options.fault = tools::Fault::ApiBody;
         options.faultBody = record("false", validManifest.dump());
         cases.push_back({"wrong kind of member", options,
-                         "获取api数据成功\r\n解析获取的api数据失败!\r\n", 103, "old"});
+                         "获取api数据成功\r\n解析获取的api数据失败!\r\n", FetchStatus::BadRecord,
+                         "old"});
     }
     {
         tools::ServerOptions options;
@@ -104,7 +107,7 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
             {"bad manifest", options,
              "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n"
              "解析获取的api数据完成\r\n",
-             201, "http://127.0.0.1:9/a.zip"});
+             FetchStatus::BadManifest, "http://127.0.0.1:9/a.zip"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +156,7 @@ TEST(ReleaseClient, HostileServersFailTheFetchWithTheStatusThatCame) {
         AppState state;
         fetchReleaseRecord(state, repo.source(), c.limits);
         EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:200\r\n");
-        EXPECT_EQ(state.fetchStatus, 102);
+        EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);
         EXPECT_EQ(state.get(state.plugins[kArcdps].remoteFileName), "");
     }
 }
@@ -168,7 +171,7 @@ TEST(ReleaseClient, NoServerGivesStatusZero) {
     RemoteSource source{"http://127.0.0.1:" + std::to_string(port), "o", "r", test::kTestToken, ""};
     fetchReleaseRecord(state, source);
     EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:0\r\n");
-    EXPECT_EQ(state.fetchStatus, 102);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);
 }
 
 TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
@@ -176,9 +179,9 @@ TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
     repo.addStandardPackages();
     repo.start();
     AppState state;
-    state.fetchStatus = 102;
+    state.fetchStatus = FetchStatus::BadReply;
     startReleaseFetch(state, repo.source());
-    EXPECT_EQ(state.fetchStatus, 0);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
     // A reader that copies what the frame would draw while the fetch thread writes.
     std::string lastDate;
     test::waitFor(

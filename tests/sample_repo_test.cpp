@@ -6,9 +6,9 @@
 
 #include "package_server.h"
 #include "platform/platform.h"
-#include "remote/download_manager.h"
 #include "remote/manifest.h"
 #include "remote/release_client.h"
+#include "shell/install_flow.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
@@ -45,9 +45,10 @@ class SampleServer {
 void install(test::GameFixture& game, const SampleServer& sample) {
     AppState& state = game.state;
     fetchReleaseRecord(state, sample.source());
-    state.busy = true;
-    startDownloads(state);
-    test::waitFor([&] { return !state.busy; }, "the download and install run");
+    SettingsStore store;
+    const auto job = startInstall(state, store, false);
+    ASSERT_TRUE(job);
+    test::waitFor([&] { return job->finished(); }, "the download and install run");
 }
 
 // The first line of a placed file names the sample and the package it came from.
@@ -60,7 +61,7 @@ TEST(SampleRepository, ServesEveryCatalogueRowWithTheGateOff) {
     SampleServer sample;
     test::GameFixture game;
     fetchReleaseRecord(game.state, sample.source());
-    EXPECT_EQ(game.state.fetchStatus, 0);
+    EXPECT_EQ(game.state.fetchStatus, FetchStatus::Fine);
     EXPECT_FALSE(game.state.dateGateActive);
     EXPECT_EQ(game.state.get(game.state.d912pxyMd5).size(), 32u);
     for (const PluginEntry& row : game.state.plugins) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "install/file_ops.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
 #include "support/recorders.h"

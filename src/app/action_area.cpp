@@ -46,9 +46,7 @@ void orderPuzzle(Screen& screen) {
         }
         ImGui::PopID();
     }
-    if (screen.puzzle.solved()) {
-        screen.state.showOrderPuzzle = false;
-    }
+    endPuzzleWhenSolved(screen.state, screen.puzzle);
 }
 
 void dateGate(Screen& screen) {
@@ -79,7 +77,7 @@ void buttons(Screen& screen) {
             ImGui::SameLine();
         }
         if (ImGui::Button(slot.label)) {
-            pressActionButton(slot.button, screen.state, screen.settings);
+            pressActionButton(slot.button, screen.state, screen.settings, screen.jobs);
         }
         if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s", slot.tooltip);
@@ -90,7 +88,8 @@ void buttons(Screen& screen) {
 void recovery(Screen& screen) {
     for (const RecoveryButtonSlot& slot : recoveryButtons()) {
         if (ImGui::Button(slot.label)) {
-            pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl);
+            pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl,
+                                screen.jobs);
         }
     }
 }

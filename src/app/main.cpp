@@ -10,7 +10,7 @@
 #include "app/window.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
-#include "remote/release_client.h"
+#include "shell/actions.h"
 #include "shell/dialog_queue.h"
 #include "shell/startup_checks.h"
 #include "state/app_state.h"
@@ -73,7 +73,7 @@ int main(int, char**) {
     loadSettings(g_state, g_settings);
     app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,
                        platform::endProcess};
-    startReleaseFetch(g_state, screen.source);
+    screen.jobs.fetch = startReleaseFetch(g_state, screen.source);
 
     // Main loop
     while (!glfwWindowShouldClose(window)) {
@@ -81,7 +81,7 @@ int main(int, char**) {
             app::drawPanel(screen);
             app::drawDialogs(dialogs);
         });
-        pacer.wait(g_state.busy || dialogs.front().has_value());
+        pacer.wait(screen.jobs.anyWorking() || dialogs.front().has_value());
     }
 
     // Shutdown

@@ -8,6 +8,7 @@
 #include "shell/dialog_queue.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
+#include "shell/running_jobs.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -34,6 +35,7 @@ struct Screen {
     std::function<void(int code)> endProcess;
     OrderPuzzle puzzle;
     LogIndex log;
+    RunningJobs jobs;
 };
 
 // The full-window panel with the main screen, drawn once per frame.

@@ -4,6 +4,7 @@
 
 #include "app/screen.h"
 #include "shell/selection_rules.h"
+#include "shell/selection_view.h"
 
 namespace tervalis::app {
 
@@ -31,12 +32,9 @@ void helpMarker(const std::string& text) {
 
 // The bar ends where the window does: past its edge the percentage of a full
 // bar would be cut off.
-void downloadBar(PluginEntry& row, float width) {
+void downloadBar(const PluginEntry& row, float width) {
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
-    if (row.downloadDone && !row.downloadFailed) {
-        row.progress = 1.0f;
-    }
-    ImGui::ProgressBar(row.progress,
+    ImGui::ProgressBar(shownProgress(row),
                        ImVec2(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f));
     ImGui::PopStyleColor();
 }
@@ -97,25 +95,21 @@ void drawSelectionArea(Screen& screen) {
     }
 
     ImGui::TextUnformatted("其他插件:");
-    const bool dx9 = state.dxMode == 0;
-    if (dx9) {
-        catalogueRow(state, kD912pxy, columnOffset);
-        if (state.plugins[kD912pxy].selected) {
+    for (std::size_t position : otherRowsShown(state)) {
+        catalogueRow(state, position, columnOffset);
+        if (position == kD912pxy && showsD912pxyProfiles(state)) {
             d912pxyProfiles(state);
         }
     }
-    catalogueRow(state, kReshade, columnOffset);
-    if (dx9 && !state.plugins[kArcdps].selected) {
-        catalogueRow(state, kSweetFx, columnOffset);
-    }
+    // A tick that breaks a rule (SweetFX beside d912pxy or ReShade) is undone
+    // before the frame ends.
     applySelectionRules(state);
 
-    for (PluginEntry& row : state.plugins) {
-        if (row.id >= 96 && row.id <= 99 && row.selected && row.downloading) {
-            ImGui::TextUnformatted(row.displayName.c_str());
-            ImGui::SameLine(columnOffset);
-            downloadBar(row, columnOffset);
-        }
+    for (std::size_t position : supportRowsShown(state)) {
+        const PluginEntry& row = state.plugins[position];
+        ImGui::TextUnformatted(row.displayName.c_str());
+        ImGui::SameLine(columnOffset);
+        downloadBar(row, columnOffset);
     }
     if (busy) {
         ImGui::EndDisabled();

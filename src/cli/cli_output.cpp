@@ -40,14 +40,10 @@ std::string forTerminal(const std::string& text) {
     return out;
 }
 
-void useTerminalDialogs(bool answer,
-                        std::function<void(const std::string&, const std::string&)> observe) {
+void useTerminalDialogs(bool answer) {
     platform::DialogHandler handler;
-    handler.message = [observe](const std::string& caption, const std::string& text) {
+    handler.message = [](const std::string& caption, const std::string& text) {
         std::cerr << forTerminal(caption) << ": " << forTerminal(text) << std::endl;
-        if (observe) {
-            observe(caption, text);
-        }
     };
     handler.askYesNo = [answer](const std::string& caption, const std::string& text) {
         std::cerr << forTerminal(caption) << ": " << forTerminal(text) << std::endl;

@@ -15,10 +15,8 @@ namespace tervalis::cli {
 std::string forTerminal(const std::string& text);
 
 // Message boxes become "CAPTION: TEXT" on standard error; questions are answered
-// with `answer` after being printed the same way. `observe` sees every box.
-void useTerminalDialogs(
-    bool answer,
-    std::function<void(const std::string& caption, const std::string& text)> observe = {});
+// with `answer` after being printed the same way.
+void useTerminalDialogs(bool answer);
 
 // Prints the log lines written since the last call, one per line, on standard output.
 class LogPrinter {

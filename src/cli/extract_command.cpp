@@ -1,8 +1,8 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
-#include "install/file_ops.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 
 namespace tervalis::cli {
 
@@ -15,7 +15,7 @@ int runExtract(const std::vector<std::string>& args) {
     if (!archive || !target) {
         return failure("extract: the current folder cannot be read");
     }
-    static AppState state;
+    AppState& state = *new AppState();
     state.gameDir = platform::currentDirectory();
     LogPrinter printer(state);
     printer.printNew();

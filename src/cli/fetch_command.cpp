@@ -35,7 +35,7 @@ nlohmann::ordered_json report(const AppState& state) {
                            {"downloadUrl", state.get(row.downloadUrl)},
                            {"selected", row.selected.load()}});
     }
-    return {{"fetchStatus", state.fetchStatus.load()},
+    return {{"fetchStatus", statusCode(state.fetchStatus)},
             {"latestFileDate", state.get(state.latestFileDate)},
             {"gateYear", state.gateYear.load()},
             {"gateMonth", state.gateMonth.load()},
@@ -58,18 +58,18 @@ int runFetch(const std::vector<std::string>& args) {
     if (!folder) {
         return failure("fetch: the game folder cannot be determined");
     }
-    static AppState state;
+    AppState& state = *new AppState();
     state.gameDir = *folder;
     const RemoteSource source = remoteSourceFromSettings();
     if (arguments->has("--local")) {
         loadLocalReleaseRecord(state, source.archiveUrl);
     } else {
-        fetchReleaseRecordNow(state, source);
+        startReleaseFetch(state, source).wait();
     }
     // The log holds the game folder's path, which need not be valid UTF-8.
     std::cout << report(state).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
               << std::endl;
-    return state.fetchStatus == 0 ? 0 : 1;
+    return state.fetchStatus == FetchStatus::Fine ? 0 : 1;
 }
 
 }  // namespace tervalis::cli

@@ -1,15 +1,20 @@
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <variant>
 
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/install_progress.h"
-#include "install/cleanup.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
+#include "shell/action_area.h"
 #include "shell/actions.h"
+#include "shell/install_flow.h"
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 
@@ -97,24 +102,52 @@ int selectedRows(const AppState& state) {
     return items;
 }
 
-int failedDownloads(const AppState& state) {
-    int failed = 0;
-    for (const PluginEntry& row : state.plugins) {
-        failed += row.selected && row.downloadFailed ? 1 : 0;
-    }
-    return failed;
-}
-
-// "安装失败!失败项目数:2\r\n…": the install's closing box counts its failed items.
-int failedItems(const std::string& text) {
-    const std::string marker = "失败项目数:";
-    const auto at = text.find(marker);
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + marker.size());
-}
-
 }  // namespace
 
-int runInstall(const std::vector<std::string>& args) {
+namespace {
+
+// What the caller asked of an install, read from its words.
+struct InstallRequest {
+    Arguments arguments;
+    std::optional<std::int32_t> dxMode;
+    std::optional<std::int32_t> profile;
+    std::optional<std::vector<bool>> selection;
+    bool troubleshoot = false;
+    bool answerYes = false;
+    bool early = false;
+    bool local = false;
+    bool quiet = false;
+};
+
+std::string ruleText(SelectionRule rule) {
+    switch (rule) {
+        case SelectionRule::ExtensionNeedsArcdps:
+            return "the arcdps extensions (1 to 8) need arcdps (0) selected";
+        case SelectionRule::D912pxyNeedsDx9:
+            return "d912pxy (9) is for DX9 mode only (--dx 0)";
+        case SelectionRule::SweetFxNeedsDx9:
+            return "SweetFX (11) is for DX9 mode only (--dx 0)";
+        case SelectionRule::SweetFxExcludesArcdps:
+            return "SweetFX (11) cannot be installed with arcdps (0)";
+        case SelectionRule::SweetFxExcludesD912pxyAndReshade:
+            return "SweetFX (11) cannot be installed with d912pxy (9) or ReShade (10)";
+    }
+    return "the selection breaks a rule";
+}
+
+// A selection the caller asked for that the rules forbid is refused, never trimmed.
+std::optional<int> refuseBrokenSelection(const InstallRequest& request, std::int32_t dxMode) {
+    if (!request.selection) {
+        return std::nullopt;
+    }
+    if (const auto rule = brokenSelectionRule(*request.selection, dxMode)) {
+        std::cerr << "tervalis-cli: install: " << ruleText(*rule) << '\n';
+        return kUsageError;
+    }
+    return std::nullopt;
+}
+
+std::variant<InstallRequest, int> readInstallRequest(const std::vector<std::string>& args) {
     std::string error;
     const auto arguments =
         parseArguments(args, {"--game", "--dx", "--select", "--profile"},
@@ -125,84 +158,157 @@ int runInstall(const std::vector<std::string>& args) {
     if (arguments->has("--yes") && arguments->has("--no")) {
         return usageError("install: --yes and --no exclude each other");
     }
-    std::optional<std::int32_t> dxMode;
-    std::optional<std::int32_t> profile;
-    if (!parseChoice(arguments->value("--dx"), 1, dxMode) ||
-        !parseChoice(arguments->value("--profile"), 2, profile)) {
+    InstallRequest request;
+    request.arguments = *arguments;
+    if (!parseChoice(arguments->value("--dx"), 1, request.dxMode) ||
+        !parseChoice(arguments->value("--profile"), 2, request.profile)) {
         return usageError("install: --dx takes 0 or 1, --profile takes 0, 1 or 2");
     }
-    const auto selection = arguments->value("--select");
-    if (selection && !parseSelection(*selection)) {
-        return usageError("install: --select takes catalogue ids 0 to 11, comma-separated");
+    if (const auto selection = arguments->value("--select")) {
+        request.selection = parseSelection(*selection);
+        if (!request.selection) {
+            return usageError("install: --select takes catalogue ids 0 to 11, comma-separated");
+        }
     }
-    // Answers the d912pxy question; the closing box tells success or the failed items.
-    static std::atomic<bool> installed{false};
-    static std::atomic<int> installFailures{0};
-    useTerminalDialogs(arguments->has("--yes"),
-                       [](const std::string& caption, const std::string& text) {
-                           if (caption == "安装完成!") {
-                               installed = true;
-                           } else if (caption == "安装失败!") {
-                               installFailures = failedItems(text);
-                           }
-                       });
+    request.troubleshoot = arguments->has("--troubleshoot");
+    if (request.troubleshoot && request.dxMode && *request.dxMode != 1) {
+        return usageError("install: --troubleshoot is for DX11 mode (--dx 1)");
+    }
+    if (request.dxMode) {
+        if (const auto refused = refuseBrokenSelection(request, *request.dxMode)) {
+            return *refused;
+        }
+    }
+    request.answerYes = arguments->has("--yes");
+    request.early = arguments->has("--early");
+    request.local = arguments->has("--local");
+    request.quiet = arguments->has("--quiet");
+    return request;
+}
 
-    static AppState state;
-    static SettingsStore store;
-    InstallProgress progress(state, arguments->has("--quiet"), platform::isTerminal(stdout));
-    if (const auto refused = openGameFolder(state, *arguments)) {
+// The release record from the service or from the saved data.txt; false when
+// there is nothing to install from.
+bool readReleaseRecord(AppState& state, bool local) {
+    const RemoteSource source = remoteSourceFromSettings();
+    if (local) {
+        loadLocalReleaseRecord(state, source.archiveUrl);
+    } else {
+        startReleaseFetch(state, source).wait();
+    }
+    return state.fetchStatus == FetchStatus::Fine;
+}
+
+// The saved choices, then what the caller asked for over them. Choices loaded
+// from install.ini that break a rule are cleared, as the window does.
+std::optional<int> applyRequest(AppState& state, SettingsStore& store,
+                                const InstallRequest& request) {
+    loadSettings(state, store);
+    state.dxMode = request.dxMode.value_or(state.dxMode);
+    state.d912pxyProfile = request.profile.value_or(state.d912pxyProfile);
+    if (request.troubleshoot && state.dxMode != 1) {
+        return usageError("install: --troubleshoot is for DX11 mode (--dx 1)");
+    }
+    if (const auto refused = refuseBrokenSelection(request, state.dxMode)) {
+        return refused;
+    }
+    if (request.selection) {
+        for (std::size_t position = 0; position < request.selection->size(); ++position) {
+            state.plugins[position].selected = (*request.selection)[position];
+        }
+    }
+    applySelectionRules(state);
+    return std::nullopt;
+}
+
+// The date gate holds the install back unless the caller said --early.
+bool heldByDateGate(const AppState& state, bool early) {
+    if (!state.dateGateActive || early) {
+        return false;
+    }
+    std::cerr << dateGateText(state) << "\n非美服客户端 提前安装后果自负! (--early installs now)\n";
+    return true;
+}
+
+int installErrors(const InstallFlowResult& result) {
+    return result.downloads.errors() + (result.install ? result.install->failedCount() : 0);
+}
+
+// A test can make a step throw: TERVALIS_TEST_FAULT=step:bad_alloc or step:runtime_error.
+JobFaults faultsFromEnvironment() {
+    const char* setting = std::getenv("TERVALIS_TEST_FAULT");
+    if (setting == nullptr) {
+        return {};
+    }
+    const std::string text = setting;
+    const auto colon = text.find(':');
+    const std::string step = text.substr(0, colon);
+    const bool badAlloc = colon != std::string::npos && text.substr(colon + 1) == "bad_alloc";
+    return {[step, badAlloc](const std::string& reached) {
+        if (reached != step) {
+            return;
+        }
+        if (badAlloc) {
+            throw std::bad_alloc();
+        }
+        throw std::runtime_error("injected fault at " + reached);
+    }};
+}
+
+}  // namespace
+
+int runInstall(const std::vector<std::string>& args) {
+    const auto read = readInstallRequest(args);
+    if (const int* code = std::get_if<int>(&read)) {
+        return *code;
+    }
+    const InstallRequest& request = std::get<InstallRequest>(read);
+    useTerminalDialogs(request.answerYes);
+    // Alive for the whole process, as the window's: a job still running when
+    // the program ends never meets a destroyed state.
+    AppState& state = *new AppState();
+    SettingsStore& store = *new SettingsStore();
+    InstallProgress progress(state, request.quiet, platform::isTerminal(stdout));
+    if (const auto refused = openGameFolder(state, request.arguments)) {
         progress.update();
         return *refused;
     }
     // The release record first: without it there is nothing to install from,
     // and nothing in the game folder has been touched.
-    const bool local = arguments->has("--local");
-    const RemoteSource source = remoteSourceFromSettings();
-    if (local) {
-        loadLocalReleaseRecord(state, source.archiveUrl);
-    } else {
-        fetchReleaseRecordNow(state, source);
+    const bool haveRecord = readReleaseRecord(state, request.local);
+    progress.update();
+    if (!haveRecord) {
+        return nothingToInstallFrom(state, request.local);
+    }
+    if (const auto refused = applyRequest(state, store, request)) {
+        return *refused;
     }
     progress.update();
-    if (state.fetchStatus > 0) {
-        return nothingToInstallFrom(state, local);
-    }
-
-    loadSettings(state, store);
-    state.dxMode = dxMode.value_or(state.dxMode);
-    state.d912pxyProfile = profile.value_or(state.d912pxyProfile);
-    if (selection) {
-        const std::vector<bool> ticked = *parseSelection(*selection);
-        for (std::size_t position = 0; position < ticked.size(); ++position) {
-            state.plugins[position].selected = ticked[position];
-        }
-    }
-    applySelectionRules(state);
-    const bool troubleshoot = arguments->has("--troubleshoot");
-    if (troubleshoot && state.dxMode != 1) {
-        return usageError("install: --troubleshoot is for DX11 mode (--dx 1)");
-    }
-    progress.update();
-    if (state.dateGateActive && !arguments->has("--early")) {
-        std::cerr << "请在 " << state.gateMonth + 1 << "月" << state.gateDay
-                  << "日 游戏更新后安装\n非美服客户端 提前安装后果自负! (--early installs now)\n";
+    if (heldByDateGate(state, request.early)) {
         return 1;
     }
     if (const int missing = rowsWithoutPackage(state); missing > 0) {
         progress.finish(0, missing);
         return 1;
     }
-    if (!startInstall(state, store, troubleshoot)) {
+    InstallFlowOptions options;
+    options.faults = faultsFromEnvironment();
+    LockRefusal refusal = LockRefusal::InUse;
+    const auto job = startInstall(state, store, request.troubleshoot, options, &refusal);
+    if (!job) {
         progress.update();
-        return kFolderInUse;
+        return refusal == LockRefusal::InUse ? kFolderInUse : 1;
     }
     const int items = selectedRows(state);
-    while (state.busy) {
+    while (!job->waitFor(std::chrono::milliseconds(50))) {
         progress.update();
-        platform::nativePause(50);
     }
-    progress.finish(items, failedDownloads(state) + installFailures);
-    return installed ? 0 : 1;
+    const InstallFlowResult result = job->wait();
+    progress.finish(items, installErrors(result));
+    if (result.error) {
+        std::cerr << "tervalis-cli: install: stopped by an unexpected error: "
+                  << forTerminal(*result.error) << '\n';
+    }
+    return result.succeeded() ? 0 : 1;
 }
 
 int runUninstall(const std::vector<std::string>& args) {
@@ -211,18 +317,25 @@ int runUninstall(const std::vector<std::string>& args) {
     if (!arguments) {
         return usageError("uninstall: " + error);
     }
-    static AppState state;
+    AppState& state = *new AppState();
     LogPrinter printer(state);
     if (const auto refused = openGameFolder(state, *arguments)) {
         printer.printNew();
         return *refused;
     }
-    if (!beginUninstall(state)) {
+    LockRefusal refusal = LockRefusal::InUse;
+    const auto job = startUninstall(state, faultsFromEnvironment(), &refusal);
+    if (!job) {
         printer.printNew();
-        return kFolderInUse;
+        return refusal == LockRefusal::InUse ? kFolderInUse : 1;
     }
-    uninstallPlugins(state);
+    const UninstallResult result = job->wait();
     printer.printNew();
+    if (result.error) {
+        std::cerr << "tervalis-cli: uninstall: stopped by an unexpected error: "
+                  << forTerminal(*result.error) << '\n';
+        return 1;
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/help_texts.h"
+#include "platform/desktop.h"
 #include "state/build_settings.h"
 
 namespace tervalis::cli {
@@ -66,11 +67,15 @@ int run(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
     // No input may end the program by an uncaught exception.
+    int code = 1;
     try {
-        return tervalis::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+        code = tervalis::cli::run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {
-        return tervalis::cli::failure(std::string("unexpected error: ") + error.what());
+        code = tervalis::cli::failure(std::string("unexpected error: ") + error.what());
     } catch (...) {
-        return tervalis::cli::failure("unexpected error");
+        code = tervalis::cli::failure("unexpected error");
     }
+    // A job may still be working (a fetch beside a refused install): end
+    // without running static destructors under it.
+    tervalis::platform::endProcess(code);
 }

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "install/md5.h"
+#include "state/md5.h"
 
 namespace tervalis::cli {
 

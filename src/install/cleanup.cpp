@@ -3,9 +3,9 @@
 #include <array>
 
 #include "install/file_ops.h"
-#include "install/install_lock.h"
-#include "install/md5.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
+#include "state/md5.h"
 
 namespace tervalis {
 
@@ -82,8 +82,6 @@ void cleanupFiles(AppState& state) {
 void uninstallPlugins(AppState& state) {
     cleanupFiles(state);
     deleteTree(state, gamePath(state, "\\addons"));
-    showMessage("卸载完毕!", "您现在可以关闭程序或者重新安装插件!");
-    unlockGameFolder(state);
 }
 
 bool confirmD912pxyReinstall(AppState& state) {

@@ -7,8 +7,7 @@ namespace tervalis {
 // Deletes the known add-on files from bin64, the game folder and addons\arcdps,
 // then the known add-on folders (the d912pxy ones only while uninstalling).
 void cleanupFiles(AppState& state);
-// The uninstall thread's body: cleanup, the whole addons folder, a closing box;
-// then the game folder's lock is released.
+// The uninstall's work: the widest cleanup, then the whole addons folder.
 void uninstallPlugins(AppState& state);
 // True when d912pxy is to be extracted now; false keeps the current copy in place.
 bool confirmD912pxyReinstall(AppState& state);

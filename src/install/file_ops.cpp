@@ -4,19 +4,6 @@
 
 namespace tervalis {
 
-void createDirectories(const std::string& path) {
-    std::string prefix;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        prefix += path[i];
-        if (path[i] != platform::kSeparator && i + 1 != path.size()) {
-            continue;
-        }
-        if (!platform::pathExists(prefix) && !platform::makeDirectory(prefix)) {
-            return;
-        }
-    }
-}
-
 bool deleteTree(AppState& state, const std::string& folder) {
     // An empty path would become the root of the file system.
     if (folder.empty()) {
@@ -38,7 +25,7 @@ bool deleteTree(AppState& state, const std::string& folder) {
         const std::string path = base + entry.name;
         switch (entry.kind) {
             case platform::EntryKind::File:
-                platform::deleteFile(path);
+                platform::removeFile(path);
                 break;
             case platform::EntryKind::Link:
                 platform::removeLink(path);
@@ -50,15 +37,6 @@ bool deleteTree(AppState& state, const std::string& folder) {
     }
     platform::removeDirectory(folder);
     return true;
-}
-
-bool deleteFile(AppState& state, const std::string& path) {
-    if (!platform::pathExists(path)) {
-        return true;
-    }
-    const bool deleted = platform::deleteFile(path);
-    appendLog(state, "删除" + path + (deleted ? "成功" : "失败"));
-    return deleted;
 }
 
 void renameFile(const std::string& from, const std::string& to) {

@@ -8,6 +8,7 @@
 #include "install/install_pipeline.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -47,21 +48,21 @@ bool deleteLoaderChain(AppState& state) {
     return deleted;
 }
 
-void checkD912pxyConfig(AppState& state, const std::string& config, int& failedItems) {
+void checkD912pxyConfig(AppState& state, const std::string& config, InstallResult& result) {
     if (platform::pathExists(config)) {
         appendLog(state, "D912PXY帧率插件配置文件已安装");
     } else {
         appendLog(state, "D912PXY帧率插件配置文件未安装,请重试");
-        ++failedItems;
+        result.fail(state.plugins[kD912pxy].displayName);
     }
 }
 
-void reportD912pxy(AppState& state, bool present, int& failedItems) {
-    reportCheck(state, present, "D912PXY帧率插件已安装", "D912PXY帧率插件未安装,请重试",
-                failedItems);
+void reportD912pxy(AppState& state, bool present, InstallResult& result) {
+    reportCheck(state, result, present, state.plugins[kD912pxy].displayName,
+                "D912PXY帧率插件已安装", "D912PXY帧率插件未安装,请重试");
 }
 
-void installD912pxyAsAddon(AppState& state, int& failedItems) {
+void installD912pxyAsAddon(AppState& state, InstallResult& result) {
     deleteTree(state, gamePath(state, "\\d912pxy"));
     bool extracted = true;
     if (confirmD912pxyReinstall(state)) {
@@ -70,7 +71,7 @@ void installD912pxyAsAddon(AppState& state, int& failedItems) {
     }
     if (!extracted) {
         appendLog(state, kD912pxyExtractFailed);
-        ++failedItems;
+        result.fail(state.plugins[kD912pxy].displayName);
     }
     platform::pause(200);
     const std::string config = gamePath(state, "\\addons\\d912pxy\\config.ini");
@@ -78,18 +79,18 @@ void installD912pxyAsAddon(AppState& state, int& failedItems) {
     const bool present =
         platform::pathExists(gamePath(state, "\\addons\\d912pxy\\gw2addon_d912pxy.dll"));
     platform::pause(100);
-    checkD912pxyConfig(state, config, failedItems);
-    reportD912pxy(state, extracted && present, failedItems);
+    checkD912pxyConfig(state, config, result);
+    reportD912pxy(state, extracted && present, result);
 }
 
-void installD912pxyStandalone(AppState& state, int& failedItems) {
+void installD912pxyStandalone(AppState& state, InstallResult& result) {
     deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
     bool done = deleteLoaderChain(state);
     if (confirmD912pxyReinstall(state)) {
         // The stand-alone placement opens the package by its fixed name.
         if (!extractZip(state, gamePath(state, "\\Installcache\\d912pxy.zip"), state.gameDir)) {
             appendLog(state, kD912pxyExtractFailed);
-            ++failedItems;
+            result.fail(state.plugins[kD912pxy].displayName);
             done = false;
         }
         platform::pause(200);
@@ -97,25 +98,25 @@ void installD912pxyStandalone(AppState& state, int& failedItems) {
     const std::string config = gamePath(state, "\\d912pxy\\config.ini");
     copyProfile(state, config);
     platform::pause(100);
-    checkD912pxyConfig(state, config, failedItems);
+    checkD912pxyConfig(state, config, result);
     if (!state.overseasClient) {
         done = installLauncherD3d9(state) && done;
     }
     const std::string proxy = gamePath(state, "\\bin64\\d3d9.dll");
     copyFile(gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
     platform::pause(100);
-    reportD912pxy(state, done && platform::pathExists(proxy), failedItems);
+    reportD912pxy(state, done && platform::pathExists(proxy), result);
 }
 
 // ReShade as a loader add-on; its extraction failure counts only in DX11.
-bool installReshadeAsAddon(AppState& state, bool countExtractFailure, int& failedItems) {
+bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallResult& result) {
     const std::string folder = gamePath(state, kReshadeFolder);
     createDirectories(folder);
     const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         if (countExtractFailure) {
-            ++failedItems;
+            result.fail(state.plugins[kReshade].displayName);
         }
     }
     platform::pause(200);
@@ -142,12 +143,12 @@ ReshadePlacement dx9StandalonePlacement(const AppState& state) {
 }
 
 bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
-                              int& failedItems) {
+                              InstallResult& result) {
     const std::string folder = gamePath(state, placement.extractInto);
     const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
-        ++failedItems;
+        result.fail(state.plugins[kReshade].displayName);
     }
     platform::pause(placement.extractPause);
     const std::string target = gamePath(state, placement.renameTo);
@@ -157,36 +158,37 @@ bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement
     return extracted && platform::pathExists(target);
 }
 
-void reportReshade(AppState& state, bool installed, const char* modeLine, int& failedItems) {
-    reportCheck(state, installed, modeLine, "ReShade滤镜插件安装失败! 请重试!", failedItems);
+void reportReshade(AppState& state, bool installed, const char* modeLine, InstallResult& result) {
+    reportCheck(state, result, installed, state.plugins[kReshade].displayName, modeLine,
+                "ReShade滤镜插件安装失败! 请重试!");
 }
 
 }  // namespace
 
-void installGraphicsAddons(AppState& state, int& failedItems) {
+void installGraphicsAddons(AppState& state, InstallResult& result) {
     if (state.dxMode == 1) {
         deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
         deleteTree(state, gamePath(state, "\\d912pxy"));
-        installReshade(state, failedItems);
+        installReshade(state, result);
         return;
     }
-    installD912pxy(state, failedItems);
-    installReshade(state, failedItems);
-    installSweetFx(state, failedItems);
+    installD912pxy(state, result);
+    installReshade(state, result);
+    installSweetFx(state, result);
 }
 
-void installD912pxy(AppState& state, int& failedItems) {
+void installD912pxy(AppState& state, InstallResult& result) {
     if (!state.plugins[kD912pxy].selected) {
         deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
         deleteTree(state, gamePath(state, "\\d912pxy"));
     } else if (state.plugins[kArcdps].selected) {
-        installD912pxyAsAddon(state, failedItems);
+        installD912pxyAsAddon(state, result);
     } else {
-        installD912pxyStandalone(state, failedItems);
+        installD912pxyStandalone(state, result);
     }
 }
 
-void installReshade(AppState& state, int& failedItems) {
+void installReshade(AppState& state, InstallResult& result) {
     if (!state.plugins[kReshade].selected) {
         deleteTree(state, gamePath(state, kReshadeFolder));
         return;
@@ -195,28 +197,27 @@ void installReshade(AppState& state, int& failedItems) {
     if (state.dxMode == 1) {
         bool installed = false;
         if (arcdps) {
-            installed = installReshadeAsAddon(state, true, failedItems);
+            installed = installReshadeAsAddon(state, true, result);
         } else {
             deleteTree(state, gamePath(state, kReshadeFolder));
             const bool chainDeleted = deleteLoaderChain(state);
-            installed =
-                installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, failedItems) &&
-                chainDeleted;
+            installed = installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, result) &&
+                        chainDeleted;
         }
-        reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", failedItems);
+        reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", result);
         return;
     }
     bool installed = false;
     if (arcdps) {
-        installed = installReshadeAsAddon(state, false, failedItems);
+        installed = installReshadeAsAddon(state, false, result);
     } else {
         deleteTree(state, gamePath(state, kReshadeFolder));
-        installed = installReshadeStandalone(state, dx9StandalonePlacement(state), failedItems);
+        installed = installReshadeStandalone(state, dx9StandalonePlacement(state), result);
     }
-    reportReshade(state, installed, "ReShade滤镜插件已安装-dx9模式", failedItems);
+    reportReshade(state, installed, "ReShade滤镜插件已安装-dx9模式", result);
 }
 
-void installSweetFx(AppState& state, int& failedItems) {
+void installSweetFx(AppState& state, InstallResult& result) {
     if (!state.plugins[kSweetFx].selected) {
         return;
     }
@@ -224,28 +225,29 @@ void installSweetFx(AppState& state, int& failedItems) {
     const std::string sep(1, platform::kSeparator);
     const bool extracted = extractZip(state, packagePath(state, state.plugins[kSweetFx]), folder);
     if (!extracted) {
-        ++failedItems;
+        result.fail(state.plugins[kSweetFx].displayName);
     }
     platform::pause(200);
     renameFile(folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
     platform::pause(200);
-    reportCheck(state,
+    reportCheck(state, result,
                 extracted && platform::pathExists(folder + sep + "d3d9.dll") &&
                     platform::pathExists(folder + sep + "dxgi.dll"),
-                "SweetFX滤镜插件已安装", "SweetFX滤镜插件安装失败! 请重试!", failedItems);
+                state.plugins[kSweetFx].displayName, "SweetFX滤镜插件已安装",
+                "SweetFX滤镜插件安装失败! 请重试!");
 }
 
-void installReshadeTroubleshoot(AppState& state, int& failedItems) {
+void installReshadeTroubleshoot(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kReshade];
     const bool extracted = extractZip(state, packagePath(state, row), state.gameDir);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
-        ++failedItems;
+        result.fail(state.plugins[kReshade].displayName);
     }
     platform::pause(200);
     const bool found = waitForRenamedFile(gamePath(state, "\\gw2addon_ReShade64.dll"),
                                           gamePath(state, "\\dxgi.dll"));
-    reportItem(state, extracted && found, row, failedItems);
+    reportItem(state, result, extracted && found, row);
 }
 
 }  // namespace tervalis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/install_result.h"
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -7,11 +8,11 @@ namespace tervalis {
 // The graphics stage of the normal install: d912pxy, ReShade and SweetFX placed
 // for the DirectX mode, the edition and the selection; unselected d912pxy and
 // ReShade folders removed.
-void installGraphicsAddons(AppState& state, int& failedItems);
-void installD912pxy(AppState& state, int& failedItems);
-void installReshade(AppState& state, int& failedItems);
-void installSweetFx(AppState& state, int& failedItems);
+void installGraphicsAddons(AppState& state, InstallResult& result);
+void installD912pxy(AppState& state, InstallResult& result);
+void installReshade(AppState& state, InstallResult& result);
+void installSweetFx(AppState& state, InstallResult& result);
 // The troubleshooting install's ReShade step: ReShade as the game folder's dxgi.dll.
-void installReshadeTroubleshoot(AppState& state, int& failedItems);
+void installReshadeTroubleshoot(AppState& state, InstallResult& result);
 
 }  // namespace tervalis

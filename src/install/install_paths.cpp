@@ -4,10 +4,6 @@
 
 namespace tervalis {
 
-std::string packagePath(const AppState& state, const PluginEntry& row) {
-    return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
-}
-
 std::string keyFilePath(const AppState& state, const std::string& folder, const PluginEntry& row) {
     return gamePath(state, folder + "\\" + row.fileName);
 }

@@ -6,8 +6,6 @@
 
 namespace tervalis {
 
-// The cached package of a catalogue row: "\Installcache\" + its remote file name.
-std::string packagePath(const AppState& state, const PluginEntry& row);
 // A row's key file beneath an install folder given as a relative path.
 std::string keyFilePath(const AppState& state, const std::string& folder, const PluginEntry& row);
 

@@ -5,11 +5,10 @@
 #include "install/cleanup.h"
 #include "install/file_ops.h"
 #include "install/graphics_addons.h"
-#include "install/install_lock.h"
 #include "install/install_paths.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
-#include "state/build_settings.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -54,7 +53,7 @@ void prepareFolders(AppState& state) {
 }
 
 // A configuration package that did not arrive whole counts as one failed item.
-void installConfiguration(AppState& state, int& failedItems) {
+void installConfiguration(AppState& state, InstallResult& result) {
     const bool extracted = extractZip(state, gamePath(state, "\\Installcache\\peizi.zip"),
                                       gamePath(state, kConfigFolder));
     if (!extracted) {
@@ -64,11 +63,11 @@ void installConfiguration(AppState& state, int& failedItems) {
     appendLog(state, "布置配置和字体文件完成");
     addProgress(state.progressDone);
     if (!extracted || !deployed) {
-        ++failedItems;
+        result.fail("peizi.zip");
     }
 }
 
-void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) {
+void installArcdpsItem(AppState& state, std::size_t position, InstallResult& result) {
     const PluginEntry& row = state.plugins[position];
     const bool extracted =
         extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder));
@@ -81,10 +80,10 @@ void installArcdpsItem(AppState& state, std::size_t position, int& failedItems) 
                    gamePath(state, "\\addons\\arcdps\\gw2addon_arcdps.dll"));
     }
     const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
-    reportItem(state, extracted && found, row, failedItems);
+    reportItem(state, result, extracted && found, row);
 }
 
-void installWrapper(AppState& state, int& failedItems) {
+void installWrapper(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kWrapper];
     const std::string folder = gamePath(state, "\\addons\\d3d9_wrapper");
     createDirectories(folder);
@@ -93,11 +92,12 @@ void installWrapper(AppState& state, int& failedItems) {
         appendLog(state, "dps包装插件文件解压失败!");
     }
     platform::pause(200);
-    reportCheck(state, extracted && platform::pathExists(keyFilePath(state, "\\addons", row)),
-                row.displayName + "安装完成", row.displayName + "安装失败", failedItems);
+    reportCheck(state, result,
+                extracted && platform::pathExists(keyFilePath(state, "\\addons", row)),
+                row.displayName, row.displayName + "安装完成", row.displayName + "安装失败");
 }
 
-void installLoader(AppState& state, int& failedItems) {
+void installLoader(AppState& state, InstallResult& result) {
     const std::string loader = gamePath(state, "\\addonLoader.dll");
     bool launcherExtracted = true;
     if (state.dxMode == 1) {
@@ -113,8 +113,8 @@ void installLoader(AppState& state, int& failedItems) {
     }
     copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
     platform::pause(200);
-    reportCheck(state, launcherExtracted && platform::pathExists(loader),
-                "addonLoader插件加载器安装完成", "addonLoader插件加载器安装失败", failedItems);
+    reportCheck(state, result, launcherExtracted && platform::pathExists(loader), "addonLoader",
+                "addonLoader插件加载器安装完成", "addonLoader插件加载器安装失败");
 }
 
 bool anyArcdpsFamilySelected(const AppState& state) {
@@ -128,20 +128,21 @@ bool anyArcdpsFamilySelected(const AppState& state) {
 
 }  // namespace
 
-void reportCheck(AppState& state, bool passed, const std::string& passedLine,
-                 const std::string& failedLine, int& failedItems) {
+void reportCheck(AppState& state, InstallResult& result, bool passed, const std::string& item,
+                 const std::string& passedLine, const std::string& failedLine) {
     if (passed) {
         appendLog(state, passedLine);
         addProgress(state.progressDone);
+        ++result.itemsDone;
     } else {
         appendLog(state, failedLine);
-        ++failedItems;
+        result.fail(item);
     }
 }
 
-void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems) {
-    reportCheck(state, found, row.displayName + "安装完成", row.displayName + "安装失败!请重试",
-                failedItems);
+void reportItem(AppState& state, InstallResult& result, bool found, const PluginEntry& row) {
+    reportCheck(state, result, found, row.displayName, row.displayName + "安装完成",
+                row.displayName + "安装失败!请重试");
 }
 
 bool waitForFile(const std::string& path, const std::function<void()>& action) {
@@ -192,30 +193,31 @@ bool installLauncherD3d9(AppState& state) {
     return extracted;
 }
 
-void installPlugins(AppState& state) {
-    int failedItems = 0;
+InstallResult installPlugins(AppState& state) {
+    InstallResult result;
     prepareFolders(state);
     addProgress(state.progressDone);
-    installConfiguration(state, failedItems);
+    installConfiguration(state, result);
     for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
         if (state.plugins[position].selected) {
-            installArcdpsItem(state, position, failedItems);
+            installArcdpsItem(state, position, result);
         }
     }
     if (anyArcdpsFamilySelected(state)) {
-        installWrapper(state, failedItems);
+        installWrapper(state, result);
     }
     if (state.plugins[kArcdps].selected) {
-        installLoader(state, failedItems);
+        installLoader(state, result);
     }
-    installGraphicsAddons(state, failedItems);
-    reportInstallResult(state, failedItems);
+    installGraphicsAddons(state, result);
+    removeTemporaryFolders(state);
+    return result;
 }
 
-void installPluginsTroubleshoot(AppState& state) {
-    int failedItems = 0;
+InstallResult installPluginsTroubleshoot(AppState& state) {
+    InstallResult result;
     prepareFolders(state);
-    installConfiguration(state, failedItems);
+    installConfiguration(state, result);
     const PluginEntry& arcdps = state.plugins[kArcdps];
     if (arcdps.selected) {
         const bool extracted = extractZip(state, packagePath(state, arcdps), state.gameDir);
@@ -225,7 +227,7 @@ void installPluginsTroubleshoot(AppState& state) {
         platform::pause(200);
         const bool found =
             waitForRenamedFile(gamePath(state, "\\d3d9.dll"), gamePath(state, "\\d3d11.dll"));
-        reportItem(state, extracted && found, arcdps, failedItems);
+        reportItem(state, result, extracted && found, arcdps);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
         const PluginEntry& row = state.plugins[position];
@@ -239,32 +241,19 @@ void installPluginsTroubleshoot(AppState& state) {
         }
         platform::pause(200);
         const bool found = waitForFile(keyFilePath(state, "\\bin64", row));
-        reportItem(state, extracted && found, row, failedItems);
+        reportItem(state, result, extracted && found, row);
     }
     if (state.plugins[kReshade].selected) {
-        installReshadeTroubleshoot(state, failedItems);
+        installReshadeTroubleshoot(state, result);
     }
-    reportInstallResult(state, failedItems);
+    removeTemporaryFolders(state);
+    return result;
 }
 
-void reportInstallResult(AppState& state, int failedItems) {
+void removeTemporaryFolders(AppState& state) {
     appendLog(state, "删除临时目录");
     deleteTree(state, gamePath(state, kConfigFolder));
     deleteTree(state, gamePath(state, "\\addons\\chajian"));
-    if (failedItems < 1) {
-        showMessage(
-            "安装完成!",
-            std::string("请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n") +
-                build::kSupportGroups);
-        appendLog(state, "安装完成!");
-    } else {
-        const std::string text =
-            "安装失败!失败项目数:" + std::to_string(failedItems) + "\r\n您需要尝试重新点击安装!";
-        showMessage("安装失败!", text);
-        appendLog(state, text);
-    }
-    unlockGameFolder(state);
-    state.busy = false;
 }
 
 }  // namespace tervalis

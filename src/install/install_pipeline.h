@@ -3,13 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "install/install_result.h"
 #include "state/app_state.h"
 
 namespace tervalis {
 
-// Thread bodies started by the download manager once every package is in order.
-void installPlugins(AppState& state);
-void installPluginsTroubleshoot(AppState& state);
+// The normal and the troubleshooting install, from the cleanup to the removal
+// of the temporary folders. They run on the install flow's thread once every
+// package is in order, and report each item through the log and the result.
+InstallResult installPlugins(AppState& state);
+InstallResult installPluginsTroubleshoot(AppState& state);
 
 // False when a file it had to replace could not be deleted.
 bool deployConfigFiles(AppState& state);
@@ -23,11 +26,11 @@ bool installLauncherD3d9(AppState& state);
 // its failure line and one more failed item when it did not. An item passes
 // only when its key file is there and none of its extractions and deletions
 // failed: a key file left from an earlier install proves nothing.
-void reportCheck(AppState& state, bool passed, const std::string& passedLine,
-                 const std::string& failedLine, int& failedItems);
+void reportCheck(AppState& state, InstallResult& result, bool passed, const std::string& item,
+                 const std::string& passedLine, const std::string& failedLine);
 // reportCheck with "安装完成" / "安装失败!请重试" after the row's display name.
-void reportItem(AppState& state, bool found, const PluginEntry& row, int& failedItems);
-// Removes the temporary folders, reports success or the failure count, clears busy.
-void reportInstallResult(AppState& state, int failedItems);
+void reportItem(AppState& state, InstallResult& result, bool found, const PluginEntry& row);
+// The last step of both installs: "删除临时目录" and the two temporary folders.
+void removeTemporaryFolders(AppState& state);
 
 }  // namespace tervalis

@@ -178,7 +178,7 @@ bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, Ent
         ok = false;
     }
     if (!ok) {
-        platform::deleteFile(path);
+        platform::removeFile(path);
         return false;
     }
     platform::setFileTimes(path, entry.times);

@@ -34,7 +34,7 @@ bool isAbsolutePath(const std::string& path);
 std::optional<std::string> absolutePath(const std::string& path);
 
 // Deletes one file (never a folder); a link is removed, its target untouched.
-bool deleteFile(const std::string& path);
+bool removeFile(const std::string& path);
 // Removes an empty folder.
 bool removeDirectory(const std::string& path);
 // Removes a symbolic link or junction itself, never what it points to.
@@ -63,11 +63,14 @@ struct DirEntry {
 // Nothing for an empty path.
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
 bool isLink(const std::string& path);
+// True for a folder, or a link that leads to one.
+bool isDirectory(const std::string& path);
 
 // Takes an exclusive lock on the file (made when missing) that no other holder,
 // in this process or another, can take until unlockFile or the end of the
 // process. Nothing when another holder has it (`busy` set) or the file cannot
-// be opened (`busy` clear).
+// be opened (`busy` clear): a folder or a link of that name is never opened,
+// so the lock can neither be skipped nor made outside the folder.
 std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
 void unlockFile(std::intptr_t lock);
 

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <string>
 
-#include "install/file_ops.h"
-#include "install/install_lock.h"
-#include "install/install_pipeline.h"
-#include "install/md5.h"
 #include "platform/platform.h"
-#include "state/detached.h"
+#include "state/file_basics.h"
+#include "state/md5.h"
 
 namespace tervalis {
 
@@ -17,21 +14,16 @@ namespace {
 
 constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
-std::string cachePath(const AppState& state, const PluginEntry& row) {
-    return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
-}
-
-// Fetches the row's file and waits for it; true when the row failed.
-bool fetchRow(AppState& state, PluginEntry& row, const std::string& path,
-              const DownloadLimits& limits) {
+// Fetches the row's file on this thread and checks it; true when the row ended
+// the run in order.
+bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& path,
+                         const DownloadLimits& limits) {
     row.downloading = true;
     row.downloadFailed = false;
-    row.downloadDone.store(false, std::memory_order_release);
-    runDetached([&state, &row, limits] { downloadOne(state, row, limits); });
-    // Polls a real transfer: a plain sleep, not one of the fixed pauses.
-    while (!row.downloadDone.load(std::memory_order_acquire)) {
-        platform::nativePause(100);
-    }
+    row.downloadDone = false;
+    const bool transferred = downloadOne(state, row, limits);
+    row.downloadFailed = !transferred;
+    row.downloadDone = true;
     appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
     row.downloading = false;
     platform::pause(1000);
@@ -41,15 +33,15 @@ bool fetchRow(AppState& state, PluginEntry& row, const std::string& path,
     }
     // Whatever a failed download left is no package; the next run fetches it anew.
     if (row.downloadFailed) {
-        platform::deleteFile(path);
+        platform::removeFile(path);
     }
     addProgress(state.progressDone);
-    return row.downloadFailed;
+    return !row.downloadFailed;
 }
 
 }  // namespace
 
-void startDownloads(AppState& state, const DownloadLimits& limits) {
+void prepareDownloadRun(AppState& state) {
     state.progressDone = 0.0f;
     state.progressTotal = 0.0f;
     for (PluginEntry& row : state.plugins) {
@@ -60,20 +52,22 @@ void startDownloads(AppState& state, const DownloadLimits& limits) {
             addProgress(state.progressTotal);
         }
     }
-    state.busy = true;
     state.progressTotal = state.progressTotal * 2 + 2;
-    runDetached([&state, limits] { downloadAll(state, limits); });
 }
 
-void downloadAll(AppState& state, const DownloadLimits& limits) {
-    int items = 0;
-    int errors = 0;
-    for (PluginEntry& row : state.plugins) {
+DownloadResult downloadAll(AppState& state, const StopToken& stop, const DownloadLimits& limits) {
+    DownloadResult result;
+    for (std::size_t position = 0; position < state.plugins.size(); ++position) {
+        PluginEntry& row = state.plugins[position];
         if (!row.selected) {
             continue;
         }
-        ++items;
-        const std::string path = cachePath(state, row);
+        if (stop.requested()) {
+            result.stopped = true;
+            return result;
+        }
+        ++result.items;
+        const std::string path = packagePath(state, row);
         bool need = false;
         if (platform::pathExists(path) && md5Matches(path, state.get(row.expectedMd5))) {
             row.downloadDone = true;
@@ -87,61 +81,48 @@ void downloadAll(AppState& state, const DownloadLimits& limits) {
             appendLog(state, row.displayName + "文件未发现开始下载文件");
             need = true;
         }
-        if (need && !row.downloading && fetchRow(state, row, path, limits)) {
-            ++errors;
+        if (need && !row.downloading && !downloadAndCheckRow(state, row, path, limits)) {
+            result.failedRows.push_back(position);
         }
     }
-    appendLog(state, "项目数量:" + std::to_string(items) + "错误数量:" + std::to_string(errors));
-    if (errors == 0) {
-        appendLog(state, "全部下载完成!开始安装进程!");
-        if (state.troubleshootInstall) {
-            runDetached([&state] { installPluginsTroubleshoot(state); });
-        } else {
-            runDetached([&state] { installPlugins(state); });
-        }
-        return;
-    }
-    appendLog(state, "下载过程中有错误项目!请重试!");
-    showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!");
-    unlockGameFolder(state);
-    state.busy = false;
+    appendLog(state, "项目数量:" + std::to_string(result.items) +
+                         "错误数量:" + std::to_string(result.errors()));
+    appendLog(state,
+              result.errors() == 0 ? "全部下载完成!开始安装进程!" : "下载过程中有错误项目!请重试!");
+    return result;
 }
 
-void downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits) {
-    const std::string path = cachePath(state, row);
+bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits) {
+    const std::string path = packagePath(state, row);
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
     std::FILE* out = platform::openForReplace(path);
+    if (out == nullptr) {
+        return false;
+    }
     // Outlives the stream. libcurl hands the body over in whatever pieces the
     // socket gives it; through this buffer the disk gets a few large writes instead.
     std::vector<char> writeBuffer;
+    TransferLimits transfer = limits.transfer;
+    transfer.maxBodyBytes =
+        2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
     bool ok = false;
-    if (out != nullptr) {
-        TransferLimits transfer = limits.transfer;
-        transfer.maxBodyBytes =
-            2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
-        try {
-            writeBuffer.resize(kWriteBufferBytes);
-            std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
-            HttpClient client;
-            ok = client.download(
-                url, out,
-                [&row, size](std::uint64_t received) {
-                    row.progress =
-                        size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
-                },
-                transfer);
-        } catch (...) {
-            ok = false;
-        }
-        ok = std::fclose(out) == 0 && ok;
+    try {
+        writeBuffer.resize(kWriteBufferBytes);
+        std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
+        HttpClient client;
+        ok = client.download(
+            url, out,
+            [&row, size](std::uint64_t received) {
+                row.progress =
+                    size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
+            },
+            transfer);
+    } catch (...) {
+        // A transfer that cannot be set up fails this row, not the whole run.
+        ok = false;
     }
-    if (ok) {
-        row.downloading = false;
-    } else {
-        row.downloadFailed = true;
-    }
-    row.downloadDone.store(true, std::memory_order_release);
+    return std::fclose(out) == 0 && ok;
 }
 
 }  // namespace tervalis

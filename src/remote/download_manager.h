@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "remote/http_client.h"
 #include "state/app_state.h"
+#include "state/stop_token.h"
 
 namespace tervalis {
 
@@ -15,15 +18,26 @@ struct DownloadLimits {
     std::uint64_t slackBytes = std::uint64_t{64} << 20;
 };
 
-// Counts the selected rows (forcing the launcher d3d9 file on for launcher
-// editions), sets busy and runs downloadAll on a detached thread.
-void startDownloads(AppState& state, const DownloadLimits& limits = {});
-// Keeps verified cache files, fetches the others one at a time, checks them, and
-// starts the install routine when nothing failed. The cache file of a row that
-// failed is removed.
-void downloadAll(AppState& state, const DownloadLimits& limits = {});
-// Fetches one row's package into the cache folder; fails at once when the cache
-// file cannot be opened.
-void downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {});
+// How a download run ended: the selected rows, and the positions of those that
+// failed their download or their digest check.
+struct DownloadResult {
+    int items = 0;
+    std::vector<std::size_t> failedRows;
+    bool stopped = false;
+
+    int errors() const { return static_cast<int>(failedRows.size()); }
+};
+
+// Resets the progress counters for a run and counts its steps, forcing the
+// launcher d3d9 file on for launcher editions.
+void prepareDownloadRun(AppState& state);
+// Keeps verified cache files, fetches the others one at a time, checks them,
+// and logs the run's summary. The cache file of a row that failed is removed.
+// A stop request is honoured between rows.
+DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
+                           const DownloadLimits& limits = {});
+// Fetches one row's package into the cache folder; false when the transfer
+// failed or the cache file could not be written.
+bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {});
 
 }  // namespace tervalis

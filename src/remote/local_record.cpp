@@ -5,9 +5,7 @@
 
 #include "platform/platform.h"
 #include "remote/http_client.h"
-#include "remote/manifest.h"
 #include "remote/release_client.h"
-#include "remote/release_record.h"
 
 namespace tervalis {
 
@@ -22,7 +20,7 @@ void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
     if (!read) {
         appendLog(state, path);
         appendLog(state, "读取文件失败!");
-        state.fetchStatus = 103;
+        state.fetchStatus = FetchStatus::BadRecord;
         return;
     }
     std::string text = std::move(*read);
@@ -30,16 +28,12 @@ void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);
     }
-    const auto record = parseReleaseRecord(text);
-    if (!record) {
-        appendLog(state, "解析获取的api数据失败!");
-        state.fetchStatus = 103;
+    if (applyReleaseRecord(state, text, archiveUrl) == RecordOutcome::BadRecord) {
+        state.fetchStatus = FetchStatus::BadRecord;
         return;
     }
-    applyManifest(state, record->body);
-    applyAssetUrls(state, *record, archiveUrl);
-    appendLog(state, "解析获取的api数据完成");
-    state.fetchStatus = 0;
+    // The saved record parsed: this route ends fine even after a bad manifest.
+    state.fetchStatus = FetchStatus::Fine;
 }
 
 }  // namespace tervalis

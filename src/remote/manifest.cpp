@@ -47,13 +47,13 @@ bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t
     return today.month <= mos;
 }
 
-void applyManifest(AppState& state, std::string text) {
+bool applyManifest(AppState& state, std::string text) {
     appendLog(state, "开始解析获取的插件信息数据");
     const auto manifest = json_fields::readDocument(text, readManifest);
     if (!manifest) {
-        state.fetchStatus = 201;
+        state.fetchStatus = FetchStatus::BadManifest;
         appendLog(state, "解析插件信息数据方法失败!");
-        return;
+        return false;
     }
     state.set(state.latestFileDate, manifest->fileday);
     state.gateYear = manifest->yer;
@@ -77,6 +77,7 @@ void applyManifest(AppState& state, std::string text) {
         }
     }
     appendLog(state, "解析插件信息数据方法完成!");
+    return true;
 }
 
 }  // namespace tervalis

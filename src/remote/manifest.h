@@ -34,8 +34,9 @@ class GiteEboyd {
 namespace tervalis {
 
 // Reads the manifest carried in the release body and writes its values into the
-// state and the rows it names. Failures go to the log and fetchStatus (201).
-void applyManifest(AppState& state, std::string text);
+// state and the rows it names. Failures go to the log and fetchStatus (201);
+// false when the manifest could not be parsed and nothing was applied.
+bool applyManifest(AppState& state, std::string text);
 
 // True while the package's install date ("yer", "mos" counted from 0, "days")
 // lies ahead of `today`.

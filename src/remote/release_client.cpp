@@ -1,10 +1,7 @@
 #include "remote/release_client.h"
 
-#include <utility>
-
 #include "remote/http_client.h"
 #include "remote/manifest.h"
-#include "state/detached.h"
 
 namespace tervalis {
 
@@ -14,44 +11,51 @@ constexpr const char* kAcceptHeader =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/"
     "*;q=0.8,application/signed-exchange;v=b3;q=0.9";
 
-}  // namespace
-
-void startReleaseFetch(AppState& state, RemoteSource source) {
-    appendLog(state, "开始获取api数据");
-    state.fetchStatus = 0;
-    runDetached([&state, source = std::move(source)] { fetchReleaseRecord(state, source); });
+FetchStatus endWith(AppState& state, FetchStatus status) {
+    state.fetchStatus = status;
+    return status;
 }
 
-void fetchReleaseRecord(AppState& state, const RemoteSource& source, const TransferLimits& limits) {
+}  // namespace
+
+FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
+                               const TransferLimits& limits) {
     HttpReply reply;
     try {
         HttpClient client;
         reply = client.get(releaseRequestUrl(source), kAcceptHeader, limits);
     } catch (...) {
         appendLog(state, "获取api数据方法失败!");
-        state.fetchStatus = 101;
-        return;
+        return endWith(state, FetchStatus::RequestFailed);
     }
     if (!reply.complete || reply.status != 200) {
         appendLog(state, "获取api数据失败!连接返回代码:" + std::to_string(reply.status));
-        state.fetchStatus = 102;
-        return;
+        return endWith(state, FetchStatus::BadReply);
     }
     appendLog(state, "获取api数据成功");
     try {
-        const auto record = parseReleaseRecord(reply.body);
-        if (!record) {
-            appendLog(state, "解析获取的api数据失败!");
-            state.fetchStatus = 103;
-            return;
+        if (applyReleaseRecord(state, reply.body, source.archiveUrl) == RecordOutcome::BadRecord) {
+            return endWith(state, FetchStatus::BadRecord);
         }
-        applyManifest(state, record->body);
-        applyAssetUrls(state, *record, source.archiveUrl);
-        appendLog(state, "解析获取的api数据完成");
     } catch (...) {
         appendLog(state, "解析获取的api数据失败!");
-        state.fetchStatus = 103;
+        return endWith(state, FetchStatus::BadRecord);
     }
+    // 0 from the fetch's start, or 201 when the manifest failed.
+    return state.fetchStatus;
+}
+
+RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
+                                 const std::string& archiveUrl) {
+    const auto record = parseReleaseRecord(text);
+    if (!record) {
+        appendLog(state, "解析获取的api数据失败!");
+        return RecordOutcome::BadRecord;
+    }
+    const bool manifestApplied = applyManifest(state, record->body);
+    applyAssetUrls(state, *record, archiveUrl);
+    appendLog(state, "解析获取的api数据完成");
+    return manifestApplied ? RecordOutcome::Applied : RecordOutcome::BadManifest;
 }
 
 void applyAssetUrls(AppState& state, const quicktype::Giteejson& record,

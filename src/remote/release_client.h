@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "remote/http_client.h"
 #include "remote/release_record.h"
 #include "remote/remote_source.h"
@@ -7,14 +9,20 @@
 
 namespace tervalis {
 
-// Logs the start, clears fetchStatus and runs fetchReleaseRecord on a detached thread.
-void startReleaseFetch(AppState& state, RemoteSource source);
-// Requests the latest release record and applies its manifest and asset addresses.
-// Failures go to the log and fetchStatus (101, 102, 103); a reply whose body
-// did not arrive whole or passed a limit is a failed request (102) with the
-// status that came.
-void fetchReleaseRecord(AppState& state, const RemoteSource& source,
-                        const TransferLimits& limits = kReleaseRecordLimits);
+// Requests the latest release record and applies its manifest and asset
+// addresses. Failures go to the log and fetchStatus (101, 102, 103, 201), which
+// is also the result; a reply whose body did not arrive whole or passed a limit
+// is a failed request (102) with the status that came.
+FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
+                               const TransferLimits& limits = kReleaseRecordLimits);
+
+enum class RecordOutcome { BadRecord, BadManifest, Applied };
+// What a fetched record and the saved data.txt share: parse the record, apply
+// its manifest, then its asset addresses, with the log lines of both routes.
+// A record that cannot be parsed changes nothing ("解析获取的api数据失败!").
+RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
+                                 const std::string& archiveUrl);
+
 // Gives every row whose remote file name equals an asset's name that asset's
 // address; the repository's source archive is never matched.
 void applyAssetUrls(AppState& state, const quicktype::Giteejson& record,

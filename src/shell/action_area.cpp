@@ -16,12 +16,19 @@ ActionArea chooseActionArea(const AppState& state) {
 }
 
 bool showsRecoveryButtons(const AppState& state) {
-    return chooseActionArea(state) != ActionArea::OrderPuzzle && state.fetchStatus > 0;
+    return chooseActionArea(state) != ActionArea::OrderPuzzle &&
+           state.fetchStatus != FetchStatus::Fine;
 }
 
 std::string dateGateText(const AppState& state) {
     return "请在 " + std::to_string(state.gateMonth + 1) + "月" + std::to_string(state.gateDay) +
            "日 游戏更新后安装";
+}
+
+void endPuzzleWhenSolved(AppState& state, const OrderPuzzle& puzzle) {
+    if (puzzle.solved()) {
+        state.showOrderPuzzle = false;
+    }
 }
 
 void installBeforeUpdateDay(AppState& state) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/order_puzzle.h"
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -15,6 +16,8 @@ bool showsRecoveryButtons(const AppState& state);
 
 // "请在 5月20日 游戏更新后安装": the manifest counts months from 0.
 std::string dateGateText(const AppState& state);
+// The puzzle ends, for good once the settings are saved, when its words are in order.
+void endPuzzleWhenSolved(AppState& state, const OrderPuzzle& puzzle);
 // The date gate's "我要提前安装".
 void installBeforeUpdateDay(AppState& state);
 

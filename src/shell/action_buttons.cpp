@@ -3,8 +3,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
-#include "remote/release_client.h"
-#include "shell/actions.h"
+#include "state/game_folder_lock.h"
 
 namespace tervalis {
 
@@ -28,24 +27,31 @@ std::vector<ActionButtonSlot> actionButtons(std::int32_t dxMode) {
     return slots;
 }
 
-void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings) {
+void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings,
+                       RunningJobs& jobs) {
     switch (button) {
         case ActionButton::Install:
-            startInstall(state, settings, false);
-            break;
         case ActionButton::Troubleshoot:
-            startInstall(state, settings, true);
+            if (auto job = startInstall(state, settings, button == ActionButton::Troubleshoot)) {
+                jobs.install = std::move(job);
+            }
             break;
         case ActionButton::DeleteAddons:
             deleteAddonsFolder(state);
             break;
         case ActionButton::Uninstall:
-            startUninstall(state);
+            if (auto job = startUninstall(state)) {
+                jobs.uninstall = std::move(job);
+            }
             break;
     }
 }
 
 void deleteAddonsFolder(AppState& state) {
+    const auto lock = GameFolderLock::take(state);
+    if (!lock) {
+        return;
+    }
     appendLog(state, "开始删除addons目录");
     const std::string folder = gamePath(state, "\\addons");
     if (platform::pathExists(folder)) {
@@ -63,10 +69,11 @@ const std::vector<RecoveryButtonSlot>& recoveryButtons() {
 }
 
 void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSource& source,
-                         const std::function<bool(const std::string&)>& openUrl) {
+                         const std::function<bool(const std::string&)>& openUrl,
+                         RunningJobs& jobs) {
     switch (button) {
         case RecoveryButton::FetchAgain:
-            startReleaseFetch(state, source);
+            jobs.fetch = startReleaseFetch(state, source);
             break;
         case RecoveryButton::OpenRecordPage:
             platform::showMessageBoxThen(

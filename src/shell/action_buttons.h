@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "remote/remote_source.h"
+#include "shell/running_jobs.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -24,9 +25,11 @@ struct ActionButtonSlot {
 // DX11 adds the troubleshooting install after install and puts uninstall on a
 // line of its own.
 std::vector<ActionButtonSlot> actionButtons(std::int32_t dxMode);
-void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings);
+void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings,
+                       RunningJobs& jobs);
 
-// "删除addons目录": at once, on the calling thread, without asking.
+// "删除addons目录": at once, on the calling thread, without asking, but only
+// while no other run holds the game folder (its refusal box then says so).
 void deleteAddonsFolder(AppState& state);
 
 enum class RecoveryButton { FetchAgain, OpenRecordPage, ReadLocalRecord };
@@ -40,6 +43,7 @@ struct RecoveryButtonSlot {
 const std::vector<RecoveryButtonSlot>& recoveryButtons();
 // The record page opens once the instructions' box is closed, never with the token.
 void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSource& source,
-                         const std::function<bool(const std::string& url)>& openUrl);
+                         const std::function<bool(const std::string& url)>& openUrl,
+                         RunningJobs& jobs);
 
 }  // namespace tervalis

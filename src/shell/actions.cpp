@@ -1,48 +1,52 @@
 #include "shell/actions.h"
 
+#include <memory>
+#include <utility>
+
 #include "install/cleanup.h"
-#include "install/install_lock.h"
-#include "remote/download_manager.h"
 #include "remote/release_client.h"
-#include "state/detached.h"
 
 namespace tervalis {
 
-bool startInstall(AppState& state, SettingsStore& store, bool troubleshoot) {
-    if (state.busy || !lockGameFolder(state)) {
-        return false;
-    }
-    state.showOrderPuzzle = false;
-    state.busy = true;
-    saveSettings(state, store);
-    appendLog(state, "开始下载进程");
-    state.uninstalling = false;
-    state.troubleshootInstall = troubleshoot;
-    startDownloads(state);
-    return true;
-}
-
-bool beginUninstall(AppState& state) {
-    if (!lockGameFolder(state)) {
-        return false;
+std::optional<Job<UninstallResult>> startUninstall(AppState& state, const JobFaults& faults,
+                                                   LockRefusal* refusal) {
+    auto lock = GameFolderLock::take(state, refusal);
+    if (!lock) {
+        return std::nullopt;
     }
     appendLog(state, "开始卸载插件");
     state.uninstalling = true;
-    return true;
+    auto held = std::make_shared<GameFolderLock>(std::move(*lock));
+    auto run = [&state, held, faults](const StopToken&) {
+        faults.reach("uninstall");
+        uninstallPlugins(state);
+        showMessage("卸载完毕!", "您现在可以关闭程序或者重新安装插件!");
+        held->release();
+        return UninstallResult{};
+    };
+    return startJob<UninstallResult>(
+        state, "卸载插件", std::move(run), [](const std::string& error) {
+            showMessage("卸载失败!",
+                        "卸载过程中出现意外错误,已停止:\r\n" + error + "\r\n请重新点击卸载插件!");
+            return UninstallResult{error};
+        });
 }
 
-bool startUninstall(AppState& state) {
-    if (!beginUninstall(state)) {
-        return false;
-    }
-    runDetached([&state] { uninstallPlugins(state); });
-    return true;
-}
-
-void fetchReleaseRecordNow(AppState& state, const RemoteSource& source) {
+Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
+                                   const JobFaults& faults) {
     appendLog(state, "开始获取api数据");
-    state.fetchStatus = 0;
-    fetchReleaseRecord(state, source);
+    state.fetchStatus = FetchStatus::Fine;
+    return startJob<FetchStatus>(
+        state, "获取api数据",
+        [&state, source, faults](const StopToken&) {
+            faults.reach("fetch");
+            return fetchReleaseRecord(state, source);
+        },
+        [&state](const std::string&) {
+            appendLog(state, "获取api数据方法失败!");
+            state.fetchStatus = FetchStatus::RequestFailed;
+            return FetchStatus::RequestFailed;
+        });
 }
 
 }  // namespace tervalis

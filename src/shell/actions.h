@@ -1,20 +1,30 @@
 #pragma once
 
+#include <optional>
+
 #include "remote/remote_source.h"
+#include "shell/job.h"
+#include "shell/job_faults.h"
 #include "state/app_state.h"
-#include "state/settings.h"
+#include "state/fetch_status.h"
+#include "state/game_folder_lock.h"
 
 namespace tervalis {
 
-// What the two install buttons do: false when a run is already under way, or
-// another run (another window, the command line) holds the game folder.
-bool startInstall(AppState& state, SettingsStore& store, bool troubleshoot);
-// The uninstall button's own steps, before uninstallPlugins runs: false when
-// another run holds the game folder.
-bool beginUninstall(AppState& state);
-// The uninstall button: its steps, then uninstallPlugins on a detached thread.
-bool startUninstall(AppState& state);
-// A release-record fetch on the calling thread, logged like one started in the background.
-void fetchReleaseRecordNow(AppState& state, const RemoteSource& source);
+struct UninstallResult {
+    // The text of the error that ended the uninstall early, when one did.
+    std::optional<std::string> error;
+};
+
+// The uninstall button: its steps, then the uninstall as a job that holds the
+// game folder until its closing box is answered. Nothing when another run
+// holds the game folder.
+std::optional<Job<UninstallResult>> startUninstall(AppState& state, const JobFaults& faults = {},
+                                                   LockRefusal* refusal = nullptr);
+
+// "开始获取api数据", fetchStatus back to 0, then the fetch as a job. The fetch
+// holds neither busy nor the lock: it may run beside an install.
+Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
+                                   const JobFaults& faults = {});
 
 }  // namespace tervalis

@@ -18,6 +18,33 @@ void applySelectionRules(AppState& state) {
     }
 }
 
+std::optional<SelectionRule> brokenSelectionRule(const std::vector<bool>& ticked,
+                                                 std::int32_t dxMode) {
+    const auto has = [&ticked](std::size_t position) {
+        return position < ticked.size() && ticked[position];
+    };
+    for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
+        if (has(position) && !has(kArcdps)) {
+            return SelectionRule::ExtensionNeedsArcdps;
+        }
+    }
+    if (has(kD912pxy) && dxMode != 0) {
+        return SelectionRule::D912pxyNeedsDx9;
+    }
+    if (has(kSweetFx)) {
+        if (dxMode != 0) {
+            return SelectionRule::SweetFxNeedsDx9;
+        }
+        if (has(kArcdps)) {
+            return SelectionRule::SweetFxExcludesArcdps;
+        }
+        if (has(kD912pxy) || has(kReshade)) {
+            return SelectionRule::SweetFxExcludesD912pxyAndReshade;
+        }
+    }
+    return std::nullopt;
+}
+
 void warnAfterTicking(std::size_t position) {
     if (position == kSct) {
         showMessage("兼容提醒!",

@@ -64,4 +64,8 @@ std::string gamePath(const AppState& state, const std::string& relative) {
     return state.gameDir + platform::nativePath(relative);
 }
 
+std::string packagePath(const AppState& state, const PluginEntry& row) {
+    return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
+}
+
 }  // namespace tervalis

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "state/catalogue.h"
+#include "state/fetch_status.h"
 #include "state/plugin_entry.h"
 
 namespace tervalis {
@@ -34,7 +35,7 @@ struct AppState {
     std::atomic<std::int32_t> gateMonth{0};
     std::atomic<std::int32_t> gateDay{0};
     std::atomic<bool> vcRuntimeTooOld{false};
-    std::atomic<std::int32_t> fetchStatus{0};
+    std::atomic<FetchStatus> fetchStatus{FetchStatus::Fine};
     std::atomic<std::int32_t> vcMajor{0};
     std::atomic<std::int32_t> vcMinor{0};
     std::atomic<float> progressDone{0.0f};
@@ -70,5 +71,7 @@ void addProgress(std::atomic<float>& counter, float amount = 1.0f);
 
 // gameDir followed by a relative path written with backslashes, in native form.
 std::string gamePath(const AppState& state, const std::string& relative);
+// The cached package of a catalogue row: "\Installcache\" + its remote file name.
+std::string packagePath(const AppState& state, const PluginEntry& row);
 
 }  // namespace tervalis

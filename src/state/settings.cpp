@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "install/file_ops.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -127,10 +127,10 @@ void saveSettings(AppState& state, SettingsStore& store) {
         const std::string temporary = path + ".tmp";
         if (writeWholeFile(temporary, withCrlf(text))) {
             if (!platform::renameReplace(temporary, path)) {
-                platform::deleteFile(temporary);
+                platform::removeFile(temporary);
             }
         } else {
-            platform::deleteFile(temporary);
+            platform::removeFile(temporary);
         }
     }
     appendLog(state, "保存设置存档");

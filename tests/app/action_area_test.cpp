@@ -17,7 +17,7 @@ const std::vector<std::string> kRecoveryButtons = {"解决方法1:尝试重新�
 TEST(ActionAreaScreen, PuzzleIsSolvedByDraggingTheWordsIntoTheSentence) {
     ScreenFixture f;
     f.game.state.showOrderPuzzle = true;
-    f.game.state.fetchStatus = 101;
+    f.game.state.fetchStatus = FetchStatus::RequestFailed;
     f.harness.frame();
     EXPECT_TRUE(f.harness.showsText("左右拖动下列按钮使其正确排序"));
     EXPECT_FALSE(f.harness.shown("安装/更新插件"));
@@ -72,7 +72,7 @@ TEST(ActionAreaScreen, DateGateHoldsTheInstallBack) {
     f.game.state.dateGateActive = true;
     f.game.state.gateMonth = 4;
     f.game.state.gateDay = 20;
-    f.game.state.fetchStatus = 201;
+    f.game.state.fetchStatus = FetchStatus::BadManifest;
     f.harness.frame();
     EXPECT_TRUE(f.harness.showsText("请在 5月20日 游戏更新后安装"));
     EXPECT_FALSE(f.harness.shown("安装/更新插件"));
@@ -92,7 +92,7 @@ TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord
     ScreenFixture f;
     f.screen.source = {"https://code.example", "owner", "repo", "secret", ""};
     f.game.state.busy = true;
-    f.game.state.fetchStatus = 101;
+    f.game.state.fetchStatus = FetchStatus::RequestFailed;
     f.harness.frame();
     EXPECT_TRUE(f.harness.showsText("正在行动中"));
     EXPECT_TRUE(f.harness.shown(kRecoveryButtons[0]));
@@ -103,7 +103,7 @@ TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord
                             "https://code.example/api/v5/repos/owner/repo/releases/latest"});
 
     f.harness.click(kRecoveryButtons[2]);
-    EXPECT_EQ(f.game.state.fetchStatus, 103);
+    EXPECT_EQ(f.game.state.fetchStatus, FetchStatus::BadRecord);
     EXPECT_TRUE(f.game.log().find("读取文件失败!") != std::string::npos);
 }
 

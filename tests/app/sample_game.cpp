@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "install/file_ops.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 #include "state/settings.h"
 #include "support/files.h"
 #include "support/pe_builder.h"

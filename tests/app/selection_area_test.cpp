@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_fixture.h"
+#include "shell/selection_view.h"
 
 namespace tervalis {
 namespace {
@@ -82,11 +83,11 @@ TEST(SelectionArea, BusyDimsTheCatalogueWhileTheBarsStillMove) {
     arcdps.progress = 0.3f;
     arcdps.downloadDone = true;
     f.harness.frame();
-    EXPECT_EQ(arcdps.progress, 1.0f) << "an intact download shows a full bar";
-    arcdps.progress = 0.3f;
+    EXPECT_EQ(shownProgress(arcdps), 1.0f) << "an intact download shows a full bar";
+    EXPECT_EQ(arcdps.progress, 0.3f) << "drawing writes nothing the download owns";
     arcdps.downloadFailed = true;
     f.harness.frame();
-    EXPECT_EQ(arcdps.progress, 0.3f);
+    EXPECT_EQ(shownProgress(arcdps), 0.3f);
 
     // Support rows appear, without a check box, while they download.
     f.game.select({kWrapper});

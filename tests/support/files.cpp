@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "install/file_ops.h"
+#include "state/file_basics.h"
 
 namespace tervalis::test {
 

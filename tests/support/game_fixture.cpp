@@ -1,7 +1,7 @@
 #include "support/game_fixture.h"
 
-#include "install/file_ops.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
 

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "install/md5.h"
 #include "remote/manifest.h"
+#include "state/md5.h"
 
 namespace tervalis::tools {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "install/md5.h"
 #include "remote/manifest.h"
 #include "state/catalogue.h"
+#include "state/md5.h"
 
 namespace tervalis::tools {
 

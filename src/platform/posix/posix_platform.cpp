@@ -47,7 +47,7 @@ bool isAbsolutePath(const std::string& path) {
     return !path.empty() && path[0] == '/';
 }
 
-bool deleteFile(const std::string& path) {
+bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
@@ -199,9 +199,14 @@ bool isLink(const std::string& path) {
     return ::lstat(trimmed.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy) {
     busy = false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }

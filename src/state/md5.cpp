@@ -1,4 +1,4 @@
-#include "install/md5.h"
+#include "state/md5.h"
 
 #include <cstdio>
 #include <cstring>

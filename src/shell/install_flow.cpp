@@ -1,0 +1,104 @@
+#include "shell/install_flow.h"
+
+#include <memory>
+#include <utility>
+
+#include "install/install_pipeline.h"
+#include "state/build_settings.h"
+
+namespace tervalis {
+
+namespace {
+
+// What an install run holds from the press to its end: the game folder's lock
+// and the busy flag. Given back together, once.
+class InstallHold {
+  public:
+    InstallHold(GameFolderLock lock, std::atomic<bool>& busy)
+        : lock_(std::move(lock)), busy_(&busy) {
+        busy = true;
+    }
+    InstallHold(const InstallHold&) = delete;
+    InstallHold& operator=(const InstallHold&) = delete;
+    ~InstallHold() { release(); }
+
+    void release() {
+        lock_.release();
+        if (busy_ != nullptr) {
+            *busy_ = false;
+            busy_ = nullptr;
+        }
+    }
+
+  private:
+    GameFolderLock lock_;
+    std::atomic<bool>* busy_;
+};
+
+InstallFlowResult failedRun(const std::string& error) {
+    showMessage("安装失败!",
+                "安装过程中出现意外错误,已停止:\r\n" + error + "\r\n您需要尝试重新点击安装!");
+    InstallFlowResult result;
+    result.error = error;
+    return result;
+}
+
+}  // namespace
+
+std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStore& store,
+                                                   bool troubleshoot,
+                                                   const InstallFlowOptions& options,
+                                                   LockRefusal* refusal) {
+    if (state.busy) {
+        return std::nullopt;
+    }
+    auto lock = GameFolderLock::take(state, refusal);
+    if (!lock) {
+        return std::nullopt;
+    }
+    state.showOrderPuzzle = false;
+    auto hold = std::make_shared<InstallHold>(std::move(*lock), state.busy);
+    saveSettings(state, store);
+    appendLog(state, "开始下载进程");
+    state.uninstalling = false;
+    state.troubleshootInstall = troubleshoot;
+    prepareDownloadRun(state);
+    auto run = [&state, hold, options](const StopToken& stop) {
+        InstallFlowResult result;
+        options.faults.reach("downloads");
+        result.downloads = downloadAll(state, stop, options.limits);
+        if (result.downloads.stopped || stop.requested()) {
+            result.stopped = true;
+            return result;
+        }
+        if (result.downloads.errors() > 0) {
+            showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!");
+            hold->release();
+            return result;
+        }
+        options.faults.reach("install");
+        result.install =
+            state.troubleshootInstall ? installPluginsTroubleshoot(state) : installPlugins(state);
+        reportInstallResult(state, *result.install);
+        hold->release();
+        return result;
+    };
+    return startJob<InstallFlowResult>(state, "安装/更新插件", std::move(run), failedRun);
+}
+
+void reportInstallResult(AppState& state, const InstallResult& result) {
+    if (result.failedCount() < 1) {
+        showMessage(
+            "安装完成!",
+            std::string("请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n") +
+                build::kSupportGroups);
+        appendLog(state, "安装完成!");
+        return;
+    }
+    const std::string text = "安装失败!失败项目数:" + std::to_string(result.failedCount()) +
+                             "\r\n您需要尝试重新点击安装!";
+    showMessage("安装失败!", text);
+    appendLog(state, text);
+}
+
+}  // namespace tervalis

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "install/install_result.h"
+#include "remote/download_manager.h"
+#include "shell/job.h"
+#include "shell/job_faults.h"
+#include "state/app_state.h"
+#include "state/game_folder_lock.h"
+#include "state/settings.h"
+
+namespace tervalis {
+
+// How one press of an install button ended.
+struct InstallFlowResult {
+    DownloadResult downloads;
+    // Present when the downloads were in order and the install ran.
+    std::optional<InstallResult> install;
+    // The text of the error that ended the run early, when one did.
+    std::optional<std::string> error;
+    bool stopped = false;
+
+    bool succeeded() const {
+        return !error && !stopped && install.has_value() && install->failedCount() == 0;
+    }
+};
+
+struct InstallFlowOptions {
+    DownloadLimits limits;
+    JobFaults faults;
+};
+
+// What the two install buttons do, from the lock to the closing box. Nothing
+// when a run is already under way here, or another run (another window, the
+// command line) holds the game folder.
+// `refusal` says why, when it is not null.
+std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStore& store,
+                                                   bool troubleshoot,
+                                                   const InstallFlowOptions& options = {},
+                                                   LockRefusal* refusal = nullptr);
+
+// The closing box of an install and its log line: success, or the failed items.
+void reportInstallResult(AppState& state, const InstallResult& result);
+
+}  // namespace tervalis

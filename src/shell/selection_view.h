@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// What the selection area shows, decided from the state; the window only draws it.
+
+// The rows under "其他插件:", in drawing order: d912pxy in DX9, ReShade, and
+// SweetFX in DX9 while arcdps is not ticked.
+std::vector<std::size_t> otherRowsShown(const AppState& state);
+// d912pxy's three profiles follow its row while it is ticked.
+bool showsD912pxyProfiles(const AppState& state);
+// The support rows, which have no check box, while they download.
+std::vector<std::size_t> supportRowsShown(const AppState& state);
+// The fill of a row's download bar: full once its file is settled without a
+// failure, else what the download has reached.
+float shownProgress(const PluginEntry& row);
+
+}  // namespace tervalis

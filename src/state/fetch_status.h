@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tervalis {
+
+// How the last release-record fetch (or read of the saved record) ended. The
+// numbers are shown in the log and by `tervalis-cli fetch`.
+enum class FetchStatus : std::int32_t {
+    Fine = 0,
+    // The request could not be prepared or made.
+    RequestFailed = 101,
+    // The reply's status was not 200 (0: no reply), or its body did not arrive whole.
+    BadReply = 102,
+    // The record (or the saved data.txt) could not be read or parsed.
+    BadRecord = 103,
+    // The manifest in the record's body could not be parsed.
+    BadManifest = 201,
+};
+
+inline std::int32_t statusCode(FetchStatus status) {
+    return static_cast<std::int32_t>(status);
+}
+
+}  // namespace tervalis

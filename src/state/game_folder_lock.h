@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// An install, an uninstall or the removal of the addons folder holds its game
+// folder: an operating-system lock on "\Installcache\install.lock" that a
+// second run, in this process or another (a second window, the command line),
+// cannot take, and that ends with the process at the latest. Whoever holds it
+// gives it back by letting it go out of scope or by release().
+// Why a lock was not given: another run holds it, or it cannot be made at all.
+enum class LockRefusal { InUse, Unavailable };
+
+class GameFolderLock {
+  public:
+    // The lock, or nothing after a box and a log line: another run holds the
+    // folder, or the lock file cannot be made (the cache folder is a file, the
+    // lock's name is taken by a folder or a link). A run never goes on without it.
+    static std::optional<GameFolderLock> take(AppState& state, LockRefusal* refusal = nullptr);
+
+    GameFolderLock(GameFolderLock&& other) noexcept;
+    GameFolderLock& operator=(GameFolderLock&& other) noexcept;
+    GameFolderLock(const GameFolderLock&) = delete;
+    GameFolderLock& operator=(const GameFolderLock&) = delete;
+    ~GameFolderLock();
+
+    void release();
+
+  private:
+    explicit GameFolderLock(std::intptr_t handle) : handle_(handle) {}
+    std::optional<std::intptr_t> handle_;
+};
+
+}  // namespace tervalis

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "remote/release_client.h"
+#include "shell/install_flow.h"
+#include "state/md5.h"
+#include "support/files.h"
+#include "support/game_fixture.h"
+#include "support/package_repo.h"
+#include "support/wait.h"
+
+namespace tervalis {
+namespace {
+
+// A game folder, a package server, and a fetched release record, with the
+// standard selection: arcdps, two extensions, the wrapper and the configuration.
+class FlowRun {
+  public:
+    explicit FlowRun(tools::ServerOptions options = {}) {
+        repo.addStandardPackages();
+        server = &repo.start(options);
+        fetchReleaseRecord(game.state, repo.source());
+        game.select({kArcdps, 6, 7, kWrapper, 15});
+    }
+
+    void cache(const std::string& name) {
+        std::filesystem::copy_file(repo.folder() + "/" + name,
+                                   game.path("\\Installcache\\" + name));
+    }
+
+    // Starts the run as the install button does, then reads the state the way
+    // the frame loop does until the job ends.
+    InstallFlowResult runToCompletion(const DownloadLimits& limits = {},
+                                      bool troubleshoot = false) {
+        AppState& state = game.state;
+        InstallFlowOptions options;
+        options.limits = limits;
+        const auto job = startInstall(state, store, troubleshoot, options);
+        if (!job) {
+            ADD_FAILURE() << "the install did not start";
+            return {};
+        }
+        std::size_t seen = 0;
+        float drawn = 0;
+        test::waitFor([&] { return job->finished(); }, "the install job to end", test::kWaitLimit,
+                      [&] {
+                          seen += state.logFrom(seen).size();
+                          for (const PluginEntry& row : state.plugins) {
+                              drawn += row.progress;
+                              state.get(row.downloadUrl);
+                          }
+                          drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
+                      });
+        EXPECT_FALSE(state.busy);
+        return job->wait();
+    }
+
+    test::GameFixture game;
+    SettingsStore store;
+    test::PackageRepo repo;
+    tools::PackageServer* server = nullptr;
+};
+
+TEST(InstallFlow, CachedFilesAreKeptAndTheInstallStarts) {
+    FlowRun run;
+    for (const char* name :
+         {"arcdps.zip", "sytool.zip", "mounttool.zip", "wrapper.zip", "peizi.zip"}) {
+        run.cache(name);
+    }
+    run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 0);
+    EXPECT_EQ(log.find("下载完成\r\n"), std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n全部下载完成!开始安装进程!\r\n开始清理文件\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+    EXPECT_EQ(run.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_EQ(run.game.state.progressTotal, 12.0f);
+    EXPECT_EQ(run.game.state.progressDone, 12.0f);
+    EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadDone);
+}
+
+TEST(InstallFlow, MissingAndDamagedFilesAreFetchedAndChecked) {
+    FlowRun run;
+    run.cache("peizi.zip");
+    run.game.write("\\Installcache\\arcdps.zip", "an older package");
+    run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 4);
+    EXPECT_NE(
+        log.find("ARCDPS插件文件MD5不一致,删除文件\r\n删除" +
+                 run.game.path("\\Installcache\\arcdps.zip") + "成功\r\nARCDPS插件下载完成\r\n"),
+        std::string::npos);
+    EXPECT_NE(log.find("神油工具插件文件未发现开始下载文件\r\n神油工具插件下载完成\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:0\r\n"), std::string::npos);
+    for (std::size_t position : {kArcdps, std::size_t{6}, std::size_t{7}, kWrapper}) {
+        const PluginEntry& row = run.game.state.plugins[position];
+        EXPECT_TRUE(
+            md5Matches(run.game.path("\\Installcache\\" + run.game.state.get(row.remoteFileName)),
+                       run.game.state.get(row.expectedMd5)));
+        EXPECT_EQ(row.progress, 1.0f);
+        EXPECT_FALSE(row.downloadFailed);
+    }
+    const auto pauses = run.game.pauses.pauses();
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 1000), 4 + 1);
+    EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+}
+
+// Hostile and broken servers. Each run ends as a counted error with no cache file
+// left; the bounds are the limits set here: a transfer slower than 1 KiB/s for
+// 1 s, a body past twice the manifest's size plus the slack. The trickles would
+// need minutes to complete and the floods send megabytes, so a run that ended
+// with the transfer's error line gave up within its bound.
+TEST(InstallFlow, BadTransfersAreCountedAndNothingIsInstalled) {
+    struct Case {
+        std::string name;
+        tools::Fault fault;
+        std::string line;
+        int errors;
+        std::uint64_t slackBytes = 1024;
+    };
+    const std::string transferFailed = "ARCDPS插件下载过程中出错!";
+    const std::string digestFailed =
+        "ARCDPS插件下载完成\r\nARCDPS插件的文件MD5校验不一致请重新下载!";
+    const std::vector<Case> cases = {
+        {"truncated reply", tools::Fault::DownloadTruncate, digestFailed, 1},
+        {"error page", tools::Fault::DownloadStatus, digestFailed, 1},
+        {"wrong digest in the manifest", tools::Fault::WrongDigest, digestFailed, 1},
+        {"dropped connection", tools::Fault::DownloadDrop, transferFailed, 1},
+        {"stalled transfer", tools::Fault::DownloadStall, transferFailed, 1},
+        {"one byte at a time", tools::Fault::DownloadTrickle, transferFailed, 1},
+        {"flood past the size", tools::Fault::DownloadFlood, transferFailed, 1},
+        // Kept as it came: 8 MiB of zeros stay a few KiB of gzip on the disk.
+        {"compressed body", tools::Fault::DownloadCompressed, digestFailed, 1,
+         std::uint64_t{64} << 10},
+        {"file address", tools::Fault::FileScheme, transferFailed, 5},
+        {"redirect to a file address", tools::Fault::RedirectToFile, transferFailed, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::ServerOptions options;
+        options.fault = c.fault;
+        options.faultFile = "arcdps.zip";
+        options.faultBytes = std::uint64_t{8} << 20;
+        options.faultIntervalMs = 200;
+        FlowRun run(options);
+        DownloadLimits limits;
+        limits.transfer = {1024, 1, 0, 0};
+        limits.slackBytes = c.slackBytes;
+        run.runToCompletion(limits);
+        const std::string log = run.game.log();
+        EXPECT_NE(log.find(c.line), std::string::npos);
+        EXPECT_NE(log.find("项目数量:5错误数量:" + std::to_string(c.errors) +
+                           "\r\n下载过程中有错误项目!请重试!\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("全部下载完成"), std::string::npos);
+        EXPECT_EQ(log.find("开始清理文件"), std::string::npos);
+        EXPECT_EQ(run.game.lastDialog().caption, "请重试!");
+        EXPECT_EQ(run.game.lastDialog().text, "下载过程中有错误的项目,您需要重新下载!");
+        EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadFailed);
+        EXPECT_FALSE(run.game.exists("\\addons"));
+        EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps.zip"));
+    }
+}
+
+TEST(InstallFlow, UnopenableCacheFileFailsTheRowWithoutATransfer) {
+    FlowRun run;
+    run.game.write("\\Installcache\\arcdps.zip\\in-the-way", "a folder where the package goes");
+    const InstallFlowResult result = run.runToCompletion();
+    const std::string log = run.game.log();
+    EXPECT_EQ(run.server->downloadRequests(), 4);
+    EXPECT_NE(log.find("ARCDPS插件下载过程中出错!\r\n"), std::string::npos);
+    EXPECT_NE(log.find("项目数量:5错误数量:1"), std::string::npos);
+    EXPECT_EQ(result.downloads.failedRows, std::vector<std::size_t>{kArcdps});
+    EXPECT_FALSE(result.install);
+}
+
+// Nothing can be written where the cache folder should be: the run is refused
+// before it changes anything, with a box that says what is wrong.
+TEST(InstallFlow, CacheFolderThatIsAFileRefusesTheRun) {
+    test::GameFixture game;
+    std::filesystem::remove_all(game.path("\\Installcache"));
+    game.write("\\Installcache", "a file where the cache folder belongs");
+    SettingsStore store;
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startInstall(game.state, store, false, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::Unavailable);
+    EXPECT_FALSE(game.state.busy);
+    EXPECT_EQ(game.lastDialog().caption, "无法锁定游戏目录!");
+    EXPECT_NE(game.lastDialog().text.find("Installcache不是文件夹"), std::string::npos);
+    EXPECT_EQ(game.log(), "无法锁定游戏目录,已取消\r\n");
+    EXPECT_EQ(game.read("\\Installcache"), "a file where the cache folder belongs");
+}
+
+TEST(InstallFlow, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
+    {
+        FlowRun run;
+        run.game.state.overseasClient = false;
+        run.runToCompletion();
+        EXPECT_TRUE(run.game.state.plugins[kLauncherD3d9].selected);
+        EXPECT_EQ(run.game.state.progressTotal, 14.0f);
+        EXPECT_NE(run.game.log().find("项目数量:6错误数量:0"), std::string::npos);
+        EXPECT_EQ(run.game.read("\\d3d9.dll"), "launcher-d3d9");
+    }
+    {
+        FlowRun run;
+        for (PluginEntry& row : run.game.state.plugins) {
+            row.selected = false;
+        }
+        run.runToCompletion();
+        EXPECT_EQ(run.game.state.progressTotal, 2.0f);
+        EXPECT_NE(run.game.log().find("项目数量:0错误数量:0\r\n全部下载完成!开始安装进程!"),
+                  std::string::npos);
+        EXPECT_EQ(run.server->downloadRequests(), 0);
+    }
+}
+
+TEST(InstallFlow, TroubleshootFlagPicksTheTroubleshootingInstall) {
+    FlowRun run;
+    run.game.state.dxMode = 1;
+    run.runToCompletion({}, true);
+    EXPECT_EQ(run.game.read("\\d3d11.dll"), "arcdps");
+    EXPECT_EQ(run.game.read("\\bin64\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
+    EXPECT_FALSE(run.game.exists("\\addonLoader.dll"));
+}
+
+}  // namespace
+}  // namespace tervalis

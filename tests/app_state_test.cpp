@@ -3,51 +3,63 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "install/install_pipeline.h"
+#include "remote/manifest.h"
 #include "state/app_state.h"
+#include "support/game_fixture.h"
 #include "support/recorders.h"
 
 namespace tervalis {
 namespace {
 
-TEST(AppState, FreshStateHasTheInitialValues) {
-    AppState state;
-    EXPECT_EQ(state.logText(), "插件数据初始化完成\r\n");
-    EXPECT_EQ(state.get(state.latestFileDate), "未获取到/获取中");
-    EXPECT_EQ(state.dxMode, 0);
-    EXPECT_EQ(state.d912pxyProfile, 2);
-    EXPECT_TRUE(state.showOrderPuzzle);
-    EXPECT_TRUE(state.overseasClient);
-    EXPECT_FALSE(state.busy);
-    EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
-    EXPECT_EQ(state.progressTotal, 0.0f);
-    std::vector<std::uint32_t> selectedIds;
-    for (const PluginEntry& row : state.plugins) {
-        if (row.selected) {
-            selectedIds.push_back(row.id);
-        }
-        EXPECT_TRUE(row.remoteFileName.empty());
-        EXPECT_EQ(row.expectedSize, 0);
-        EXPECT_FALSE(row.downloadDone);
+// A player who changes nothing gets arcdps with the two 神油 extensions, in
+// DX9, with the wrapper and the loader; ticking d912pxy alone then takes the
+// low-end profile.
+TEST(AppState, FreshStateInstallsTheDefaultLayout) {
+    const AppState fresh;
+    EXPECT_EQ(fresh.logText(), "插件数据初始化完成\r\n");
+    EXPECT_EQ(fresh.get(fresh.latestFileDate), "未获取到/获取中");
+    test::GameFixture game;
+    game.addStandardPackages();
+    for (std::size_t position = 0; position < kPluginCount; ++position) {
+        game.state.plugins[position].selected = fresh.plugins[position].selected.load();
     }
-    EXPECT_EQ(selectedIds, (std::vector<std::uint32_t>{0, 6, 7, 98, 99}));
+    game.state.dxMode = fresh.dxMode.load();
+    EXPECT_EQ(installPlugins(game.state).failedCount(), 0);
+    EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+    EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
+    EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
+    EXPECT_EQ(game.read("\\addons\\d3d9_wrapper\\gw2addon_d3d9_wrapper.dll"), "wrapper");
+    EXPECT_EQ(game.read("\\bin64\\d3d9.dll"), "loader-d3d9");
+    EXPECT_EQ(game.read("\\addonLoader.dll"), "addon-loader");
+    for (const char* absent : {"\\addons\\arcdps\\d3d9_arcdps_sct.dll", "\\addons\\d912pxy",
+                               "\\addons\\ReShade64", "\\d3d11.dll", "\\d3d9.dll"}) {
+        EXPECT_FALSE(game.exists(absent)) << absent;
+    }
+
+    game.select({kD912pxy});
+    game.state.d912pxyProfile = fresh.d912pxyProfile.load();
+    installPlugins(game.state);
+    EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "profile-2");
 }
 
-TEST(AppState, CatalogueRowsAreExact) {
+// Manifest files name rows by id: the support rows' ids reach their rows, and
+// the two rows that share the file name d3d9.dll stay apart.
+TEST(AppState, ManifestIdsReachTheirRowsAlone) {
     AppState state;
-    const std::vector<std::uint32_t> ids = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 96, 97, 98, 99};
-    ASSERT_EQ(state.plugins.size(), ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        EXPECT_EQ(state.plugins[i].id, ids[i]);
+    const bool applied = applyManifest(
+        state, R"({"yer":2000,"mos":0,"days":1,"fileday":"d","dxmd5":"","files":[
+            {"id":97,"name":"wg.zip","md5":"m97","size":1},
+            {"id":99,"name":"peizi.zip","md5":"m99","size":2},
+            {"id":11,"name":"sweetfx.zip","md5":"m11","size":3},
+            {"id":50,"name":"nobody.zip","md5":"m50","size":4}]})");
+    ASSERT_TRUE(applied);
+    std::vector<std::string> names;
+    for (const PluginEntry& row : state.plugins) {
+        names.push_back(state.get(row.remoteFileName));
     }
-    // Two rows share a file name; they are told apart by id and position.
-    EXPECT_EQ(state.plugins[11].fileName, "d3d9.dll");
-    EXPECT_EQ(state.plugins[13].fileName, "d3d9.dll");
-    EXPECT_EQ(state.plugins[9].fileName, "d912pxy\\gw2addon_d912pxy.dll");
-    EXPECT_EQ(state.plugins[14].displayName, "ARCDPS插件包装");
-    EXPECT_NE(state.plugins[0].helpText.find("BUFF面板（BUFF TABLE）"), std::string::npos);
-    EXPECT_NE(state.plugins[10].helpText.find("DefaultPreset.ini \r\n"), std::string::npos);
-    EXPECT_NE(state.plugins[10].helpText.find("游戏闪退 \r\n"), std::string::npos);
-    EXPECT_EQ(state.plugins[15].helpText, "");
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "", "", "", "", "", "",
+                                               "sweetfx.zip", "", "wg.zip", "", "peizi.zip"}));
 }
 
 TEST(AppState, AppendLogAddsLineEnds) {

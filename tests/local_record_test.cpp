@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "install/file_ops.h"
 #include "remote/http_client.h"
 #include "remote/local_record.h"
@@ -23,6 +25,8 @@ TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
     const std::string record = savedRecord(repo);
     AppState fetched;
     fetchReleaseRecord(fetched, repo.source());
+    ASSERT_FALSE(fetched.get(fetched.plugins[kArcdps].remoteFileName).empty());
+    ASSERT_FALSE(fetched.get(fetched.plugins[kArcdps].downloadUrl).empty());
     for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
         test::TempDir game;
         AppState state;
@@ -78,6 +82,58 @@ TEST(LocalRecord, BadManifestStillEndsWithStatusZero) {
     EXPECT_NE(state.logText().find("解析插件信息数据方法失败!\r\n解析获取的api数据完成\r\n"),
               std::string::npos);
     EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
+}
+
+// One table of records, taken by both routes: the same rows are applied, and
+// each route ends with its own status (a saved record that parsed ends fine
+// even when its manifest did not).
+TEST(LocalRecord, BothRoutesApplyTheSameRecordsTheirOwnWay) {
+    test::PackageRepo source;
+    source.addStandardPackages();
+    source.start();
+    const std::string good = savedRecord(source);
+    std::string badManifest = good;
+    badManifest.replace(badManifest.find("\"body\":\""), 8, "\"body\":\"oops");
+    nlohmann::json withoutDate = nlohmann::json::parse(good);
+    withoutDate.erase("created_at");
+    struct Case {
+        std::string name;
+        std::string record;
+        FetchStatus fetched;
+        FetchStatus saved;
+        bool rowsFilled;
+    };
+    const std::vector<Case> cases = {
+        {"good", good, FetchStatus::Fine, FetchStatus::Fine, true},
+        {"bad manifest", badManifest, FetchStatus::BadManifest, FetchStatus::Fine, false},
+        {"missing member", withoutDate.dump(), FetchStatus::BadRecord, FetchStatus::BadRecord,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageRepo repo;
+        tools::ServerOptions options;
+        options.fault = tools::Fault::ApiBody;
+        options.faultBody = c.record;
+        repo.start(options);
+        AppState fetched;
+        EXPECT_EQ(fetchReleaseRecord(fetched, repo.source()), c.fetched);
+
+        test::TempDir game;
+        AppState saved;
+        saved.gameDir = game.path();
+        test::writeFile(game / "\\Installcache\\data.txt", c.record);
+        loadLocalReleaseRecord(saved, source.source().archiveUrl);
+        EXPECT_EQ(saved.fetchStatus, c.saved);
+
+        for (std::size_t i = 0; i < kPluginCount; ++i) {
+            const PluginEntry& row = saved.plugins[i];
+            const PluginEntry& expected = fetched.plugins[i];
+            EXPECT_EQ(saved.get(row.remoteFileName), fetched.get(expected.remoteFileName));
+            EXPECT_EQ(saved.get(row.downloadUrl), fetched.get(expected.downloadUrl));
+        }
+        EXPECT_EQ(!saved.get(saved.plugins[kArcdps].remoteFileName).empty(), c.rowsFilled);
+    }
 }
 
 }  // namespace

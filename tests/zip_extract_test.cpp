@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "install/zip_extract.h"
@@ -332,7 +333,20 @@ TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
         const test::Times found = test::fileTimes(target + "/" + name);
         return std::make_pair(found.lastWrite, found.lastAccess);
     };
-    const std::int64_t dosStamp = platform::localTimeToUnix(2021, 5, 17, 12, 30, 10);
+    // The builder stamps 2021-06-17 12:30:10 local time: the instant whose
+    // local calendar reads so, searched from the same reading in UTC across
+    // every offset a zone can have.
+    std::int64_t dosStamp = 0;
+    const std::time_t utcReading = 1623933010;
+    for (int quarters = -64; quarters <= 64; ++quarters) {
+        const std::time_t candidate = utcReading + quarters * 900;
+        const std::tm* local = std::localtime(&candidate);
+        if (local->tm_year == 121 && local->tm_mon == 5 && local->tm_mday == 17 &&
+            local->tm_hour == 12 && local->tm_min == 30 && local->tm_sec == 10) {
+            dosStamp = candidate;
+        }
+    }
+    ASSERT_NE(dosStamp, 0);
     EXPECT_EQ(times("dos.txt"), std::make_pair(dosStamp, dosStamp));
     EXPECT_EQ(times("ext.txt"), std::make_pair(std::int64_t{1600000000}, std::int64_t{1500000000}));
     EXPECT_EQ(times("write.txt"), std::make_pair(std::int64_t{1400000000}, dosStamp));

@@ -1,6 +1,7 @@
 #include "state/cache_files.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace tervalis {

@@ -1,40 +1,28 @@
 // parseReleaseRecord, then applyManifest and applyAssetUrls, on arbitrary text;
 // the manifest reader also on the text itself. A manifest name that reaches a
-// row must be a plain file name: it becomes a path in the cache folder.
+// row must be a plain file name that reaches none of the tool's own files and
+// holds no control character (checkRowNames), and every log line ends where
+// its writer ended it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "remote/manifest.h"
+#include "manifest_checks.h"
 #include "remote/release_client.h"
 #include "remote/release_record.h"
-#include "sandbox.h"
-
-namespace {
-
-using namespace tervalis;
-
-void checkRows(const AppState& state) {
-    for (const PluginEntry& row : state.plugins) {
-        const std::string name = state.get(row.remoteFileName);
-        if (!name.empty() && !isPlainFileName(name)) {
-            fuzz::fail("a row took the name " + name);
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tervalis;
     const std::string text(reinterpret_cast<const char*>(data), size);
     AppState state;
     applyManifest(state, text);
-    checkRows(state);
+    fuzz::checkRowNames(state);
     if (const auto record = parseReleaseRecord(text)) {
         applyManifest(state, record->body);
         applyAssetUrls(state, *record, "https://gitee.com/o/r/repository/archive/v1");
-        checkRows(state);
+        fuzz::checkRowNames(state);
     }
+    fuzz::checkLogLines(state);
     return 0;
 }

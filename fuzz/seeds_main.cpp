@@ -4,7 +4,9 @@
 // settings file, version resources.
 
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -111,6 +113,28 @@ void records(const Seeds& seeds) {
     seeds.add("release_record", "manifest.json", parsed->body);
     seeds.add("local_record", "data.txt", record);
     seeds.add("local_record", "data-bom.txt", "\xEF\xBB\xBF" + record);
+
+    // Package names a row must not take: the tool's own files under names Windows
+    // takes for them, and a line break (escaped twice: the manifest is a string
+    // in the record) that would forge a log line.
+    std::string hostile = record;
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"sytool.zip", "INSTAL~1.INI"},
+             {"mounttool.zip", "Data.txt. "},
+             {"wgd3d9.zip", "install.lock"},
+             {"arcdps.zip", "a.zip\\\\r\\\\n安装完成!"}}) {
+        for (auto at = hostile.find(from); at != std::string::npos;
+             at = hostile.find(from, at + to.size())) {
+            hostile.replace(at, from.size(), to);
+        }
+    }
+    const auto parsedHostile = parseReleaseRecord(hostile);
+    if (!parsedHostile) {
+        throw std::runtime_error("the record with hostile names does not parse");
+    }
+    seeds.add("release_record", "record-hostile.json", hostile);
+    seeds.add("release_record", "manifest-hostile.json", parsedHostile->body);
+    seeds.add("local_record", "data-hostile.txt", hostile);
 }
 
 void settings(const Seeds& seeds) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "install/file_ops.h"
@@ -102,6 +103,19 @@ TEST_F(FileOpsTest, DeleteFileLogsOnlyExistingPaths) {
     EXPECT_TRUE(platform::pathExists(folder));
     EXPECT_EQ(test::logAfterConstruction(state),
               "删除" + file + "成功\r\n删除" + folder + "失败\r\n");
+}
+
+TEST_F(FileOpsTest, DeleteFileShowsTheNameOnOneLine) {
+    const std::string file = dir.path() + platform::kSeparator + "a.zip\r\n安装完成!";
+    std::FILE* made = std::fopen(file.c_str(), "wb");
+    if (made == nullptr) {
+        GTEST_SKIP() << "this system puts no line break in a file name";
+    }
+    std::fclose(made);
+    deleteFile(state, file);
+    EXPECT_FALSE(platform::pathExists(file));
+    EXPECT_EQ(test::logAfterConstruction(state),
+              "删除" + dir.path() + platform::kSeparator + "a.zip\\r\\n安装完成!成功\r\n");
 }
 
 TEST_F(FileOpsTest, CopyAndRenameNeverReplace) {

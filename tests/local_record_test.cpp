@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "install/file_ops.h"
+#include "remote/download_manager.h"
 #include "remote/http_client.h"
 #include "remote/local_record.h"
 #include "remote/release_client.h"
 #include "support/files.h"
+#include "support/game_fixture.h"
 #include "support/package_repo.h"
 
 namespace tervalis {
@@ -134,6 +136,32 @@ TEST(LocalRecord, BothRoutesApplyTheSameRecordsTheirOwnWay) {
         }
         EXPECT_EQ(!saved.get(saved.plugins[kArcdps].remoteFileName).empty(), c.rowsFilled);
     }
+}
+
+// A record whose manifest names the tool's own files: the rows do not take the
+// names, and a download run neither deletes nor replaces those files.
+TEST(LocalRecord, PackagesCannotTakeTheNamesOfTheToolsOwnFiles) {
+    test::PackageRepo repo;
+    repo.addBytes(0, "install.ini", "served");
+    repo.addBytes(1, "data.txt", "served");
+    tools::PackageServer& server = repo.start();
+    const std::string record = savedRecord(repo);
+    test::GameFixture game;
+    game.write("\\Installcache\\data.txt", record);
+    game.write("\\Installcache\\install.ini", "[general]\r\n");
+    loadLocalReleaseRecord(game.state, repo.source().archiveUrl);
+    EXPECT_EQ(game.state.get(game.state.plugins[0].remoteFileName), "");
+    EXPECT_EQ(game.state.get(game.state.plugins[1].remoteFileName), "");
+    EXPECT_NE(game.log().find("的文件名无效,已忽略:install.ini\r\n"), std::string::npos);
+    EXPECT_NE(game.log().find("的文件名无效,已忽略:data.txt\r\n"), std::string::npos);
+
+    // A third row no manifest named keeps the run from starting an install either way.
+    game.select({0, 1, 2});
+    game.state.busy = true;
+    downloadAll(game.state);
+    EXPECT_EQ(game.read("\\Installcache\\data.txt"), record);
+    EXPECT_EQ(game.read("\\Installcache\\install.ini"), "[general]\r\n");
+    EXPECT_EQ(server.downloadRequests(), 0);
 }
 
 }  // namespace

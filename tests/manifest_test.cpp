@@ -63,22 +63,60 @@ TEST(Manifest, EmptyFilesStillSetTheDate) {
     EXPECT_FALSE(state.dateGateActive);
 }
 
-TEST(Manifest, NamesThatAreNotPlainFileNamesAreRefused) {
-    for (const std::string name :
-         {"", ".", "..", "../x.zip", "a/b.zip", "a\\b.zip", "C:x.zip", "/etc/passwd"}) {
+// A refused name leaves the row as it was and is logged on one line: a name
+// with a line break must not forge log lines, and a name the tool keeps in the
+// cache folder must not let the download delete or overwrite that file.
+TEST(Manifest, NamesThatAreNotPlainOrThatTheCacheKeepsAreRefused) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {".", "."},
+        {"..", ".."},
+        {"../x.zip", "../x.zip"},
+        {"a/b.zip", "a/b.zip"},
+        {"a\\b.zip", "a\\b.zip"},
+        {"C:x.zip", "C:x.zip"},
+        {"/etc/passwd", "/etc/passwd"},
+        {"install.ini", "install.ini"},
+        {"DATA.TXT", "DATA.TXT"},
+        {"Install.Lock. .", "Install.Lock. ."},
+        {"install.ini.tmp", "install.ini.tmp"},
+        {"INSTAL~1.INI", "INSTAL~1.INI"},
+        {"data~1.txt", "data~1.txt"},
+        {"a.zip\r\n安装完成!", "a.zip\\r\\n安装完成!"},
+        {"tab\t.zip", "tab\\t.zip"},
+        {std::string("nul\0.zip", 8), "nul\\x00.zip"},
+        {"esc\x1b[2J.zip", "esc\\x1b[2J.zip"},
+        {"del\x7f.zip", "del\\x7f.zip"},
+        {"next\xc2\x85line.zip", "next\\xc2\\x85line.zip"},
+    };
+    for (const Case& c : cases) {
         AppState state;
         state.set(state.plugins[0].remoteFileName, "earlier.zip");
         state.set(state.plugins[0].expectedMd5, "earlier");
         state.plugins[0].expectedSize = 5;
-        applyManifest(state,
-                      manifest({{{"id", 0}, {"name", name}, {"md5", "new"}, {"size", 9}}}).dump());
-        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "earlier.zip") << name;
-        EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "earlier") << name;
-        EXPECT_EQ(state.plugins[0].expectedSize, 5) << name;
-        EXPECT_NE(state.logText().find("ARCDPS插件的文件名无效,已忽略:" + name + "\r\n"),
-                  std::string::npos)
-            << name;
+        applyManifest(
+            state, manifest({{{"id", 0}, {"name", c.name}, {"md5", "new"}, {"size", 9}}}).dump());
+        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "earlier.zip") << c.shown;
+        EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "earlier") << c.shown;
+        EXPECT_EQ(state.plugins[0].expectedSize, 5) << c.shown;
+        EXPECT_EQ(test::logAfterConstruction(state),
+                  "开始解析获取的插件信息数据\r\nARCDPS插件的文件名无效,已忽略:" + c.shown +
+                      "\r\n解析插件信息数据方法完成!\r\n")
+            << c.shown;
         EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
+    }
+}
+
+TEST(Manifest, NamesBesideTheReservedOnesAreTaken) {
+    for (const std::string name : {"install.zip", "data.txt.zip", "INSTAL~1.ZIP", "插件包.zip"}) {
+        AppState state;
+        applyManifest(state,
+                      manifest({{{"id", 0}, {"name", name}, {"md5", "m"}, {"size", 1}}}).dump());
+        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), name);
     }
 }
 

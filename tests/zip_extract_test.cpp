@@ -76,6 +76,22 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     EXPECT_EQ(test::logAfterConstruction(state), "解压a/..失败\r\n");
 }
 
+// Names from the archive, and paths that end in a manifest's name, reach the box
+// and the log on one line, however they are written.
+TEST_F(ZipExtractTest, OutsideNamesAreShownEscaped) {
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {{"a\r\n安装完成!\x1b[2J\xff/..", "x"}});
+    EXPECT_FALSE(extractZip(state, archive, target));
+    const std::string missing = game / "\\Installcache\\p\n.zip";
+    EXPECT_FALSE(extractZip(state, missing, target));
+    const std::string shown = game / "\\Installcache" + platform::kSeparator + "p\\n.zip";
+    ASSERT_EQ(dialogs.dialogs().size(), 2u);
+    EXPECT_EQ(dialogs.dialogs()[0].text, "a\\r\\n安装完成!\\x1b[2J\\xff/..解压失败");
+    EXPECT_EQ(dialogs.dialogs()[1].text, shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
+    EXPECT_EQ(test::logAfterConstruction(state),
+              "解压a\\r\\n安装完成!\\x1b[2J\\xff/..失败\r\n解压失败" + shown + ",文件不存在!\r\n");
+}
+
 // Archives built to fill the disk are refused before anything is written (the
 // box names the archive); entries that lie about their data, or whose names
 // Windows would open as a device or trim, fail by their own name (both builds).

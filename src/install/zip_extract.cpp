@@ -13,6 +13,7 @@
 #include "install/zip_read_cache.h"
 #include "install/zip_safety.h"
 #include "platform/platform.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -227,9 +228,11 @@ std::string withSeparator(std::string folder) {
     return folder;
 }
 
+// The name comes from the archive, or is a path that holds a manifest name.
 void reportFailedEntry(AppState& state, const std::string& name) {
-    showMessage("解压文件失败", name + "解压失败");
-    appendLog(state, "解压" + name + "失败");
+    const std::string shown = escapeForDisplay(name);
+    showMessage("解压文件失败", shown + "解压失败");
+    appendLog(state, "解压" + shown + "失败");
 }
 
 bool extractAll(AppState& state, const std::string& archive, const std::string& root,
@@ -275,8 +278,9 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
 bool extractZip(AppState& state, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits) {
     if (!platform::pathExists(archive)) {
-        showMessage("解压文件失败", archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
-        appendLog(state, "解压失败" + archive + ",文件不存在!");
+        const std::string shown = escapeForDisplay(archive);
+        showMessage("解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
+        appendLog(state, "解压失败" + shown + ",文件不存在!");
         platform::setCurrentDirectory(state.gameDir);
         return false;
     }

@@ -6,11 +6,12 @@
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/release_client.h"
+#include "state/cache_files.h"
 
 namespace tervalis {
 
 void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
-    const std::string path = gamePath(state, "\\Installcache\\data.txt");
+    const std::string path = cacheFilePath(state, kLocalRecordFileName);
     // A folder of that name, a read error or a file far larger than any record
     // is a failed load like a missing file.
     std::optional<std::string> read;

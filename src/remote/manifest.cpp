@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "remote/json_fields.h"
+#include "state/cache_files.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -33,7 +35,7 @@ quicktype2::GiteEboyd readManifest(const nlohmann::json& json) {
 
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
+           name.find_first_of("/\\:") == std::string::npos && !hasControlCharacter(name);
 }
 
 bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t mos,
@@ -67,8 +69,9 @@ bool applyManifest(AppState& state, std::string text) {
             if (static_cast<std::int64_t>(row.id) != file.id) {
                 continue;
             }
-            if (!isPlainFileName(file.name)) {
-                appendLog(state, row.displayName + "的文件名无效,已忽略:" + file.name);
+            if (!isPlainFileName(file.name) || isReservedCacheName(file.name)) {
+                appendLog(state,
+                          row.displayName + "的文件名无效,已忽略:" + escapeForDisplay(file.name));
                 continue;
             }
             state.set(row.remoteFileName, file.name);

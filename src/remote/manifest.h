@@ -43,7 +43,10 @@ bool applyManifest(AppState& state, std::string text);
 bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t mos,
                 std::int32_t days);
 
-// A manifest name becomes a file name in the cache folder: it must be a plain name.
+// A manifest name becomes a file name in the cache folder and a part of log
+// lines: it must be a plain name, without separators, colons or control
+// characters. applyManifest also refuses the names the tool keeps there
+// (isReservedCacheName).
 bool isPlainFileName(const std::string& name);
 
 }  // namespace tervalis

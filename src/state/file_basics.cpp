@@ -1,6 +1,7 @@
 #include "state/file_basics.h"
 
 #include "platform/platform.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -22,7 +23,8 @@ bool deleteFile(AppState& state, const std::string& path) {
         return true;
     }
     const bool deleted = platform::removeFile(path);
-    appendLog(state, "删除" + path + (deleted ? "成功" : "失败"));
+    // The path may end in a name from the manifest.
+    appendLog(state, "删除" + escapeForDisplay(path) + (deleted ? "成功" : "失败"));
     return deleted;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "state/cache_files.h"
 #include "state/file_basics.h"
 
 namespace tervalis {
@@ -31,7 +32,7 @@ constexpr const char* kProfileKey = "d912pxy_配置";
 constexpr const char* kFirstUseKey = "首次使用";
 
 std::string settingsPath(const AppState& state) {
-    return gamePath(state, "\\Installcache\\install.ini");
+    return cacheFilePath(state, kSettingsFileName);
 }
 
 // Leading blanks, an optional sign, then digits up to the first non-digit.
@@ -93,7 +94,7 @@ bool writeWholeFile(const std::string& path, const std::string& data) {
 
 void loadSettings(AppState& state, SettingsStore& store) {
     appendLog(state, "开始读取设置存档");
-    createDirectories(gamePath(state, "\\Installcache"));
+    createDirectories(gamePath(state, kCacheFolder));
     CSimpleIniA& ini = store.impl().ini;
     ini.SetUnicode(true);
     if (std::FILE* file = std::fopen(settingsPath(state).c_str(), "rb")) {
@@ -124,7 +125,7 @@ void saveSettings(AppState& state, SettingsStore& store) {
         // A crash or a full disk while writing leaves the old file intact: the new
         // one only takes its name once it is complete.
         const std::string path = settingsPath(state);
-        const std::string temporary = path + ".tmp";
+        const std::string temporary = cacheFilePath(state, kSettingsTemporaryFileName);
         if (writeWholeFile(temporary, withCrlf(text))) {
             if (!platform::renameReplace(temporary, path)) {
                 platform::removeFile(temporary);

@@ -16,6 +16,11 @@ namespace tervalis::test {
 class GameFixture {
   public:
     GameFixture();
+    // An extraction leaves the process in the game folder; the next test must
+    // not start in a folder that is gone.
+    ~GameFixture();
+    GameFixture(const GameFixture&) = delete;
+    GameFixture& operator=(const GameFixture&) = delete;
 
     // Writes a row's package as a real ZIP archive and names it in the row.
     void addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries);

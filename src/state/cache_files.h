@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// The cache folder holds the packages under the names the manifest gives them,
+// and beside them the files the tool keeps for itself. Every file or folder the
+// tool keeps there is named here and listed in kCacheOwnNames, so that no
+// package name can reach it.
+inline constexpr char kCacheFolder[] = "\\Installcache";
+inline constexpr char kSettingsFileName[] = "install.ini";
+inline constexpr char kSettingsTemporaryFileName[] = "install.ini.tmp";
+inline constexpr char kLocalRecordFileName[] = "data.txt";
+inline constexpr char kInstallLockFileName[] = "install.lock";
+
+inline constexpr std::array<const char*, 4> kCacheOwnNames = {
+    kSettingsFileName, kSettingsTemporaryFileName, kLocalRecordFileName, kInstallLockFileName};
+
+// gameDir + "\Installcache\" + name, in native form.
+std::string cacheFilePath(const AppState& state, const std::string& name);
+
+// True when Windows could take `name`, in the cache folder, for one of
+// kCacheOwnNames: the same name in any letter case or with trailing dots and
+// blanks, or an 8.3 short name that could stand for it ("INSTAL~1.INI",
+// "DATA~1.TXT", or the hashed form "IN1A2B~1.INI" of a crowded folder).
+bool isReservedCacheName(const std::string& name);
+
+}  // namespace tervalis

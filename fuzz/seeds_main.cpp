@@ -150,6 +150,21 @@ void settings(const Seeds& seeds) {
     seeds.add("settings", "parsed.ini",
               "\xEF\xBB\xBF[general]\r\ndx11模式 = 1abc\r\nd912pxy_配置 = 7\r\n首次使用 = no\r\n"
               "arcdps插件 = off\r\nSCT流动输出 = Yes\r\n; comment\r\n[other]\r\nkey = value\r\n");
+    // Notepad's "Unicode" files, and faults that would cost a player keys if saved over.
+    const std::string ascii = "[general]\r\ndx11Mode = 1\r\n; note\r\n[other]\r\nkey = value\r\n";
+    std::string little = "\xFF\xFE";
+    std::string big = "\xFE\xFF";
+    for (const char c : ascii) {
+        little += std::string{c, '\0'};
+        big += std::string{'\0', c};
+    }
+    seeds.add("settings", "utf16le.ini", little);
+    seeds.add("settings", "utf16be.ini", big);
+    seeds.add("settings", "nul.ini",
+              std::string("[general]\r\ndx11模式 = 1\r\n") + '\0' + "\r\nkey = value\r\n");
+    seeds.add("settings", "double-bom.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[general]\r\nkey = value\r\n");
+    seeds.add("settings", "multi-line.ini",
+              "[general]\r\nnote = <<<END\r\nline\r\nEND\r\nkey = value\r\n");
 }
 
 void versions(const Seeds& seeds) {

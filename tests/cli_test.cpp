@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli/commands.h"
 #include "platform/platform.h"
@@ -20,6 +22,7 @@
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/exec_arguments.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
@@ -458,6 +461,50 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
             EXPECT_EQ(game.contents(), expected);
         }
     }
+}
+
+// Root writes through read-only modes, so a test running as root hands `folder`
+// to the user nobody and runs the program as nobody. The words to put before
+// the program's name (none for a test that is an ordinary user already), or
+// nothing when the switch cannot be made here.
+std::optional<std::string> asOrdinaryUser(const std::string& folder) {
+    if (::geteuid() != 0) {
+        return std::string();
+    }
+    const std::string setpriv = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+    if (std::system((setpriv + " true 2>/dev/null").c_str()) != 0 ||
+        std::system(("chown -R nobody:nogroup '" + folder + "'").c_str()) != 0) {
+        return std::nullopt;
+    }
+    return " " + setpriv;
+}
+
+// A player who made the settings read-only keeps them: the install goes on,
+// the save fails and says so, and the file stays as it was.
+TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    Game game;
+    const std::string ini = game.dir / "\\Installcache\\install.ini";
+    const std::string original = "\xEF\xBB\xBF[general]\r\n首次使用 = true\r\n自定义 = 1\r\n";
+    test::writeFile(ini, original);
+    const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+    if (!asPlayer) {
+        GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
+                        "read-only file proves nothing";
+    }
+    ASSERT_TRUE(platform::setFileAttributes(ini, platform::kReadOnly));
+    const Result result = runCli("install --game '" + game.dir.path() + "' --select 0", "/",
+                                 environmentFor(repo) + *asPlayer);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("开始保存设置存档\n设置存档无法写入,保存失败!\n保存设置存档\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(test::readFile(ini), original);
+    EXPECT_TRUE(test::isReadOnly(ini));
+    EXPECT_FALSE(platform::pathExists(ini + ".tmp"));
+    EXPECT_EQ(test::readFile(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
 }
 
 // What a player watching a terminal sees: each download on one line that is

@@ -9,7 +9,40 @@
 namespace tervalis {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kBom = "\xEF\xBB\xBF";
+
+// UTF-8 text as Notepad's "Unicode" saves it: UTF-16 with its byte-order mark.
+std::string utf16(const std::string& utf8, bool littleEndian) {
+    std::string out;
+    const auto put = [&](std::uint32_t unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    };
+    put(0xFEFF);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code = length == 1   ? lead
+                             : length == 2 ? lead & 0x1Fu
+                             : length == 3 ? lead & 0x0Fu
+                                           : lead & 0x07u;
+        for (int k = 1; k < length; ++k) {
+            code = code << 6 | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3Fu);
+        }
+        i += static_cast<std::size_t>(length);
+        if (code >= 0x10000) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    return out;
+}
 
 class SettingsTest : public ::testing::Test {
   protected:
@@ -148,9 +181,123 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFileWhole) {
     // The temporary file cannot be created: nothing may touch the existing file.
     platform::makeDirectory(iniPath() + ".tmp");
     state.dxMode = 0;
-    saveSettings(state, store);
+    const SettingsResult saved = saveSettings(state, store);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, "settings not saved: " + iniPath() + " cannot be written");
     EXPECT_EQ(test::readFile(iniPath()), original);
-    EXPECT_NE(state.logText().find("保存设置存档\r\n"), std::string::npos);
+    EXPECT_NE(
+        state.logText().find("开始保存设置存档\r\n设置存档无法写入,保存失败!\r\n保存设置存档\r\n"),
+        std::string::npos);
+}
+
+TEST_F(SettingsTest, UnicodeFilesAreReadAsWhatTheyAreAndSavedAsUtf8) {
+    const std::string player =
+        "; 玩家的说明 😀\r\n[general]\r\ndx11模式 = 1\r\n首次使用 = no\r\n"
+        "arcdps插件 = off\r\n自定义😀 = 值\r\n[other]\r\nkey = value\r\n";
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "UTF-16 LE" : "UTF-16 BE");
+        AppState fresh;
+        fresh.gameDir = game.path();
+        SettingsStore freshStore;
+        test::writeFile(iniPath(), utf16(player, littleEndian));
+        EXPECT_TRUE(loadSettings(fresh, freshStore).ok);
+        EXPECT_EQ(fresh.dxMode, 1);
+        EXPECT_FALSE(fresh.showOrderPuzzle);
+        EXPECT_FALSE(fresh.plugins[0].selected);
+        const SettingsResult saved = saveSettings(fresh, freshStore);
+        EXPECT_TRUE(saved.ok) << saved.reason;
+        const std::string text = test::readFile(iniPath());
+        EXPECT_EQ(text.rfind(kBom + "; 玩家的说明 😀\r\n", 0), 0u) << text;
+        EXPECT_NE(text.find("[general]\r\ndx11模式 = 1\r\n首次使用 = false\r\n"
+                            "arcdps插件 = false\r\n自定义😀 = 值\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("[other]\r\nkey = value\r\n"), std::string::npos) << text;
+    }
+}
+
+// A file the store cannot read whole is never overwritten: the player's own
+// keys after the fault would be lost. What can be read is used.
+TEST_F(SettingsTest, FileNotReadWholeIsNeverOverwritten) {
+    constexpr std::uint64_t kLimit = 256;
+    const std::string readable = "[general]\r\ndx11模式 = 1\r\n";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string logLine;
+        std::string reason;
+        int dxMode;
+    };
+    const std::vector<Case> cases = {
+        {"larger than the limit", readable + ";" + std::string(kLimit, 'x'), "设置存档过大",
+         "install.ini is larger than 256 bytes", 0},
+        {"NUL byte", readable + "\0\r\n自定义 = 1\r\n"s, "设置存档第3行含有空字符", "line 3 of ",
+         1},
+        {"doubled signature", kBom + kBom + readable, "设置存档第1行无法解析", "line 1 of ", 0},
+        {"line without = in a multi-line value",
+         readable + "说明 = <<<END\r\n第一行\r\nEND\r\n自定义 = 1\r\n", "设置存档第4行无法解析",
+         "cannot be parsed", 1},
+        {"section without ]", readable + "[other\r\nkey = value\r\n", "设置存档第3行无法解析",
+         "line 3 of ", 1},
+        {"text after ]", "[general] dx11模式 = 1\r\n", "设置存档第1行无法解析", "line 1 of ", 0},
+        {"key without a name", readable + " = 1\r\n", "设置存档第3行无法解析", "line 3 of ", 1},
+        {"UTF-16 cut in a character", utf16(readable, true) + "x", "设置存档编码有误",
+         "is not whole UTF-16", 0},
+        {"UTF-16 with a lone surrogate", utf16(readable, false) + "\xD8\x3D", "设置存档编码有误",
+         "is not whole UTF-16", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState fresh;
+        fresh.gameDir = game.path();
+        SettingsStore freshStore(kLimit);
+        test::writeFile(iniPath(), c.bytes);
+        const SettingsResult loaded = loadSettings(fresh, freshStore);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(loaded.reason.rfind("settings will not be saved: ", 0), 0u) << loaded.reason;
+        EXPECT_NE(loaded.reason.find(c.reason), std::string::npos) << loaded.reason;
+        EXPECT_EQ(fresh.dxMode, c.dxMode);
+        fresh.dxMode = 0;
+        const SettingsResult saved = saveSettings(fresh, freshStore);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.reason.rfind("settings not saved: ", 0), 0u) << saved.reason;
+        EXPECT_EQ(test::readFile(iniPath()), c.bytes);
+        EXPECT_FALSE(platform::pathExists(iniPath() + ".tmp"));
+        EXPECT_NE(fresh.logText().find("开始读取设置存档\r\n" + c.logLine +
+                                       ",选项将不会保存!\r\n已成功读取/设定选项存档\r\n"
+                                       "开始保存设置存档\r\n"
+                                       "设置存档未完整读取,不覆盖原文件!\r\n保存设置存档\r\n"),
+                  std::string::npos)
+            << fresh.logText();
+    }
+}
+
+TEST_F(SettingsTest, UnreadableFileIsNeitherReadNorReplaced) {
+    platform::makeDirectory(game / "\\Installcache");
+    platform::makeDirectory(iniPath());
+    test::writeFile(iniPath() + "/keep", "x");
+    const SettingsResult loaded = loadSettings(state, store);
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_NE(loaded.reason.find("install.ini cannot be read"), std::string::npos);
+    EXPECT_NE(state.logText().find("设置存档无法读取,选项将不会保存!\r\n"), std::string::npos);
+    EXPECT_FALSE(saveSettings(state, store).ok);
+    EXPECT_EQ(test::readFile(iniPath() + "/keep"), "x");
+}
+
+// Blank lines, comments, odd spacing, an empty section name and a key given
+// twice (the last counts, as when reading) are all read whole.
+TEST_F(SettingsTest, UnusualButWholeFilesAreSaved) {
+    test::writeFile(iniPath(), kBom +
+                                   "# note\n\n  [ general ]  \n\tdx11模式\t=\t1 \r"
+                                   "自定义 = a=b\r\n自定义 = c\r\n[]\r\ntop = 1\r\n");
+    EXPECT_TRUE(loadSettings(state, store).ok);
+    EXPECT_EQ(state.dxMode, 1);
+    const SettingsResult saved = saveSettings(state, store);
+    EXPECT_TRUE(saved.ok) << saved.reason;
+    EXPECT_TRUE(saved.reason.empty());
+    const std::string text = test::readFile(iniPath());
+    EXPECT_NE(text.find("top = 1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[general]\r\ndx11模式 = 1\r\n自定义 = c\r\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsTest, SaveNeverWritesThroughALinkBesideTheFile) {

@@ -202,7 +202,10 @@ bool readReleaseRecord(AppState& state, bool local) {
 // from install.ini that break a rule are cleared, as the window does.
 std::optional<int> applyRequest(AppState& state, SettingsStore& store,
                                 const InstallRequest& request) {
-    loadSettings(state, store);
+    const SettingsResult settings = loadSettings(state, store);
+    if (!settings.ok) {
+        std::cerr << "tervalis-cli: " << forTerminal(settings.reason) << '\n';
+    }
     state.dxMode = request.dxMode.value_or(state.dxMode);
     state.d912pxyProfile = request.profile.value_or(state.d912pxyProfile);
     if (request.troubleshoot && state.dxMode != 1) {

@@ -43,6 +43,10 @@ bool makeDirectory(const std::string& path);
 // The whole file, read in binary; nothing when it cannot be opened or read (a
 // folder, say) or holds more than `maxBytes`. Never throws a read error.
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes);
+enum class ReadFailure { CannotRead, TooLarge };
+// As above, and says why it read nothing.
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes,
+                                         ReadFailure& failure);
 
 // Bytes the caller may still write on the file system that holds the path;
 // nothing when it cannot be asked.

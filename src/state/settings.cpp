@@ -14,14 +14,21 @@
 #include "platform/platform.h"
 #include "state/cache_files.h"
 #include "state/file_basics.h"
+#include "state/settings_text.h"
 
 namespace tervalis {
 
 struct SettingsStore::Impl {
+    explicit Impl(std::uint64_t limit) : maxFileBytes(limit) {}
+
     CSimpleIniA ini;
+    std::uint64_t maxFileBytes;
+    // Why a save must leave the file alone (in English); empty while it may write.
+    std::string refusal;
 };
 
-SettingsStore::SettingsStore() : impl_(std::make_unique<Impl>()) {}
+SettingsStore::SettingsStore(std::uint64_t maxFileBytes)
+    : impl_(std::make_unique<Impl>(maxFileBytes)) {}
 SettingsStore::~SettingsStore() = default;
 
 namespace {
@@ -90,16 +97,106 @@ bool writeWholeFile(const std::string& path, const std::string& data) {
     return std::fclose(file) == 0 && written && flushed;
 }
 
+// Opening for update changes nothing, and fails where writing would: a
+// read-only file, or one another program holds.
+bool isWritable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// A crash or a full disk while writing leaves the old file intact: the new one
+// only takes its name once it is complete. A rename replaces even a file that
+// may not be written, so that one is refused first.
+bool replaceFile(const std::string& path, const std::string& temporary, const std::string& data) {
+    if (platform::pathExists(path) && !isWritable(path)) {
+        return false;
+    }
+    if (writeWholeFile(temporary, data) && platform::renameReplace(temporary, path)) {
+        return true;
+    }
+    platform::removeFile(temporary);
+    return false;
+}
+
+// Why a file that is there was not read whole: a log line and the reason.
+struct LoadFault {
+    std::string log;
+    std::string reason;
+};
+
+// Loads what can be read into the store; a missing file leaves it empty.
+std::optional<LoadFault> loadFile(CSimpleIniA& ini, const std::string& path,
+                                  std::uint64_t maxBytes) {
+    if (!platform::pathExists(path)) {
+        return std::nullopt;
+    }
+    platform::ReadFailure failure{};
+    const std::optional<std::string> bytes = platform::readWholeFile(path, maxBytes, failure);
+    if (!bytes) {
+        if (failure == platform::ReadFailure::TooLarge) {
+            return LoadFault{"设置存档过大",
+                             path + " is larger than " + std::to_string(maxBytes) + " bytes"};
+        }
+        return LoadFault{"设置存档无法读取", path + " cannot be read"};
+    }
+    const std::optional<std::string> text = settingsText(*bytes);
+    if (!text) {
+        return LoadFault{"设置存档编码有误", path + " is not whole UTF-16"};
+    }
+    ini.LoadData(text->data(), text->size());
+    const std::optional<TextFault> fault = findTextFault(*text);
+    if (!fault) {
+        return std::nullopt;
+    }
+    const std::string line = std::to_string(fault->line);
+    if (fault->kind == TextFault::Kind::NulByte) {
+        return LoadFault{"设置存档第" + line + "行含有空字符",
+                         "line " + line + " of " + path + " holds a NUL byte"};
+    }
+    return LoadFault{"设置存档第" + line + "行无法解析",
+                     "line " + line + " of " + path + " cannot be parsed"};
+}
+
+SettingsResult writeSettings(AppState& state, SettingsStore::Impl& store) {
+    if (!store.refusal.empty()) {
+        appendLog(state, "设置存档未完整读取,不覆盖原文件!");
+        return {false, "settings not saved: " + store.refusal};
+    }
+    CSimpleIniA& ini = store.ini;
+    ini.SetUnicode(true);
+    ini.SetValue(kSection, kDxModeKey, std::to_string(state.dxMode.load()).c_str());
+    ini.SetValue(kSection, kProfileKey, std::to_string(state.d912pxyProfile.load()).c_str());
+    ini.SetBoolValue(kSection, kFirstUseKey, state.showOrderPuzzle);
+    for (PluginEntry& row : state.plugins) {
+        ini.SetBoolValue(kSection, row.displayName.c_str(), row.selected);
+    }
+    const std::string path = settingsPath(state);
+    std::string text;
+    if (ini.Save(text, true) < 0 ||
+        !replaceFile(path, cacheFilePath(state, kSettingsTemporaryFileName), withCrlf(text))) {
+        appendLog(state, "设置存档无法写入,保存失败!");
+        return {false, "settings not saved: " + path + " cannot be written"};
+    }
+    return {};
+}
+
 }  // namespace
 
-void loadSettings(AppState& state, SettingsStore& store) {
+SettingsResult loadSettings(AppState& state, SettingsStore& store) {
     appendLog(state, "开始读取设置存档");
     createDirectories(gamePath(state, kCacheFolder));
-    CSimpleIniA& ini = store.impl().ini;
+    SettingsStore::Impl& impl = store.impl();
+    CSimpleIniA& ini = impl.ini;
     ini.SetUnicode(true);
-    if (std::FILE* file = std::fopen(settingsPath(state).c_str(), "rb")) {
-        ini.LoadFile(file);
-        std::fclose(file);
+    SettingsResult result;
+    if (const auto fault = loadFile(ini, settingsPath(state), impl.maxFileBytes)) {
+        appendLog(state, fault->log + ",选项将不会保存!");
+        impl.refusal = fault->reason;
+        result = {false, "settings will not be saved: " + fault->reason};
     }
     state.dxMode = readInteger(ini, kDxModeKey, 0);
     state.d912pxyProfile = readInteger(ini, kProfileKey, 2);
@@ -108,33 +205,14 @@ void loadSettings(AppState& state, SettingsStore& store) {
         row.selected = ini.GetBoolValue(kSection, row.displayName.c_str(), row.selected);
     }
     appendLog(state, "已成功读取/设定选项存档");
+    return result;
 }
 
-void saveSettings(AppState& state, SettingsStore& store) {
+SettingsResult saveSettings(AppState& state, SettingsStore& store) {
     appendLog(state, "开始保存设置存档");
-    CSimpleIniA& ini = store.impl().ini;
-    ini.SetUnicode(true);
-    ini.SetValue(kSection, kDxModeKey, std::to_string(state.dxMode.load()).c_str());
-    ini.SetValue(kSection, kProfileKey, std::to_string(state.d912pxyProfile.load()).c_str());
-    ini.SetBoolValue(kSection, kFirstUseKey, state.showOrderPuzzle);
-    for (PluginEntry& row : state.plugins) {
-        ini.SetBoolValue(kSection, row.displayName.c_str(), row.selected);
-    }
-    std::string text;
-    if (ini.Save(text, true) >= 0) {
-        // A crash or a full disk while writing leaves the old file intact: the new
-        // one only takes its name once it is complete.
-        const std::string path = settingsPath(state);
-        const std::string temporary = cacheFilePath(state, kSettingsTemporaryFileName);
-        if (writeWholeFile(temporary, withCrlf(text))) {
-            if (!platform::renameReplace(temporary, path)) {
-                platform::removeFile(temporary);
-            }
-        } else {
-            platform::removeFile(temporary);
-        }
-    }
+    SettingsResult result = writeSettings(state, store.impl());
     appendLog(state, "保存设置存档");
+    return result;
 }
 
 }  // namespace tervalis

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "state/app_state.h"
 
 namespace tervalis {
 
+// Larger than any settings file the program writes by far, small enough that
+// reading one costs nothing.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{4} << 20;
+
 // Keeps everything read from install.ini (unknown sections, keys and comments)
 // so that a save writes it back in place. The program has one for its whole run.
 class SettingsStore {
   public:
-    SettingsStore();
+    explicit SettingsStore(std::uint64_t maxFileBytes = kMaxSettingsFileBytes);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -22,7 +28,16 @@ class SettingsStore {
     std::unique_ptr<Impl> impl_;
 };
 
-void loadSettings(AppState& state, SettingsStore& store);
-void saveSettings(AppState& state, SettingsStore& store);
+// Whether the player's choices reach install.ini. After a load, false when the
+// file exists but could not be read whole, so that no save will overwrite it;
+// after a save, false when nothing was written. `reason` then says why, in
+// English, for the command line.
+struct SettingsResult {
+    bool ok = true;
+    std::string reason;
+};
+
+SettingsResult loadSettings(AppState& state, SettingsStore& store);
+SettingsResult saveSettings(AppState& state, SettingsStore& store);
 
 }  // namespace tervalis

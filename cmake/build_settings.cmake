@@ -1,6 +1,7 @@
 # Settings of the build that the program reads as constants.
-set(TERVALIS_SUPPORT_GROUPS "QQ群1:未设置;QQ群2:未设置;QQ群3:未设置" CACHE STRING
-    "Support chat groups shown after an install: three 'label:number' entries separated by ';'")
+# A group without a number ("QQ群2:", or "QQ群2:未设置" as older builds wrote it) is not shown.
+set(TERVALIS_SUPPORT_GROUPS "" CACHE STRING
+    "Support chat groups of the help tab and the closing box: 'label:number' entries separated by ';', e.g. 'QQ群1:123456;QQ群2:654321'")
 
 # Where the package repository lives. The access token has no value in the
 # repository: release builds pass it at configure time.
@@ -31,8 +32,6 @@ set(TERVALIS_CJK_FONT_FILE "/usr/share/fonts/truetype/droid/DroidSansFallbackFul
     CACHE FILEPATH "Chinese font of the window program")
 set(TERVALIS_LATIN_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     CACHE FILEPATH "Latin font merged into the Chinese one")
-
-string(REPLACE ";" "\\r\\n" TERVALIS_SUPPORT_GROUPS_C "${TERVALIS_SUPPORT_GROUPS}")
 
 set(TERVALIS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/src/state/build_settings.h.in

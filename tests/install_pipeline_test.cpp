@@ -4,6 +4,7 @@
 
 #include "install/install_pipeline.h"
 #include "shell/install_flow.h"
+#include "state/support_groups.h"
 #include "support/game_fixture.h"
 
 namespace tervalis {
@@ -63,9 +64,7 @@ TEST(InstallPipeline, NormalInstallLogsStepsInOrder) {
                               "ARCDPS插件包装安装完成\r\naddonLoader插件加载器安装完成\r\n删除临时"
                               "目录\r\n安装完成!\r\n");
     EXPECT_EQ(game.lastDialog().caption, "安装完成!");
-    EXPECT_EQ(game.lastDialog().text.rfind(
-                  "请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n", 0),
-              0u);
+    EXPECT_EQ(game.lastDialog().text, installDoneText());
 }
 
 TEST(InstallPipeline, MissingExtensionDllCostsTheWaitAndOneFailure) {

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "install/install_pipeline.h"
@@ -25,37 +27,111 @@
 namespace tervalis {
 namespace {
 
-TEST(PosixSystem, SystemPathsMapIntoTheGamesWinePrefix) {
-    EXPECT_EQ(platform::systemFilePath("/home/p/.wine/drive_c/Games/GW2",
-                                       "C:\\Windows\\SysWOW64\\vcomp140.dll"),
-              "/home/p/.wine/drive_c/windows/syswow64/vcomp140.dll");
-    EXPECT_EQ(platform::systemFilePath("/home/p/Games/GW2", "C:\\Windows\\System32\\vcomp140.dll"),
-              "C:\\Windows\\System32\\vcomp140.dll");
+// WINEPREFIX as a test sets it, or unset; the runner's own value comes back after.
+class WinePrefixVariable {
+  public:
+    explicit WinePrefixVariable(const std::optional<std::string>& value) {
+        if (const char* old = std::getenv("WINEPREFIX")) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~WinePrefixVariable() { set(old_); }
+    WinePrefixVariable(const WinePrefixVariable&) = delete;
+    WinePrefixVariable& operator=(const WinePrefixVariable&) = delete;
+
+  private:
+    static void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv("WINEPREFIX", value->c_str(), 1);
+        } else {
+            ::unsetenv("WINEPREFIX");
+        }
+    }
+    std::optional<std::string> old_;
+};
+
+// The places players keep the game: a prefix of their own (Lutris, plain
+// Wine), Steam's Proton, and a copy outside any prefix.
+TEST(PosixSystem, SystemPathsMapIntoThePrefixTheGameRunsIn) {
+    test::TempDir home;
+    for (const char* prefix : {"\\.wine", "\\named", "\\Steam\\steamapps\\compatdata\\1284210\\pfx",
+                               "\\Library\\steamapps\\compatdata\\1284210\\pfx"}) {
+        createDirectories(home / (std::string(prefix) + "\\drive_c"));
+    }
+    createDirectories(home / "\\not-a-prefix");
+    struct Case {
+        std::string game;
+        std::optional<std::string> winePrefix;
+        std::optional<std::string> dll;
+    };
+    const std::vector<Case> cases = {
+        {"\\.wine\\drive_c\\Games\\GW2", std::nullopt,
+         "\\.wine\\drive_c\\windows\\syswow64\\vcomp140.dll"},
+        {"\\Steam\\steamapps\\common\\Guild Wars 2", std::nullopt,
+         "\\Steam\\steamapps\\compatdata\\1284210\\pfx\\drive_c\\windows\\syswow64\\vcomp140.dll"},
+        // The game in a second Steam library has its prefix in that library.
+        {"\\Library\\steamapps\\common\\Guild Wars 2", std::nullopt,
+         "\\Library\\steamapps\\compatdata\\1284210\\pfx\\drive_c\\windows\\syswow64\\vcomp140."
+         "dll"},
+        {"\\Games\\GW2", std::nullopt, std::nullopt},
+        // A library without the game's prefix (never started through Steam).
+        {"\\Other\\steamapps\\common\\Guild Wars 2", std::nullopt, std::nullopt},
+        {"\\Games\\GW2", home / "\\named", "\\named\\drive_c\\windows\\syswow64\\vcomp140.dll"},
+        {"\\.wine\\drive_c\\Games\\GW2", home / "\\named",
+         "\\named\\drive_c\\windows\\syswow64\\vcomp140.dll"},
+        {"\\Games\\GW2", home / "\\not-a-prefix", std::nullopt},
+        {"\\.wine\\drive_c\\Games\\GW2", home / "\\not-a-prefix",
+         "\\.wine\\drive_c\\windows\\syswow64\\vcomp140.dll"},
+    };
+    for (const Case& c : cases) {
+        WinePrefixVariable variable(c.winePrefix);
+        const auto path =
+            platform::systemFilePath(home / c.game, "C:\\Windows\\SysWOW64\\vcomp140.dll");
+        EXPECT_EQ(path, c.dll ? std::optional<std::string>(home / *c.dll) : std::nullopt)
+            << c.game << " with WINEPREFIX " << c.winePrefix.value_or("unset");
+    }
 }
 
-TEST(PosixSystem, RuntimeIsFoundInTheWinePrefixOfTheGame) {
+TEST(PosixSystem, RuntimeIsJudgedInThePrefixTheGameRunsIn) {
     struct Case {
-        std::map<std::string, std::string> dlls;  // prefix-relative path -> product version
+        std::string game;
+        std::map<std::string, std::string> dlls;  // path under the folder -> product version
         bool tooOld;
         std::size_t versionLines;
     };
+    const std::string wineGame = "\\prefix\\drive_c\\Games\\Guild Wars 2";
+    const std::string steamGame = "\\steamapps\\common\\Guild Wars 2";
+    const std::string steamSystem = "\\steamapps\\compatdata\\1284210\\pfx\\drive_c\\windows";
     const std::vector<Case> cases = {
-        {{}, true, 6},
-        {{{"\\drive_c\\windows\\system32\\vcruntime140.dll", "14.29.30133.0"}}, false, 3},
-        {{{"\\drive_c\\windows\\system32\\vcomp140.dll", "15.0.0.0"},
-          {"\\drive_c\\windows\\syswow64\\vcamp140.dll", "14.27.29110.0"}},
+        {wineGame, {}, true, 6},
+        {wineGame,
+         {{"\\prefix\\drive_c\\windows\\system32\\vcruntime140.dll", "14.29.30133.0"}},
+         false,
+         3},
+        {wineGame,
+         {{"\\prefix\\drive_c\\windows\\system32\\vcomp140.dll", "15.0.0.0"},
+          {"\\prefix\\drive_c\\windows\\syswow64\\vcamp140.dll", "14.27.29110.0"}},
          false,
          5},
-        {{{"\\drive_c\\windows\\syswow64\\vcruntime140.dll", "14.26.1.0"}}, true, 6},
+        {wineGame,
+         {{"\\prefix\\drive_c\\windows\\syswow64\\vcruntime140.dll", "14.26.1.0"}},
+         true,
+         6},
+        {steamGame, {{steamSystem + "\\system32\\vcruntime140.dll", "14.38.33135.0"}}, false, 3},
+        // An old runtime in Proton's prefix is as old as anywhere else.
+        {steamGame, {{steamSystem + "\\system32\\vcruntime140.dll", "14.0.24215.1"}}, true, 6},
     };
+    WinePrefixVariable unset(std::nullopt);
     for (const Case& c : cases) {
-        test::TempDir prefix;
+        test::TempDir root;
+        createDirectories(root / c.game);
         for (const auto& [relative, version] : c.dlls) {
-            test::writeFile(prefix / relative, test::peWithProductVersion(version));
+            test::writeFile(root / relative, test::peWithProductVersion(version));
         }
         test::DialogRecorder dialogs;
         AppState state;
-        state.gameDir = prefix / "\\drive_c\\Games\\Guild Wars 2";
+        state.gameDir = root / c.game;
         checkVcRuntime(state);
         EXPECT_EQ(state.vcRuntimeTooOld, c.tooOld);
         const std::string log = test::logAfterConstruction(state);
@@ -67,6 +143,20 @@ TEST(PosixSystem, RuntimeIsFoundInTheWinePrefixOfTheGame) {
         warnIfVcRuntimeTooOld(state);
         EXPECT_EQ(dialogs.dialogs().size(), c.tooOld ? 1u : 0u);
     }
+}
+
+// A copy of the game outside any prefix: there is no Windows to look into.
+TEST(PosixSystem, WithoutAPrefixTheRuntimeCheckDoesNotApply) {
+    WinePrefixVariable unset(std::nullopt);
+    test::TempDir root;
+    test::DialogRecorder dialogs;
+    AppState state;
+    state.gameDir = root / "\\Games\\Guild Wars 2";
+    checkVcRuntime(state);
+    warnIfVcRuntimeTooOld(state);
+    EXPECT_FALSE(state.vcRuntimeTooOld);
+    EXPECT_EQ(test::logAfterConstruction(state), "未找到游戏的Wine前缀,不检查VC++版本\r\n");
+    EXPECT_TRUE(dialogs.dialogs().empty());
 }
 
 // Found by fuzzing: a header that claims 65535 sections made the reader build a

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "install/file_ops.h"
 #include "platform/platform.h"
@@ -28,6 +30,78 @@ TEST(StartupChecks, RefusesAFolderWithoutTheGame) {
               "检测到您当前的目录中未发现Gw2-64."
               "exe程序\r\n请将本程序放置在游戏根目录下\r\n本程序将会关闭!");
     EXPECT_EQ(state.gameDir, "");
+}
+
+// The processes that run, as the check asks about them: names compare whole.
+ProcessQuery processTable(const std::set<std::string>& running) {
+    return [running](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (running.count(name) != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+TEST(StartupChecks, RefusesToRunBesideTheSecuritySuiteOrTheGame) {
+    const test::Dialog suite{
+        "您正在运行垃圾软件!",
+        "检测到您正在运行垃圾软件360\r\n请关闭或者卸载这个垃圾软件\r\n本程序将会关闭!"};
+    const test::Dialog game{
+        "激战2正在运行!", "检测到您正在运行激战2程序\r\n请关闭激战2后安装插件\r\n本程序将会关闭!"};
+    struct Case {
+        std::set<std::string> running;
+        std::optional<test::Dialog> box;
+    };
+    const std::vector<Case> cases = {
+        {{"360Safe.exe"}, suite},
+        {{"360sd.exe"}, suite},
+        {{"360tray.exe"}, suite},
+        {{"Gw2-64.exe"}, game},
+        {{"GW2WGLauncher.exe"}, game},
+        {{"GW2Lanucher.exe"}, game},
+        // Both at once: the security suite's box alone.
+        {{"Gw2-64.exe", "360tray.exe"}, suite},
+        {{"explorer.exe", "360.exe", "gw2-64.exe", "GW2Launcher.exe"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir / "\\Gw2-64.exe", "game");
+        test::DialogRecorder dialogs;
+        AppState state;
+        const auto refused = runStartupChecks(state, dir.path(), processTable(c.running));
+        const std::string running = *c.running.begin();
+        if (!c.box) {
+            EXPECT_EQ(refused, std::nullopt) << running;
+            EXPECT_TRUE(dialogs.dialogs().empty()) << running;
+            continue;
+        }
+        EXPECT_EQ(refused, kStartupRefused) << running;
+        ASSERT_EQ(dialogs.dialogs().size(), 1u) << running;
+        EXPECT_EQ(dialogs.dialogs()[0].caption, c.box->caption) << running;
+        EXPECT_EQ(dialogs.dialogs()[0].text, c.box->text) << running;
+        EXPECT_EQ(state.gameDir, "") << "nothing recorded before the refusal";
+        EXPECT_EQ(test::logAfterConstruction(state), "");
+    }
+}
+
+TEST(StartupChecks, RuntimeWarningBoxOnlyWhenTheRuntimeIsTooOld) {
+    for (const bool tooOld : {false, true}) {
+        test::DialogRecorder dialogs;
+        AppState state;
+        state.vcRuntimeTooOld = tooOld;
+        warnIfVcRuntimeTooOld(state);
+        if (!tooOld) {
+            EXPECT_TRUE(dialogs.dialogs().empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.dialogs().size(), 1u);
+        EXPECT_EQ(dialogs.dialogs()[0].caption, "vc++版本不合格");
+        EXPECT_EQ(dialogs.dialogs()[0].text,
+                  "检测到您安装的vc++版本过低或未安装\r\n请前往QQ群或百度下载安装VC++2015-2019/"
+                  "VC++2015-2022 V14.27以上64位版本!");
+    }
 }
 
 TEST(StartupChecks, DetectsTheClientEdition) {

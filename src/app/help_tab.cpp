@@ -1,5 +1,7 @@
 #include <imgui.h>
 
+#include <string>
+
 #include "app/screen.h"
 #include "shell/help_page.h"
 
@@ -15,7 +17,8 @@ void drawHelpTab(Screen& screen) {
     ImGui::BeginChild("##optx22w", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::BeginChild("tutorial", ImVec2(0.0f, kTextHeight), true);
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(helpText().c_str());
+    static const std::string kText = helpText();
+    ImGui::TextUnformatted(kText.c_str());
     ImGui::PopTextWrapPos();
     ImGui::EndChild();
     int position = 0;

@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "app/screen.h"
+#include "shell/action_area.h"
 
 namespace tervalis::app {
 
@@ -8,22 +9,36 @@ namespace {
 
 constexpr float kPanelWidth = 340.0f;
 constexpr float kPanelHeight = 550.0f;
+constexpr float kTightFramePaddingY = 2.0f;
+constexpr float kTightItemSpacingY = 2.0f;
 
 }  // namespace
 
 void drawPanel(Screen& screen) {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, kPanelHeight), ImGuiCond_Always);
-    // The scroll bar shows only when the content is taller than the window (DX9
-    // with d912pxy's profiles and the recovery buttons): the offline route's
-    // last button must not vanish below the edge.
+    // The scroll bar shows only should the content ever grow taller than the
+    // window: nothing may vanish below the edge for good.
     ImGui::Begin(
         "TervalisVC2", nullptr,
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
     if (ImGui::BeginTabBar("MyTabBar")) {
         if (ImGui::BeginTabItem("安装和更新")) {
+            // The recovery buttons need three more lines than the window has
+            // room for: tighter lines keep the offline route in view in every
+            // mode, with d912pxy's profiles and SweetFX's row shown.
+            const bool recovery = showsRecoveryButtons(screen.state);
+            if (recovery) {
+                ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                                    ImVec2(ImGui::GetStyle().FramePadding.x, kTightFramePaddingY));
+                ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                                    ImVec2(ImGui::GetStyle().ItemSpacing.x, kTightItemSpacingY));
+            }
             drawSelectionArea(screen);
             drawActionArea(screen);
+            if (recovery) {
+                ImGui::PopStyleVar(2);
+            }
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("安装日志")) {

@@ -124,8 +124,11 @@ bool processRunning(const std::vector<std::string>& names);
 std::string productVersion(const std::string& dllPath);
 // Where a fixed Windows system path ("C:\\Windows\\System32\\x.dll") is for a game in
 // `gameDir`: on Windows the path itself; on Linux the same file inside the Wine
-// prefix that holds the game folder (its drive_c), or the path unchanged.
-std::string systemFilePath(const std::string& gameDir, const std::string& windowsPath);
+// prefix the game runs in (WINEPREFIX when it names a prefix, else Steam's
+// prefix for the game beside the library the game is in, else the prefix
+// whose drive_c holds the game folder). Nothing when no prefix is found.
+std::optional<std::string> systemFilePath(const std::string& gameDir,
+                                          const std::string& windowsPath);
 
 // Message boxes. The program picks a handler; tests install a recorder.
 struct DialogHandler {

@@ -2,11 +2,15 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "state/support_groups.h"
 
 namespace tervalis {
 
-// The help tab's text, with the build's support groups in it.
-const std::string& helpText();
+// The help tab's text, with the support groups' lines in it (none where the
+// build names no group).
+std::string helpText(const std::vector<std::string>& groups = supportGroups());
 
 struct HelpLink {
     const char* label;

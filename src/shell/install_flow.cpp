@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "install/install_pipeline.h"
-#include "state/build_settings.h"
+#include "state/support_groups.h"
 
 namespace tervalis {
 
@@ -88,10 +88,7 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
 
 void reportInstallResult(AppState& state, const InstallResult& result) {
     if (result.failedCount() < 1) {
-        showMessage(
-            "安装完成!",
-            std::string("请关闭本程序并正常启动游戏\r\n如有问题请前往QQ群寻求帮助\r\nQQ群:\r\n") +
-                build::kSupportGroups);
+        showMessage("安装完成!", installDoneText());
         appendLog(state, "安装完成!");
         return;
     }

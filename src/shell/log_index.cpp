@@ -2,7 +2,7 @@
 
 namespace tervalis {
 
-void LogIndex::update(const AppState& state) {
+void LogIndex::update(const AppState& state, const LineWidth& width) {
     const std::string added = state.logFrom(text_.size());
     if (added.empty()) {
         return;
@@ -10,9 +10,13 @@ void LogIndex::update(const AppState& state) {
     const std::size_t from = text_.size();
     text_ += added;
     for (std::size_t i = from; i < text_.size(); ++i) {
-        if (text_[i] == '\n') {
-            starts_.push_back(i + 1);
+        if (text_[i] != '\n') {
+            continue;
         }
+        // The line that ends here is complete: its width no longer changes.
+        starts_.push_back(i + 1);
+        const float lineWidth = width(line(starts_.size() - 2));
+        widest_ = lineWidth > widest_ ? lineWidth : widest_;
     }
 }
 

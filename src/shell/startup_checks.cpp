@@ -1,6 +1,7 @@
 #include "shell/startup_checks.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -37,13 +38,14 @@ bool processRunning(const std::vector<std::string>& names) {
     return platform::processRunning(names);
 }
 
-std::optional<int> runStartupChecks(AppState& state, const std::string& folder) {
-    if (processRunning({"360Safe.exe", "360sd.exe", "360tray.exe"}) &&
+std::optional<int> runStartupChecks(AppState& state, const std::string& folder,
+                                    const ProcessQuery& running) {
+    if (running({"360Safe.exe", "360sd.exe", "360tray.exe"}) &&
         refuse("您正在运行垃圾软件!",
                "检测到您正在运行垃圾软件360\r\n请关闭或者卸载这个垃圾软件\r\n本程序将会关闭!")) {
         return kStartupRefused;
     }
-    if (processRunning({"Gw2-64.exe", "GW2WGLauncher.exe", "GW2Lanucher.exe"}) &&
+    if (running({"Gw2-64.exe", "GW2WGLauncher.exe", "GW2Lanucher.exe"}) &&
         refuse("激战2正在运行!",
                "检测到您正在运行激战2程序\r\n请关闭激战2后安装插件\r\n本程序将会关闭!")) {
         return kStartupRefused;
@@ -93,10 +95,20 @@ void checkVcRuntime(AppState& state) {
         "C:\\Windows\\System32\\vcruntime140.dll", "C:\\Windows\\SysWOW64\\vcomp140.dll",
         "C:\\Windows\\SysWOW64\\vcamp140.dll",     "C:\\Windows\\SysWOW64\\vcruntime140.dll",
     };
+    std::vector<std::string> paths;
     for (const char* dll : kRuntimeDlls) {
+        std::optional<std::string> path = platform::systemFilePath(state.gameDir, dll);
+        if (!path) {
+            // No Windows of the game's to look into: nothing to judge, nothing to warn of.
+            appendLog(state, "未找到游戏的Wine前缀,不检查VC++版本");
+            return;
+        }
+        paths.push_back(std::move(*path));
+    }
+    for (const std::string& path : paths) {
         state.vcMajor = 0;
         state.vcMinor = 0;
-        readProductVersion(state, platform::systemFilePath(state.gameDir, dll));
+        readProductVersion(state, path);
         // Major and minor are compared each on its own: 15.0 does not qualify.
         if (state.vcMajor >= 14 && state.vcMinor >= 27) {
             appendLog(state, "VC++版本合格");

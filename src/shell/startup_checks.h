@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@ namespace tervalis {
 inline constexpr int kStartupRefused = 1;
 
 bool processRunning(const std::vector<std::string>& names);
+// Whether a process of one of the names runs.
+using ProcessQuery = std::function<bool(const std::vector<std::string>& names)>;
 
 // The refusals and the edition detection that run before the window opens:
 // security suite, running game, missing Gw2-64.exe, non-ASCII folder path.
 // Records gameDir and overseasClient. Gives the exit code when the program
 // must stop (after its message box).
-std::optional<int> runStartupChecks(AppState& state, const std::string& folder);
+std::optional<int> runStartupChecks(AppState& state, const std::string& folder,
+                                    const ProcessQuery& running = processRunning);
 
 // The DLL's product version, parsed into vcMajor and vcMinor and logged.
 std::string readProductVersion(AppState& state, const std::string& dllPath);

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
+#include "state/catalogue.h"
 #include "support/package_repo.h"
 
 namespace tervalis {
@@ -36,8 +37,6 @@ TEST(ActionAreaScreen, PuzzleIsSolvedByDraggingTheWordsIntoTheSentence) {
     EXPECT_FALSE(f.game.state.showOrderPuzzle);
     f.harness.frame();
     EXPECT_TRUE(f.harness.shown("安装/更新插件"));
-    // Taller than the window: the panel scrolls to its last button.
-    f.harness.wheel(ImVec2(170.0f, 300.0f), -10.0f);
     for (const std::string& label : kRecoveryButtons) {
         EXPECT_TRUE(f.harness.shown(label));
     }
@@ -105,6 +104,52 @@ TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord
     f.harness.click(kRecoveryButtons[2]);
     EXPECT_EQ(f.game.state.fetchStatus, FetchStatus::BadRecord);
     EXPECT_TRUE(f.game.log().find("读取文件失败!") != std::string::npos);
+}
+
+// With the fetch failed, the offline route's three buttons are in view without
+// scrolling whatever the catalogue shows: DX9 with d912pxy's profiles and
+// SweetFX's row, DX11, the date gate and the progress view.
+TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
+    struct Case {
+        const char* name;
+        std::int32_t dxMode;
+        std::vector<std::size_t> ticked;
+        bool dateGate;
+        bool busy;
+    };
+    const std::vector<Case> cases = {
+        {"DX9", 0, {kArcdps}, false, false},
+        {"DX9, d912pxy", 0, {kArcdps, kD912pxy}, false, false},
+        {"DX9, d912pxy and SweetFX's row", 0, {kD912pxy}, false, false},
+        {"DX11", 1, {kArcdps}, false, false},
+        {"DX9, date gate", 0, {kD912pxy}, true, false},
+        {"DX9, installing", 0, {kD912pxy}, false, true},
+    };
+    ScreenFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.game.state.dxMode = c.dxMode;
+        for (PluginEntry& row : f.game.state.plugins) {
+            row.selected = false;
+        }
+        for (const std::size_t position : c.ticked) {
+            f.game.state.plugins[position].selected = true;
+        }
+        f.game.state.dateGateActive = c.dateGate;
+        f.game.state.busy = c.busy;
+        f.game.state.fetchStatus = FetchStatus::RequestFailed;
+        f.harness.frames(2);
+        const float bottom = 550.0f - ImGui::GetStyle().WindowPadding.y;
+        float above = 0.0f;
+        for (const std::string& label : kRecoveryButtons) {
+            const test::DrawnItem button = f.harness.item(label);
+            EXPECT_GE(button.min.y, above) << label << " overlaps the item above";
+            EXPECT_LE(button.max.y, bottom) << label;
+            EXPECT_LE(button.max.x, 340.0f) << label;
+            above = button.max.y;
+        }
+        EXPECT_EQ(ImGui::FindWindowByName("TervalisVC2")->ScrollMax.y, 0.0f) << "nothing to scroll";
+    }
 }
 
 // The install button drives the same download and install threads as the

@@ -10,14 +10,17 @@ namespace {
 using test::ScreenFixture;
 
 TEST(HelpTab, TextWithTheSupportGroupsAndEightLinkButtonsTwoPerLine) {
+    EXPECT_NE(helpText({"QQ群1:123456", "QQ群3:654321"})
+                  .find("如需sct图标包请前往QQ群下载\r\nQQ群1:123456\r\nQQ群3:654321\r\n请注意!"),
+              std::string::npos);
+    EXPECT_NE(helpText({}).find("如需sct图标包请前往QQ群下载\r\n请注意!"), std::string::npos);
+
     ScreenFixture f;
     // A tab bar lays its tabs out in its second frame.
     f.harness.frames(2);
     f.harness.click("帮助");
-    EXPECT_NE(helpText().find(std::string("如需sct图标包请前往QQ群下载\r\n") +
-                              build::kSupportGroups + "\r\n请注意!"),
-              std::string::npos);
     EXPECT_TRUE(f.harness.showsText("可前往QQ群或百度下载安装运行库"));
+    EXPECT_EQ(f.harness.text().find("未设置"), std::string::npos) << "no line for an unset group";
 
     const auto& links = helpLinks();
     for (std::size_t i = 0; i < links.size(); i += 2) {

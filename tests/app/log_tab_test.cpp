@@ -37,5 +37,44 @@ TEST(LogTab, FollowsNewLinesAtTheEndAndStaysPutWhenScrolledUp) {
     EXPECT_GT(test::childScroll("##optx")->maxY, scroll->maxY);
 }
 
+// One line far wider than the view among short ones, in a log taller than the
+// view: the horizontal range stays the same whether that line is in view, at
+// the view's top edge while the view follows the end, or long gone above it.
+TEST(LogTab, HorizontalRangeIsTheWidestLineOfTheWholeLog) {
+    ScreenFixture f;
+    for (int i = 0; i < 40; ++i) {
+        appendLog(f.game.state, "short " + std::to_string(i));
+    }
+    std::string wide = "解析获取的插件信息数据";
+    for (int i = 0; i < 5; ++i) {
+        wide += wide;
+    }
+    appendLog(f.game.state, wide);
+    f.harness.frames(2);
+    f.harness.click("安装日志");
+    f.harness.frames(2);
+    const test::ScrollState first = *test::childScroll("##optx");
+    EXPECT_TRUE(first.horizontalBar);
+    EXPECT_GT(first.maxX, 340.0f);
+
+    // Line by line the wide one moves up past the top edge and out of view.
+    for (int i = 0; i < 60; ++i) {
+        appendLog(f.game.state, "line " + std::to_string(i));
+        for (int frame = 0; frame < 3; ++frame) {
+            f.harness.frame();
+            const test::ScrollState now = *test::childScroll("##optx");
+            ASSERT_TRUE(now.horizontalBar) << "line " << i << ", frame " << frame;
+            ASSERT_EQ(now.maxX, first.maxX) << "line " << i << ", frame " << frame;
+            ASSERT_EQ(now.y, now.maxY) << "the view follows the end";
+        }
+    }
+    // The construction line and 40 short lines lie above the wide one.
+    EXPECT_GT(test::childScroll("##optx")->y, 42 * ImGui::GetTextLineHeight())
+        << "the wide line is out of view";
+    f.harness.wheel(ImVec2(170.0f, 300.0f), 1000.0f);
+    EXPECT_EQ(test::childScroll("##optx")->y, 0.0f);
+    EXPECT_EQ(test::childScroll("##optx")->maxX, first.maxX);
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -154,7 +154,8 @@ std::optional<ScrollState> childScroll(const std::string& name) {
     for (ImGuiWindow* window : GImGui->Windows) {
         const std::string windowName = window->Name;
         if (windowName.find("/" + name + "_") != std::string::npos) {
-            return ScrollState{window->Scroll.y, window->ScrollMax.y};
+            return ScrollState{window->Scroll.y, window->ScrollMax.y, window->ScrollMax.x,
+                               window->ScrollbarX};
         }
     }
     return std::nullopt;

@@ -69,10 +69,12 @@ class ScreenHarness {
 };
 
 // Scroll position and its largest value of the child region `name` ("##optx"),
-// as the last frame left it.
+// as the last frame left it, and whether it showed its horizontal scroll bar.
 struct ScrollState {
     float y;
     float maxY;
+    float maxX;
+    bool horizontalBar;
 };
 std::optional<ScrollState> childScroll(const std::string& name);
 

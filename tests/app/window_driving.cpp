@@ -9,9 +9,10 @@
 namespace tervalis::test {
 
 ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
-               std::initializer_list<std::size_t> ticked) {
+               std::initializer_list<std::size_t> ticked, bool fetchFailed) {
     ScreenFixture screen;
     screen.game.state.dxMode = dxMode;
+    screen.game.state.fetchStatus = fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
     screen.game.select(ticked);
     // A tab bar lays its tabs out in its second frame.
     screen.harness.frames(2);

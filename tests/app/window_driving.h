@@ -22,9 +22,9 @@ inline constexpr std::chrono::seconds kWindowLimit{180};
 inline constexpr const char* kTitle = "Tervalis2.0.5b";
 
 // Where the real window shows an item: the same screen drawn headless, with the
-// same fonts and the same options.
+// same fonts and the same options, and the recovery buttons when the fetch failed.
 ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
-               std::initializer_list<std::size_t> ticked);
+               std::initializer_list<std::size_t> ticked, bool fetchFailed = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
 
 // A picture's path in the build folder, for a person to look at.

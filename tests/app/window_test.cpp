@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 #include "program_run.h"
+#include "remote/http_client.h"
+#include "remote/remote_source.h"
 #include "sample_game.h"
 #include "state/catalogue.h"
 #include "support/files.h"
@@ -87,6 +89,70 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
     EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
               std::string::npos);
+}
+
+// The service refuses the release record; the player saved it by hand. The
+// offline route's buttons are in the window without scrolling, in DX9 with
+// d912pxy's profiles and SweetFX's row and in DX11, and lead to the downloads.
+TEST(Window, OfflineRouteIsInViewAndLeadsToTheDownloads) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo packages;
+    packages.addStandardPackages();
+    tools::PackageServer& packageServer = packages.start();
+    HttpClient client;
+    const std::string record =
+        client.get(releaseRequestUrl(packages.source()), "Accept: */*", kReleaseRecordLimits).body;
+    test::PackageRepo refusing;
+    tools::ServerOptions options;
+    options.fault = tools::Fault::ApiStatus;
+    options.faultStatus = 503;
+    tools::PackageServer& service = refusing.start(options);
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kD912pxy, kWrapper, 15});
+    test::writeFile(game.path("\\Installcache\\data.txt"), record);
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, refusing));
+
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::waitForTheFetch(service);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-recovery-dx9")));
+    click(x, *window, whereIs("DX11模式", 0, {kD912pxy}, true));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-recovery-dx11")));
+
+    click(x, *window, whereIs("解决方法2.步骤2:解析本地data.txt文件", 1, {}, true));
+    click(x, *window, whereIs("ARCDPS插件", 1, {}));
+    click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
+    // The saved record's addresses lead to the packages.
+    EXPECT_TRUE(test::waitFor([&] { return packageServer.downloadRequests() > 0; },
+                              "a download from the saved record's addresses", kWindowLimit));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+}
+
+// Dragging the border has no lasting effect: the next frame sets the size again.
+TEST(Window, ResizedWindowReturnsToItsSize) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps});
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    ASSERT_EQ(x.size(*window), std::make_pair(340, 550));
+
+    for (const auto& [width, height] : {std::make_pair(600, 300), std::make_pair(200, 700)}) {
+        x.resize(*window, width, height);
+        EXPECT_TRUE(test::waitFor([&] { return x.size(*window) == std::make_pair(340, 550); },
+                                  "the window back at 340 x 550", kWindowLimit))
+            << "resized to " << width << " x " << height;
+    }
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-after-resize")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
 }
 
 TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {

@@ -201,6 +201,20 @@ bool XSession::waitForDrawing(WindowId window, std::chrono::milliseconds limit) 
     return false;
 }
 
+void XSession::resize(WindowId window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned int>(width),
+                  static_cast<unsigned int>(height));
+    XSync(display_, False);
+}
+
+std::optional<std::pair<int, int>> XSession::size(WindowId window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(attributes.width, attributes.height);
+}
+
 void XSession::click(WindowId window, int x, int y) {
     int rootX = 0;
     int rootY = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct _XDisplay;
 
@@ -34,6 +35,10 @@ class XSession {
     // Waits until the window's picture is no longer one plain colour: the
     // program has drawn its first frame.
     bool waitForDrawing(WindowId window, std::chrono::milliseconds limit);
+
+    // The window's size, as a player would drag its border to, and as it is.
+    void resize(WindowId window, int width, int height);
+    std::optional<std::pair<int, int>> size(WindowId window);
 
     // A left click at a point of the window's client area.
     void click(WindowId window, int x, int y);

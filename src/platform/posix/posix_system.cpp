@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +46,35 @@ std::vector<std::string> processNames(const std::string& pid) {
     return names;
 }
 
+// Steam's application number of Guild Wars 2: Proton's prefix for the game is
+// named by it.
+constexpr const char* kSteamAppId = "1284210";
+
+bool isWinePrefix(const std::string& folder) {
+    return !folder.empty() && pathExists(folder + "/drive_c");
+}
+
+// The Wine prefix the game runs in: the one the player names, Steam's prefix
+// for the game in the library that holds the game, or the prefix whose drive_c
+// holds the game folder.
+std::optional<std::string> winePrefix(const std::string& gameDir) {
+    if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && isWinePrefix(named)) {
+        return std::string(named);
+    }
+    const std::string folder = gameDir + "/";
+    if (const auto library = folder.rfind("/steamapps/common/"); library != std::string::npos) {
+        const std::string proton =
+            folder.substr(0, library) + "/steamapps/compatdata/" + kSteamAppId + "/pfx";
+        if (isWinePrefix(proton)) {
+            return proton;
+        }
+    }
+    if (const auto driveC = folder.rfind("/drive_c/"); driveC != std::string::npos) {
+        return folder.substr(0, driveC);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool processRunning(const std::vector<std::string>& names) {
@@ -78,18 +108,18 @@ std::string productVersion(const std::string& dllPath) {
     return bytes ? readPeProductVersion(*bytes) : std::string();
 }
 
-std::string systemFilePath(const std::string& gameDir, const std::string& windowsPath) {
-    const std::string marker = "/drive_c/";
-    const auto prefix = (gameDir + "/").find(marker);
-    if (prefix == std::string::npos || windowsPath.rfind("C:\\", 0) != 0) {
-        return windowsPath;
+std::optional<std::string> systemFilePath(const std::string& gameDir,
+                                          const std::string& windowsPath) {
+    const std::optional<std::string> prefix = winePrefix(gameDir);
+    if (!prefix || windowsPath.rfind("C:\\", 0) != 0) {
+        return std::nullopt;
     }
     // Wine keeps the Windows folder in lower case inside drive_c.
     std::string relative = windowsPath.substr(3);
     for (char& c : relative) {
         c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return gameDir.substr(0, prefix) + marker + relative;
+    return *prefix + "/drive_c/" + relative;
 }
 
 }  // namespace tervalis::platform

@@ -330,7 +330,7 @@ std::string productVersion(const std::string& dllPath) {
     return std::string(value);
 }
 
-std::string systemFilePath(const std::string&, const std::string& windowsPath) {
+std::optional<std::string> systemFilePath(const std::string&, const std::string& windowsPath) {
     return windowsPath;
 }
 

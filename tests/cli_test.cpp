@@ -91,9 +91,16 @@ TEST(Cli, Md5PrintsTheDigestOrNothing) {
     const Result ok = runCli("md5 f", dir.path());
     EXPECT_EQ(ok.exitCode, 0);
     EXPECT_EQ(ok.out, "900150983cd24fb0d6963f7d28e17f72\n");
-    const Result missing = runCli("md5 missing", dir.path());
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, "");
+    // Every failure says why on standard error.
+    for (const std::string name : {"missing", "folder"}) {
+        createDirectories(dir / "\\folder");
+        const Result failed = runCli("md5 " + name, dir.path());
+        EXPECT_EQ(failed.exitCode, 1) << name;
+        EXPECT_EQ(failed.out, "") << name;
+        EXPECT_NE(failed.err.find("tervalis-cli: md5: " + name + " cannot be read as a file\n"),
+                  std::string::npos)
+            << failed.err;
+    }
 }
 
 TEST(Cli, ExtractReportsLogAndBoxes) {

@@ -1,14 +1,13 @@
 #include <imgui.h>
 
 #include "app/screen.h"
+#include "app/window_size.h"
 #include "shell/action_area.h"
 
 namespace tervalis::app {
 
 namespace {
 
-constexpr float kPanelWidth = 340.0f;
-constexpr float kPanelHeight = 550.0f;
 constexpr float kTightFramePaddingY = 2.0f;
 constexpr float kTightItemSpacingY = 2.0f;
 
@@ -16,7 +15,9 @@ constexpr float kTightItemSpacingY = 2.0f;
 
 void drawPanel(Screen& screen) {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(kPanelWidth, kPanelHeight), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(
+        ImVec2(static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)),
+        ImGuiCond_Always);
     // The scroll bar shows only should the content ever grow taller than the
     // window: nothing may vanish below the edge for good.
     ImGui::Begin(

@@ -1,4 +1,5 @@
 #include "app/window.h"
+#include "app/window_size.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -16,8 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 340;
-constexpr int kHeight = 550;
 constexpr int kFallbackRefreshRate = 60;
 // Frames at full rate after the last input: a click, a hover or a popup needs
 // a few frames to settle.
@@ -44,7 +43,8 @@ void watchInput(GLFWwindow* window) {
 }  // namespace
 
 GLFWwindow* createWindow() {
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "Tervalis2.0.5b", nullptr, nullptr);
+    GLFWwindow* window =
+        glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
     if (window == nullptr) {
         return nullptr;
     }
@@ -74,7 +74,7 @@ void destroyImGui() {
 
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw) {
     glfwPollEvents();
-    glfwSetWindowSize(window, kWidth, kHeight);
+    glfwSetWindowSize(window, kWindowWidth, kWindowHeight);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();

@@ -69,7 +69,11 @@ int runFetch(const std::vector<std::string>& args) {
     // The log holds the game folder's path, which need not be valid UTF-8.
     std::cout << report(state).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
               << std::endl;
-    return state.fetchStatus == FetchStatus::Fine ? 0 : 1;
+    if (state.fetchStatus != FetchStatus::Fine) {
+        return failure("fetch: no release record could be applied (fetchStatus " +
+                       std::to_string(statusCode(state.fetchStatus)) + "); the log says why");
+    }
+    return 0;
 }
 
 }  // namespace tervalis::cli

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <new>
 
+#include "state/text_escape.h"
+
 namespace tervalis {
 
 std::string currentErrorText() {
@@ -12,7 +14,8 @@ std::string currentErrorText() {
     } catch (const std::bad_alloc&) {
         return "内存不足(std::bad_alloc)";
     } catch (const std::exception& error) {
-        return error.what();
+        // A file-system error names paths, which may hold anything.
+        return escapeForDisplay(error.what());
     } catch (...) {
         return "未知错误";
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -27,9 +28,10 @@ std::int32_t versionPiece(const std::string& text, std::size_t start) {
     return value;
 }
 
-bool refuse(const char* caption, const char* text) {
+// The box of a refusal; the program then ends with this code.
+int refusal(const char* caption, const char* text) {
     showMessage(caption, text);
-    return true;
+    return kStartupRefused;
 }
 
 }  // namespace
@@ -40,32 +42,28 @@ bool processRunning(const std::vector<std::string>& names) {
 
 std::optional<int> runStartupChecks(AppState& state, const std::string& folder,
                                     const ProcessQuery& running) {
-    if (running({"360Safe.exe", "360sd.exe", "360tray.exe"}) &&
-        refuse("您正在运行垃圾软件!",
-               "检测到您正在运行垃圾软件360\r\n请关闭或者卸载这个垃圾软件\r\n本程序将会关闭!")) {
-        return kStartupRefused;
+    if (running({"360Safe.exe", "360sd.exe", "360tray.exe"})) {
+        return refusal(
+            "您正在运行垃圾软件!",
+            "检测到您正在运行垃圾软件360\r\n请关闭或者卸载这个垃圾软件\r\n本程序将会关闭!");
     }
-    if (running({"Gw2-64.exe", "GW2WGLauncher.exe", "GW2Lanucher.exe"}) &&
-        refuse("激战2正在运行!",
-               "检测到您正在运行激战2程序\r\n请关闭激战2后安装插件\r\n本程序将会关闭!")) {
-        return kStartupRefused;
+    if (running({"Gw2-64.exe", "GW2WGLauncher.exe", "GW2Lanucher.exe"})) {
+        return refusal("激战2正在运行!",
+                       "检测到您正在运行激战2程序\r\n请关闭激战2后安装插件\r\n本程序将会关闭!");
     }
-    if (!platform::pathExists(folder + platform::nativePath("\\Gw2-64.exe")) &&
-        refuse(
-            "未发现Gw2-64.exe!",
-            "检测到您当前的目录中未发现Gw2-64.exe程序\r\n请将本程序放置在游戏根目录下\r\n本程序将"
-            "会关闭!")) {
-        return kStartupRefused;
+    if (!platform::pathExists(folder + platform::nativePath("\\Gw2-64.exe"))) {
+        return refusal("未发现Gw2-64.exe!",
+                       "检测到您当前的目录中未发现Gw2-64.exe程序\r\n请将本程序放置在游戏根目录下"
+                       "\r\n本程序将会关闭!");
     }
     state.gameDir = folder;
-    appendLog(state, "当前目录:" + state.gameDir);
+    appendLog(state, "当前目录:" + escapeForDisplay(state.gameDir));
     for (const char byte : state.gameDir) {
-        if (static_cast<unsigned char>(byte) > 0x80 &&
-            refuse(
+        if (static_cast<unsigned char>(byte) > 0x80) {
+            return refusal(
                 "激战2目录文件夹名称中有中文!!",
                 "检测到您当前的激战2目录文件夹名称中有中文\r\n为避免出现不良现象请重命名文件夹\r\n"
-                "列如\"C:\\Program Files\\Guild Wars 2 \"这样的非中文目录 \r\n本程序将会关闭!")) {
-            return kStartupRefused;
+                "列如\"C:\\Program Files\\Guild Wars 2 \"这样的非中文目录 \r\n本程序将会关闭!");
         }
     }
     if (platform::pathExists(gamePath(state, "\\GW2WGLauncher.exe"))) {
@@ -85,7 +83,8 @@ std::string readProductVersion(AppState& state, const std::string& dllPath) {
     const std::string text = platform::productVersion(dllPath);
     state.vcMajor = versionPiece(text, 0);
     state.vcMinor = versionPiece(text, 3);
-    appendLog(state, text);
+    // The version text comes from a file of the machine, not from this program.
+    appendLog(state, escapeForDisplay(text));
     return text;
 }
 

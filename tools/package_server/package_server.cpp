@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "index_file.h"
 #include "remote/manifest.h"
 #include "state/md5.h"
 
@@ -37,25 +38,17 @@ struct Index {
 // "date <year> <month from 0> <day>", "dxmd5 <digest>" lines; '#' starts a comment.
 Index readIndex(const std::string& folder) {
     Index index;
-    std::ifstream in(folder + "/index.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first) || first[0] == '#') {
-            continue;
-        }
-        if (first == "fileday") {
-            std::getline(words >> std::ws, index.fileday);
-        } else if (first == "date") {
+    const auto lines = readIndexLines(folder + "/index.txt");
+    for (const IndexLine& line : lines.value_or(std::vector<IndexLine>{})) {
+        std::istringstream words(line.rest);
+        if (line.first == "fileday") {
+            index.fileday = line.rest;
+        } else if (line.first == "date") {
             words >> index.yer >> index.mos >> index.days;
-        } else if (first == "dxmd5") {
+        } else if (line.first == "dxmd5") {
             words >> index.dxmd5;
         } else {
-            Package package{std::stoi(first), ""};
+            Package package{std::stoi(line.first), ""};
             words >> package.name;
             index.packages.push_back(package);
         }

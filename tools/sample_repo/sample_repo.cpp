@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "index_file.h"
 #include "remote/manifest.h"
 #include "state/catalogue.h"
 #include "state/md5.h"
@@ -41,31 +42,25 @@ std::string readBytes(const fs::path& path) {
 }
 
 bool readSourceIndex(const fs::path& source, SourceIndex& index, std::string& error) {
-    std::ifstream in(source / "index.txt");
-    if (!in) {
+    const auto lines = readIndexLines((source / "index.txt").string());
+    if (!lines) {
         error = (source / "index.txt").string() + ": cannot be read";
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first) || first[0] == '#' || first == "dxmd5") {
+    for (const IndexLine& line : *lines) {
+        if (line.first == "dxmd5") {
             continue;
         }
-        if (first.find_first_not_of("0123456789") != std::string::npos) {
-            index.settings.push_back(line);
+        if (line.first.find_first_not_of("0123456789") != std::string::npos) {
+            index.settings.push_back(line.text);
             continue;
         }
-        Package package{static_cast<std::uint32_t>(std::stoul(first)), ""};
-        words >> package.name;
+        Package package{static_cast<std::uint32_t>(std::stoul(line.first)), ""};
+        std::istringstream(line.rest) >> package.name;
         const bool zip = package.name.size() > 4 &&
                          package.name.compare(package.name.size() - 4, 4, ".zip") == 0;
         if (!zip || !isPlainFileName(package.name)) {
-            error = "index.txt: \"" + line + "\" does not name a plain <name>.zip";
+            error = "index.txt: \"" + line.text + "\" does not name a plain <name>.zip";
             return false;
         }
         index.packages.push_back(package);

@@ -23,6 +23,64 @@ void click(XSession& x, XSession::WindowId window, ImVec2 at) {
     x.click(window, static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
+namespace {
+
+DrawnItem helpTabItem(const std::string& label) {
+    ScreenFixture screen;
+    screen.harness.frames(2);
+    screen.harness.click("帮助");
+    screen.harness.frames(2);
+    return screen.harness.item(label);
+}
+
+// The dark style's button colour over the window's background: clearly blue.
+bool buttonColoured(const std::array<int, 3>& rgb) {
+    return rgb[2] > 80 && rgb[2] - rgb[0] > 40;
+}
+
+}  // namespace
+
+bool showsHelpLinks(XSession& x, XSession::WindowId window) {
+    const auto shot = x.picture(window);
+    if (!shot) {
+        return false;
+    }
+    for (const char* label : {"前往ARCDPS作者网站", "前往Reshade官方网站"}) {
+        // Inside the button's frame, left of its text.
+        const DrawnItem link = helpTabItem(label);
+        const int px = static_cast<int>(link.min.x) + 2;
+        const int py = static_cast<int>(link.center().y);
+        if (px >= shot->width || py >= shot->height || !buttonColoured(shot->at(px, py))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool showsAScrollingLog(XSession& x, XSession::WindowId window) {
+    const auto size = x.size(window);
+    const int cx = size ? size->first / 2 : 0;
+    const int cy = size ? size->second / 2 : 0;
+    // The pointer rests over the log first: a tab it leaves changes colour.
+    x.scroll(window, cx, cy, 0);
+    std::optional<XSession::Picture> atEnd;
+    waitFor(
+        [&] {
+            auto now = x.picture(window);
+            const bool settled = now && atEnd && *now == *atEnd;
+            atEnd = std::move(now);
+            return settled;
+        },
+        "the window to settle", kWindowLimit);
+    x.scroll(window, cx, cy, 3);
+    const bool moved = waitFor([&] { return !(x.picture(window) == atEnd); },
+                               "the log to scroll up", kWindowLimit);
+    x.scroll(window, cx, cy, -100);
+    const bool back = waitFor([&] { return x.picture(window) == atEnd; }, "the log back at its end",
+                              kWindowLimit);
+    return atEnd && moved && back;
+}
+
 std::string screenshotPath(const std::string& name) {
     std::filesystem::create_directories(TERVALIS_SCREENSHOT_DIR);
     return std::string(TERVALIS_SCREENSHOT_DIR) + "/" + name + ".png";

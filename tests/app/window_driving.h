@@ -27,6 +27,13 @@ ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
                std::initializer_list<std::size_t> ticked, bool fetchFailed = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
 
+// What the real window shows, read from its pixels. The help tab's link
+// buttons are where the headless screen puts them, in the button's colour.
+bool showsHelpLinks(XSession& x, XSession::WindowId window);
+// The log tab shows a log that scrolls: the wheel moves it off its end, and
+// back down the view follows the end again, as before.
+bool showsAScrollingLog(XSession& x, XSession::WindowId window);
+
 // A picture's path in the build folder, for a person to look at.
 std::string screenshotPath(const std::string& name);
 

@@ -49,10 +49,11 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     EXPECT_EQ(test::readFile(game.path("\\addons\\ReShade64\\gw2addon_ReShade64.dll")), "reshade");
 
     click(x, *window, whereIs("安装日志", 0, {}));
-    platform::nativePause(500);
+    EXPECT_TRUE(test::showsAScrollingLog(x, *window));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-log")));
     click(x, *window, whereIs("帮助", 0, {}));
-    platform::nativePause(500);
+    EXPECT_TRUE(test::waitFor([&] { return test::showsHelpLinks(x, *window); },
+                              "the help tab's link buttons", kWindowLimit));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-help")));
 
     x.close(*window);

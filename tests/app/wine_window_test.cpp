@@ -92,10 +92,11 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx11")));
 
     test::click(x, *window, test::whereIs("安装日志", 0, {}));
-    platform::nativePause(500);
+    EXPECT_TRUE(test::showsAScrollingLog(x, *window));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-log")));
     test::click(x, *window, test::whereIs("帮助", 0, {}));
-    platform::nativePause(500);
+    EXPECT_TRUE(test::waitFor([&] { return test::showsHelpLinks(x, *window); },
+                              "the help tab's link buttons", test::kWindowLimit));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-help")));
 
     x.close(*window);

@@ -84,11 +84,10 @@ std::string windowTitle(Display* display, Window window) {
 
 }  // namespace
 
-struct XSession::Picture {
-    int width;
-    int height;
-    std::vector<std::uint8_t> rgb;
-};
+std::array<int, 3> XSession::Picture::at(int x, int y) const {
+    const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[offset], rgb[offset + 1], rgb[offset + 2]};
+}
 
 XSession::XSession() : XSession(std::string()) {}
 
@@ -231,6 +230,25 @@ void XSession::click(WindowId window, int x, int y) {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
     platform::nativePause(100);
+}
+
+void XSession::scroll(WindowId window, int x, int y, int clicks) {
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    XSync(display_, False);
+    platform::nativePause(100);
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    const unsigned int button = clicks > 0 ? 4 : 5;
+    for (int click = 0; click < (clicks > 0 ? clicks : -clicks); ++click) {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
+        platform::nativePause(50);
+    }
 }
 
 void XSession::pressEnter(WindowId window) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct _XDisplay;
 
@@ -45,13 +47,26 @@ class XSession {
     void pressEnter(WindowId window);
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
     void close(WindowId window);
+    // Turns the mouse wheel over a point of the client area: `clicks` away from
+    // the player (up) when positive, towards (down) when negative.
+    void scroll(WindowId window, int x, int y, int clicks);
     // The window's picture as a PNG file.
     bool screenshot(WindowId window, const std::string& path);
 
-  private:
-    struct Picture;
+    struct Picture {
+        int width;
+        int height;
+        std::vector<std::uint8_t> rgb;
+
+        bool operator==(const Picture& other) const {
+            return width == other.width && height == other.height && rgb == other.rgb;
+        }
+        // Red, green and blue of one pixel.
+        std::array<int, 3> at(int x, int y) const;
+    };
     std::optional<Picture> picture(WindowId window);
 
+  private:
     int serverPid_ = -1;
     std::string name_;
     ::_XDisplay* display_ = nullptr;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "remote/release_client.h"
 #include "remote/remote_source.h"
 #include "shell/action_buttons.h"
 #include "state/game_folder_lock.h"
 #include "support/game_fixture.h"
+#include "support/package_repo.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -25,6 +28,32 @@ TEST(ActionButtons, Dx11AddsTheTroubleshootingInstallAndMovesUninstallDown) {
     EXPECT_EQ(lines(0), (Lines{{"安装/更新插件", "删除addons目录", "卸载插件"}}));
     EXPECT_EQ(lines(1),
               (Lines{{"安装/更新插件", "疑难安装/更新", "删除addons目录"}, {"卸载插件"}}));
+}
+
+// "疑难安装/更新" runs the troubleshooting install: arcdps as the game's
+// d3d11.dll, its extensions in bin64, and no add-on loader.
+TEST(ActionButtons, TroubleshootRunsTheTroubleshootingInstall) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::GameFixture game;
+    fetchReleaseRecord(game.state, repo.source());
+    game.state.dxMode = 1;
+    game.select({kArcdps, 6, kWrapper, 15});
+    game.write("\\addonLoader.dll", "earlier normal install");
+    SettingsStore store;
+    RunningJobs jobs;
+    pressActionButton(ActionButton::Troubleshoot, game.state, store, jobs);
+    EXPECT_TRUE(game.state.troubleshootInstall);
+    ASSERT_TRUE(jobs.install);
+    ASSERT_TRUE(test::waitFor([&] { return jobs.install->finished(); }, "the install job to end"));
+    EXPECT_TRUE(jobs.install->wait().succeeded());
+    EXPECT_EQ(game.read("\\d3d11.dll"), "arcdps");
+    EXPECT_EQ(game.read("\\bin64\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
+    EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+    EXPECT_FALSE(game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+    EXPECT_FALSE(game.exists("\\addons\\d3d9_wrapper"));
+    EXPECT_EQ(game.lastDialog().caption, "安装完成!");
 }
 
 TEST(ActionButtons, DeleteAddonsRemovesTheFolderAtOnceAndToleratesItsAbsence) {

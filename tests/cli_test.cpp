@@ -514,6 +514,71 @@ TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
     EXPECT_EQ(test::readFile(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
 }
 
+// Loader files an ordinary player's install cannot replace: the old one stays,
+// or the new one never arrives, and the install says it failed instead of done.
+TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    struct Case {
+        std::string name;
+        std::string mode;
+        // Relative path -> content, written before the run.
+        std::vector<std::pair<std::string, std::string>> files;
+        // Made read-only for the run: "" is the game folder itself.
+        std::string readOnly;
+        // Never written by the run; the files above stay as they were.
+        std::vector<std::string> absent;
+    };
+    // The old files have the size of the new ones: only their content tells.
+    const std::vector<Case> cases = {
+        {"dx9, bin64 read-only and empty", "--dx 0", {}, "\\bin64", {"\\bin64\\d3d9.dll"}},
+        {"dx9, bin64 read-only with an old d3d9.dll",
+         "--dx 0",
+         {{"\\bin64\\d3d9.dll", "loader-old9"}},
+         "\\bin64",
+         {}},
+        {"dx11, game folder read-only with an old addonLoader.dll and d3d11.dll",
+         "--dx 1",
+         {{"\\addonLoader.dll", "addon-loadeR"}, {"\\d3d11.dll", "loader-d3d1l"}},
+         "",
+         {"\\dxgi.dll"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        for (const char* folder : {"\\Installcache", "\\addons", "\\bin64"}) {
+            createDirectories(game.dir / folder);
+        }
+        for (const auto& [relative, content] : c.files) {
+            test::writeFile(game.dir / relative, content);
+        }
+        const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+        if (!asPlayer) {
+            GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
+                            "read-only folder proves nothing";
+        }
+        const std::string readOnly = c.readOnly.empty() ? game.dir.path() : game.dir / c.readOnly;
+        ASSERT_TRUE(platform::setFileAttributes(readOnly, platform::kReadOnly));
+        const Result result =
+            runCli("install --game '" + game.dir.path() + "' " + c.mode + " --select 0", "/",
+                   environmentFor(repo) + *asPlayer);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_NE(result.out.find("addonLoader插件加载器安装失败\n"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("addonLoader插件加载器安装完成"), std::string::npos);
+        EXPECT_NE(result.err.find("安装失败!: 安装失败!失败项目数:1\r\n"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(test::readFile(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+        for (const auto& [relative, content] : c.files) {
+            EXPECT_EQ(test::readFile(game.dir / relative), content) << relative;
+        }
+        for (const std::string& relative : c.absent) {
+            EXPECT_FALSE(platform::pathExists(game.dir / relative)) << relative;
+        }
+    }
+}
+
 // What a player watching a terminal sees: each download on one line that is
 // rewritten as it moves, then the summary. A script reading a pipe gets whole
 // lines only.

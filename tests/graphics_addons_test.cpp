@@ -201,6 +201,30 @@ TEST(InstallPlacement, D912pxyProfileIsCopiedOnlyWithoutConfig) {
     }
 }
 
+// A saved profile that is none of the three copies no config.ini: the item
+// still fails, and the log says what to choose instead of asking for a retry.
+TEST(InstallPlacement, D912pxyWithAnUnknownProfileSaysWhatToChoose) {
+    for (const bool arcdps : {true, false}) {
+        SCOPED_TRACE(arcdps ? "as a loader add-on" : "on its own");
+        test::GameFixture game;
+        game.addStandardPackages();
+        game.select({kD912pxy});
+        if (arcdps) {
+            game.select({kArcdps});
+        }
+        game.state.d912pxyProfile = -7;
+        const InstallResult result = installPlugins(game.state);
+        EXPECT_EQ(result.failedItems, std::vector<std::string>{"D912pxy插件"});
+        const std::string log = game.log();
+        EXPECT_NE(log.find("D912PXY帧率插件配置文件未安装:保存的配置档位不是4+16G、8+16G、低配置中"
+                           "的一个,请在主界面选择其中一个档位后重新安装\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("配置文件未安装,请重试"), std::string::npos);
+        EXPECT_NE(log.find("D912PXY帧率插件已安装\r\n"), std::string::npos);
+    }
+}
+
 TEST(InstallPlacement, BrokenGraphicsPackagesCountEveryFailedCheck) {
     struct Case {
         std::string name;

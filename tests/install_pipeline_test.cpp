@@ -138,6 +138,61 @@ TEST(InstallPipeline, FailedExtractionsAndDeletionsCountEvenWhenKeyFilesAreLeft)
     }
 }
 
+// The loader item passes only when every loader file of the mode is the
+// configuration package's own. Folders stand where a file cannot be written
+// or deleted: no permission bit stops the tests' root user.
+TEST(InstallPipeline, LoaderItemFailsUnlessEveryLoaderFileIsThePackages) {
+    struct Case {
+        std::string name;
+        int dxMode;
+        bool launcher;
+        std::function<void(test::GameFixture&)> damage;
+        std::string notUpdated;  // relative; empty when the item passes
+    };
+    const std::vector<Case> cases = {
+        {"dx9, bin64 is a file", 0, false,
+         [](test::GameFixture& game) { game.write("\\bin64", "not a folder"); },
+         "\\bin64\\d3d9.dll"},
+        {"dx9, an old addonLoader.dll stays", 0, false,
+         [](test::GameFixture& game) { game.write("\\addonLoader.dll\\old", "x"); },
+         "\\addonLoader.dll"},
+        {"dx11, an old dxgi.dll stays", 1, false,
+         [](test::GameFixture& game) { game.write("\\dxgi.dll\\old", "x"); }, "\\dxgi.dll"},
+        {"dx9 launcher, an old d3d9.dll holds the launcher's name", 0, true,
+         [](test::GameFixture& game) { game.write("\\d3d9.dll\\old", "x"); }, "\\d3d9.dll"},
+        // The rename does nothing when the name is taken, here by the same file.
+        {"dx9 launcher, the name already holds the launcher's file", 0, true,
+         [](test::GameFixture& game) {
+             game.addPackage(kLauncherD3d9,
+                             {{"wgd3d9.dll", "launcher-d3d9"}, {"d3d9.dll", "launcher-d3d9"}});
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.addStandardPackages();
+        game.state.dxMode = c.dxMode;
+        game.state.overseasClient = !c.launcher;
+        game.select({kArcdps});
+        c.damage(game);
+        installAndReport(game);
+        const std::string log = game.log();
+        const std::string notUpdated = "加载器文件" + game.path(c.notUpdated) +
+                                       "未能更新为安装包中的版本,请检查该文件及其所在目录是否可以"
+                                       "写入\r\n";
+        if (c.notUpdated.empty()) {
+            EXPECT_NE(log.find("addonLoader插件加载器安装完成\r\n"), std::string::npos) << log;
+            EXPECT_EQ(game.lastDialog().caption, "安装完成!");
+            continue;
+        }
+        EXPECT_NE(log.find(notUpdated + "addonLoader插件加载器安装失败\r\n"), std::string::npos)
+            << log;
+        EXPECT_EQ(game.lastDialog().caption, "安装失败!");
+        EXPECT_EQ(game.lastDialog().text, "安装失败!失败项目数:1\r\n您需要尝试重新点击安装!");
+    }
+}
+
 TEST(InstallPipeline, ExtensionsWithoutArcdpsGetTheWrapperButNoLoader) {
     test::GameFixture game;
     game.addStandardPackages();

@@ -52,7 +52,11 @@ void checkD912pxyConfig(AppState& state, const std::string& config, InstallResul
     if (platform::pathExists(config)) {
         appendLog(state, "D912PXY帧率插件配置文件已安装");
     } else {
-        appendLog(state, "D912PXY帧率插件配置文件未安装,请重试");
+        // Retrying cannot help while the saved profile names no profile file.
+        appendLog(state, profileSource(state.d912pxyProfile) != nullptr
+                             ? "D912PXY帧率插件配置文件未安装,请重试"
+                             : "D912PXY帧率插件配置文件未安装:保存的配置档位不是4+16G、8+16G、"
+                               "低配置中的一个,请在主界面选择其中一个档位后重新安装");
         result.fail(state.plugins[kD912pxy].displayName);
     }
 }

@@ -1,6 +1,8 @@
 #include "install/install_pipeline.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "install/cleanup.h"
 #include "install/file_ops.h"
@@ -97,24 +99,115 @@ void installWrapper(AppState& state, InstallResult& result) {
                 row.displayName, row.displayName + "安装完成", row.displayName + "安装失败");
 }
 
+// True when both files can be read and hold the same bytes.
+bool sameContent(const std::string& first, const std::string& second) {
+    std::FILE* a = std::fopen(first.c_str(), "rb");
+    std::FILE* b = a == nullptr ? nullptr : std::fopen(second.c_str(), "rb");
+    bool same = b != nullptr;
+    std::array<char, 64 * 1024> left{};
+    std::array<char, 64 * 1024> right{};
+    while (same) {
+        const std::size_t gotLeft = std::fread(left.data(), 1, left.size(), a);
+        const std::size_t gotRight = std::fread(right.data(), 1, right.size(), b);
+        // A folder opens on Linux but reads nothing and sets the error flag.
+        same = gotLeft == gotRight && std::ferror(a) == 0 && std::ferror(b) == 0 &&
+               std::equal(left.begin(), left.begin() + gotLeft, right.begin());
+        if (gotLeft < left.size()) {
+            break;
+        }
+    }
+    if (b != nullptr) {
+        std::fclose(b);
+    }
+    if (a != nullptr) {
+        std::fclose(a);
+    }
+    return same;
+}
+
+struct LoaderFile {
+    const char* source;
+    const char* target;
+};
+
+constexpr LoaderFile kAddonLoader = {"\\addons\\peizi\\addonLoader.dll", "\\addonLoader.dll"};
+constexpr std::array<LoaderFile, 3> kDx11LoaderFiles = {{
+    {"\\addons\\peizi\\d3d11.dll", "\\d3d11.dll"},
+    {"\\addons\\peizi\\dxgi.dll", "\\dxgi.dll"},
+    kAddonLoader,
+}};
+constexpr std::array<LoaderFile, 2> kDx9LoaderFiles = {{
+    {"\\addons\\peizi\\d3d9.dll", "\\bin64\\d3d9.dll"},
+    kAddonLoader,
+}};
+
+void logNotUpdated(AppState& state, const std::string& path) {
+    appendLog(state, "加载器文件" + path +
+                         "未能更新为安装包中的版本,请检查该文件及其所在目录是否可以写入");
+}
+
+// The copies never overwrite: an old loader file the cleanup could not delete,
+// or none where the folder cannot be written, keeps the game on the wrong
+// loader while the copy says nothing. A file the configuration package did not
+// bring is no fault of the folder, so no hint is logged for it.
+bool loaderFileInPlace(AppState& state, const LoaderFile& file) {
+    const std::string source = gamePath(state, file.source);
+    const std::string target = gamePath(state, file.target);
+    if (sameContent(source, target)) {
+        return true;
+    }
+    if (platform::pathExists(source)) {
+        logNotUpdated(state, target);
+    }
+    return false;
+}
+
+// The launcher's file takes the name only while nothing holds it; left under
+// its own name, it is in place only when the file holding the name is the same.
+bool launcherD3d9InPlace(AppState& state) {
+    const std::string unplaced = gamePath(state, "\\wgd3d9.dll");
+    const std::string target = gamePath(state, "\\d3d9.dll");
+    if (!platform::pathExists(unplaced) || sameContent(unplaced, target)) {
+        return true;
+    }
+    logNotUpdated(state, target);
+    return false;
+}
+
+// Judged by the files in place, each checked so that every one left behind is
+// named in the log. The second copy of addonLoader.dll in DX11 and a launcher
+// rename that finds its own file under the name change nothing and cost nothing.
 void installLoader(AppState& state, InstallResult& result) {
-    const std::string loader = gamePath(state, "\\addonLoader.dll");
+    const bool dx11 = state.dxMode == 1;
     bool launcherExtracted = true;
-    if (state.dxMode == 1) {
-        copyFile(gamePath(state, "\\addons\\peizi\\d3d11.dll"), gamePath(state, "\\d3d11.dll"));
-        copyFile(gamePath(state, "\\addons\\peizi\\dxgi.dll"), gamePath(state, "\\dxgi.dll"));
-        copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
+    if (dx11) {
+        for (const LoaderFile& file : kDx11LoaderFiles) {
+            copyFile(gamePath(state, file.source), gamePath(state, file.target));
+        }
     } else {
-        copyFile(gamePath(state, "\\addons\\peizi\\d3d9.dll"),
-                 gamePath(state, "\\bin64\\d3d9.dll"));
+        copyFile(gamePath(state, kDx9LoaderFiles[0].source),
+                 gamePath(state, kDx9LoaderFiles[0].target));
         if (!state.overseasClient) {
             launcherExtracted = installLauncherD3d9(state);
         }
     }
-    copyFile(gamePath(state, "\\addons\\peizi\\addonLoader.dll"), loader);
+    copyFile(gamePath(state, kAddonLoader.source), gamePath(state, kAddonLoader.target));
     platform::pause(200);
-    reportCheck(state, result, launcherExtracted && platform::pathExists(loader), "addonLoader",
-                "addonLoader插件加载器安装完成", "addonLoader插件加载器安装失败");
+    bool inPlace = launcherExtracted;
+    if (dx11) {
+        for (const LoaderFile& file : kDx11LoaderFiles) {
+            inPlace = loaderFileInPlace(state, file) && inPlace;
+        }
+    } else {
+        for (const LoaderFile& file : kDx9LoaderFiles) {
+            inPlace = loaderFileInPlace(state, file) && inPlace;
+        }
+        if (!state.overseasClient) {
+            inPlace = launcherD3d9InPlace(state) && inPlace;
+        }
+    }
+    reportCheck(state, result, inPlace, "addonLoader", "addonLoader插件加载器安装完成",
+                "addonLoader插件加载器安装失败");
 }
 
 bool anyArcdpsFamilySelected(const AppState& state) {

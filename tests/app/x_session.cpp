@@ -214,7 +214,7 @@ std::optional<std::pair<int, int>> XSession::size(WindowId window) {
     return std::make_pair(attributes.width, attributes.height);
 }
 
-void XSession::click(WindowId window, int x, int y) {
+void XSession::movePointer(WindowId window, int x, int y) {
     int rootX = 0;
     int rootY = 0;
     Window child = 0;
@@ -222,8 +222,12 @@ void XSession::click(WindowId window, int x, int y) {
                           &child);
     XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
     XSync(display_, False);
-    // The program sees the pointer arrive before the button goes down.
+    // The program sees the pointer arrive before a button goes down.
     platform::nativePause(100);
+}
+
+void XSession::click(WindowId window, int x, int y) {
+    movePointer(window, x, y);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XSync(display_, False);
     platform::nativePause(100);
@@ -233,14 +237,7 @@ void XSession::click(WindowId window, int x, int y) {
 }
 
 void XSession::scroll(WindowId window, int x, int y, int clicks) {
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
-                          &child);
-    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
-    XSync(display_, False);
-    platform::nativePause(100);
+    movePointer(window, x, y);
     // X reports the wheel as buttons 4 (up) and 5 (down).
     const unsigned int button = clicks > 0 ? 4 : 5;
     for (int click = 0; click < (clicks > 0 ? clicks : -clicks); ++click) {

@@ -67,6 +67,8 @@ class XSession {
     std::optional<Picture> picture(WindowId window);
 
   private:
+    void movePointer(WindowId window, int x, int y);
+
     int serverPid_ = -1;
     std::string name_;
     ::_XDisplay* display_ = nullptr;

@@ -34,9 +34,14 @@ struct EntryInfo {
 // however many entries lie beneath it.
 class Folders {
   public:
-    explicit Folders(const std::string& root) { known_.insert(withoutSeparators(root)); }
+    explicit Folders(const std::string& root) : rootReal_(platform::realPath(root)) {
+        known_.insert(withoutSeparators(root));
+    }
 
-    // Makes the folder and every missing one above it; false when one cannot be made.
+    // Makes the folder and every missing one above it; false when one cannot be
+    // made, or one that is there leads out of the root (a link a player made):
+    // an entry beneath it would land outside. A root whose own real path cannot
+    // be had (longer than the system's limit) leaves the folders unjudged.
     bool make(const std::string& folder) {
         const std::string path = withoutSeparators(folder);
         std::vector<std::size_t> missing;
@@ -49,7 +54,8 @@ class Folders {
         }
         for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
             const std::string prefix = path.substr(0, *end);
-            if (!platform::pathExists(prefix) && !platform::makeDirectory(prefix)) {
+            if (platform::pathExists(prefix) ? !insideRoot(prefix)
+                                             : !platform::makeDirectory(prefix)) {
                 return false;
             }
             known_.insert(prefix);
@@ -58,6 +64,14 @@ class Folders {
     }
 
   private:
+    bool insideRoot(const std::string& folder) const {
+        if (!rootReal_) {
+            return true;
+        }
+        const auto real = platform::realPath(folder);
+        return real && platform::isSameOrBeneath(*real, *rootReal_);
+    }
+
     static std::string withoutSeparators(std::string path) {
         while (path.size() > 1 && path.back() == platform::kSeparator) {
             path.pop_back();
@@ -65,6 +79,7 @@ class Folders {
         return path;
     }
 
+    std::optional<std::string> rootReal_;
     std::unordered_set<std::string> known_;
 };
 

@@ -3,6 +3,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
+#include "state/folder_guard.h"
 #include "state/game_folder_lock.h"
 
 namespace tervalis {
@@ -49,7 +50,7 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
 
 void deleteAddonsFolder(AppState& state) {
     const auto lock = GameFolderLock::take(state);
-    if (!lock) {
+    if (!lock || refuseOutsideLink(state, nullptr, "\\addons")) {
         return;
     }
     appendLog(state, "开始删除addons目录");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "install/install_pipeline.h"
+#include "state/folder_guard.h"
 #include "state/support_groups.h"
 
 namespace tervalis {
@@ -53,7 +54,7 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         return std::nullopt;
     }
     auto lock = GameFolderLock::take(state, refusal);
-    if (!lock) {
+    if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }
     state.showOrderPuzzle = false;

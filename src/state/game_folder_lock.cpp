@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "state/cache_files.h"
 #include "state/file_basics.h"
+#include "state/folder_guard.h"
 
 namespace tervalis {
 
@@ -26,6 +28,9 @@ void refuseUnlockable(AppState& state) {
 }  // namespace
 
 std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal) {
+    if (refuseOutsideLink(state, refusal, kCacheFolder)) {
+        return std::nullopt;
+    }
     createDirectories(gamePath(state, "\\Installcache"));
     bool busy = false;
     const auto handle = platform::lockFile(gamePath(state, "\\Installcache\\install.lock"), busy);

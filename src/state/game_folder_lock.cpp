@@ -25,17 +25,18 @@ void refuseUnlockable(AppState& state) {
 
 }  // namespace
 
-std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal) {
+std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal,
+                                                   bool quiet) {
     createDirectories(gamePath(state, "\\Installcache"));
     bool busy = false;
     const auto handle = platform::lockFile(gamePath(state, "\\Installcache\\install.lock"), busy);
     if (handle) {
         return GameFolderLock(*handle);
     }
-    if (busy) {
+    if (!quiet && busy) {
         showMessage("游戏目录正被占用!", kInUseText);
         appendLog(state, "另一个安装或卸载正在使用这个游戏目录,已取消");
-    } else {
+    } else if (!quiet) {
         refuseUnlockable(state);
     }
     if (refusal != nullptr) {

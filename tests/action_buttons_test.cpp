@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/platform.h"
 #include "remote/release_client.h"
 #include "remote/remote_source.h"
 #include "shell/action_buttons.h"
 #include "state/game_folder_lock.h"
+#include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/system.h"
 #include "support/wait.h"
 
 namespace tervalis {
@@ -87,6 +92,34 @@ TEST(ActionButtons, DeleteAddonsWaitsForTheRunThatHoldsTheFolder) {
     held->release();
     pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
     EXPECT_FALSE(game.exists("\\addons"));
+}
+
+// A link out of the game folder at or beneath addons: nothing is deleted, not
+// even the link, and the box names it.
+TEST(ActionButtons, DeleteAddonsIsRefusedWhenAFolderLeadsOut) {
+    for (const std::string link : {"\\addons", "\\addons\\ReShade64"}) {
+        SCOPED_TRACE(link);
+        test::GameFixture game;
+        test::TempDir outside;
+        test::writeFile(outside / "\\DefaultPreset.ini", "the player's own preset");
+        game.write("\\addons\\arcdps\\arcdps.ini", "settings");
+        if (link == "\\addons") {
+            std::filesystem::remove_all(game.path("\\addons"));
+        }
+        if (!test::makeFolderLink(outside.path(), game.path(link))) {
+            GTEST_SKIP() << "this system cannot make a link to a folder";
+        }
+        SettingsStore store;
+        RunningJobs jobs;
+        pressActionButton(ActionButton::DeleteAddons, game.state, store, jobs);
+        EXPECT_TRUE(platform::isLink(game.path(link)));
+        EXPECT_EQ(test::readFile(outside / "\\DefaultPreset.ini"), "the player's own preset");
+        EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\arcdps.ini")),
+                  link == "\\addons" ? "" : "settings");
+        EXPECT_EQ(game.lastDialog().text,
+                  game.path(link) + "\r\n指向游戏目录以外的位置\r\n请删除这个链接后再试!");
+        EXPECT_EQ(game.log(), game.path(link) + "指向游戏目录以外的位置,已取消\r\n");
+    }
 }
 
 TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {

@@ -115,6 +115,29 @@ TEST(Actions, LockThatCannotBeTakenRefusesTheRun) {
     }
 }
 
+// addons is a link to the player's own ReShade folder elsewhere: the uninstall
+// would empty it through the link, so it is refused and touches nothing.
+TEST(Actions, UninstallIsRefusedWhenAddonsLeadsOut) {
+    test::GameFixture game;
+    test::TempDir outside;
+    test::writeFile(outside / "\\ReShade64\\DefaultPreset.ini", "the player's own preset");
+    test::writeFile(outside / "\\arcdps\\arcdps.ini", "settings");
+    game.write("\\d912pxy\\config.ini", "d");
+    if (!test::makeFolderLink(outside.path(), game.path("\\addons"))) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    const auto before = test::folderContents(outside.path());
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startUninstall(game.state, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::OutsideLink);
+    EXPECT_FALSE(game.state.uninstalling);
+    EXPECT_EQ(game.lastDialog().caption, "游戏目录中有指向外部的链接!");
+    EXPECT_EQ(game.log(), game.path("\\addons") + "指向游戏目录以外的位置,已取消\r\n");
+    EXPECT_EQ(test::folderContents(outside.path()), before);
+    EXPECT_TRUE(platform::isLink(game.path("\\addons")));
+    EXPECT_TRUE(game.exists("\\d912pxy\\config.ini"));
+}
+
 // A step that throws ends its job with a log line naming the job and a box;
 // whatever the job held is given back, so the next run starts.
 TEST(Actions, JobThatThrowsGivesBackWhatItHeld) {

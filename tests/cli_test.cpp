@@ -397,6 +397,35 @@ TEST(Cli, ExitCodesOfFailures) {
     }
 }
 
+// A folder of the game that leads out of it refuses the run with exit 1, and
+// the folder it leads to is left exactly as it was.
+TEST(Cli, LinkOutOfTheGameFolderRefusesWithExitOne) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    for (const std::string command : {"install", "uninstall"}) {
+        SCOPED_TRACE(command);
+        test::TempDir game;
+        test::TempDir outside;
+        test::writeFile(game / "\\Gw2-64.exe", "game");
+        const std::string link = command == "install" ? "\\Installcache" : "\\addons";
+        test::writeFile(outside / "\\install.ini", "[general]\r\ndx11模式 = 1\r\n");
+        test::writeFile(outside / "\\arcdps.zip", "another copy's package");
+        test::writeFile(outside / "\\ReShade64\\DefaultPreset.ini", "the player's own preset");
+        ASSERT_TRUE(test::makeFolderLink(outside.path(), game / link));
+        const auto before = test::folderContents(outside.path());
+        const std::string selection = command == "install" ? " --select 0,10" : "";
+        const Result result = runCli(command + " --game '" + game.path() + "'" + selection, "/",
+                                     environmentFor(repo));
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_NE(result.err.find("游戏目录中有指向外部的链接!: " + (game / link) +
+                                  "\r\n指向游戏目录以外的位置\r\n请删除这个链接后再试!\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(test::folderContents(outside.path()), before);
+    }
+}
+
 // Nothing is downloaded, and nothing in the game folder touched, unless there
 // is a release record to install from and it has a package for every row.
 TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {

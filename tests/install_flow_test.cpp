@@ -6,10 +6,12 @@
 #include "platform/platform.h"
 #include "remote/release_client.h"
 #include "shell/install_flow.h"
+#include "state/game_folder_lock.h"
 #include "state/md5.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/system.h"
 #include "support/wait.h"
 
 namespace tervalis {
@@ -194,6 +196,72 @@ TEST(InstallFlow, CacheFolderThatIsAFileRefusesTheRun) {
     EXPECT_NE(game.lastDialog().text.find("Installcache不是文件夹"), std::string::npos);
     EXPECT_EQ(game.log(), "无法锁定游戏目录,已取消\r\n");
     EXPECT_EQ(game.read("\\Installcache"), "a file where the cache folder belongs");
+}
+
+// The cache folder is a link to another copy's: neither the lock, nor the
+// settings, nor a package may be written there.
+TEST(InstallFlow, CacheFolderLeadingOutRefusesTheRunAndWritesNothingThere) {
+    test::GameFixture game;
+    test::TempDir outside;
+    test::writeFile(outside / "\\install.ini", "[general]\r\ndx11模式 = 1\r\n");
+    test::writeFile(outside / "\\arcdps.zip", "another copy's package");
+    std::filesystem::remove_all(game.path("\\Installcache"));
+    if (!test::makeFolderLink(outside.path(), game.path("\\Installcache"))) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    const auto before = test::folderContents(outside.path());
+    game.state.set(game.state.plugins[kArcdps].remoteFileName, "arcdps.zip");
+    game.select({kArcdps});
+    SettingsStore store;
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startInstall(game.state, store, false, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::OutsideLink);
+    EXPECT_FALSE(game.state.busy);
+    EXPECT_TRUE(game.state.showOrderPuzzle);
+    EXPECT_EQ(game.lastDialog().caption, "游戏目录中有指向外部的链接!");
+    EXPECT_EQ(game.log(), game.path("\\Installcache") + "指向游戏目录以外的位置,已取消\r\n");
+    EXPECT_EQ(test::folderContents(outside.path()), before);
+}
+
+// Only addons\ReShade64 leads out: the run is refused once it holds the lock,
+// before the settings are saved, and gives the lock back.
+TEST(InstallFlow, FolderLeadingOutFurtherDownRefusesTheRun) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps, kReshade, kWrapper, 15});
+    game.write("\\addons\\arcdps\\arcdps.ini", "settings");
+    test::TempDir outside;
+    test::writeFile(outside / "\\DefaultPreset.ini", "the player's own preset");
+    if (!test::makeFolderLink(outside.path(), game.path("\\addons\\ReShade64"))) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    const auto before = test::folderContents(outside.path());
+    SettingsStore store;
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startInstall(game.state, store, false, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::OutsideLink);
+    EXPECT_EQ(game.lastDialog().text, game.path("\\addons\\ReShade64") +
+                                          "\r\n指向游戏目录以外的位置\r\n请删除这个链接后再试!");
+    EXPECT_FALSE(game.exists("\\Installcache\\install.ini"));
+    EXPECT_EQ(test::folderContents(outside.path()), before);
+    EXPECT_TRUE(GameFolderLock::take(game.state));
+}
+
+// Links that stay inside the game folder, and a game folder reached through a
+// link, are where the player keeps the game: the run goes through them.
+TEST(InstallFlow, LinksWithinTheGameFolderAreFollowed) {
+    FlowRun run;
+    test::TempDir elsewhere;
+    const std::string through = elsewhere / "\\Guild Wars 2";
+    run.game.write("\\real-bin64\\Gw2-64.dll", "game");
+    if (!test::makeFolderLink(run.game.path("\\real-bin64"), run.game.path("\\bin64")) ||
+        !test::makeFolderLink(run.game.dir.path(), through)) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    run.game.state.gameDir = through;
+    EXPECT_TRUE(run.runToCompletion().succeeded());
+    EXPECT_EQ(run.game.read("\\real-bin64\\d3d9.dll"), "loader-d3d9");
+    EXPECT_EQ(run.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
 }
 
 TEST(InstallFlow, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {

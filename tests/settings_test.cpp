@@ -311,5 +311,32 @@ TEST_F(SettingsTest, SaveNeverWritesThroughALinkBesideTheFile) {
     EXPECT_NE(test::readFile(iniPath()).find("dx11模式 = 0\r\n"), std::string::npos);
 }
 
+// A cache folder that is a link out of the game folder (to another game's, say)
+// is neither read nor written: the choices live in memory only.
+TEST_F(SettingsTest, CacheFolderLeadingOutIsNeitherReadNorWritten) {
+    test::TempDir outside;
+    test::writeFile(outside / "\\install.ini", "[general]\r\ndx11模式 = 1\r\n");
+    if (!test::makeFolderLink(outside.path(), game / "\\Installcache")) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    const auto before = test::folderContents(outside.path());
+    const std::string link = game / "\\Installcache";
+
+    const SettingsResult loaded = loadSettings(state, store);
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.reason, "settings not read: " + link + " leads out of the game folder");
+    EXPECT_EQ(state.dxMode, 0);
+    state.dxMode = 1;
+    const SettingsResult saved = saveSettings(state, store);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, "settings not saved: " + link + " leads out of the game folder");
+    EXPECT_EQ(test::folderContents(outside.path()), before);
+    EXPECT_EQ(state.logText(), "插件数据初始化完成\r\n开始读取设置存档\r\n" + link +
+                                   "指向游戏目录以外的位置,选项将不会读取和保存!\r\n"
+                                   "已成功读取/设定选项存档\r\n开始保存设置存档\r\n" +
+                                   link +
+                                   "指向游戏目录以外的位置,不保存设置存档!\r\n保存设置存档\r\n");
+}
+
 }  // namespace
 }  // namespace tervalis

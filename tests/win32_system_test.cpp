@@ -3,8 +3,14 @@
 #include <cstdlib>
 
 #include "install/file_ops.h"
+#include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "shell/actions.h"
+#include "state/folder_guard.h"
 #include "support/files.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
 
 namespace tervalis {
 namespace {
@@ -22,6 +28,48 @@ TEST(Win32System, DeleteTreeLeavesTheTargetOfAHostLinkAlone) {
     EXPECT_TRUE(deleteTree(state, root + "\\tree"));
     EXPECT_FALSE(platform::pathExists(root + "\\tree\\own.txt"));
     EXPECT_EQ(test::readFile(root + "\\outside\\keep.txt"), "keep");
+}
+
+// Wine resolves a host link to a folder (game\addons -> ..\away, game\bin64 ->
+// real-bin64) through the handle's final path as Windows does a junction; the
+// folder guard and the extraction both go by it. A host link to a file Wine
+// does not show at all, and it makes no junctions, so the other cases are
+// tried on Linux only.
+TEST(Win32System, FolderGuardSeesWhereHostLinksLead) {
+    const char* fixture = std::getenv("TERVALIS_HOST_LINK_FIXTURE");
+    if (fixture == nullptr) {
+        GTEST_SKIP() << "needs the host links that scripts/test makes for the run under Wine";
+    }
+    const std::string root = fixture;
+    test::DialogRecorder dialogs;
+    AppState state;
+    state.gameDir = root + "\\game";
+    EXPECT_EQ(platform::realPath(state.gameDir + "\\bin64"),
+              platform::realPath(state.gameDir + "\\real-bin64"));
+    EXPECT_EQ(outsideLinkOn(state, "\\bin64\\SweetFX"), std::nullopt);
+    EXPECT_EQ(outsideLinkOn(state, "\\addons\\ReShade64"), "\\addons");
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startUninstall(state, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::OutsideLink);
+    EXPECT_EQ(test::readFile(root + "\\away\\ReShade64\\DefaultPreset.ini"), "preset");
+
+    // An extraction into the game folder follows the inside link, not the other.
+    test::TempDir packages;
+    const std::string archive = packages / "\\p.zip";
+    test::writeZip(archive, {{"bin64/d3d9.dll", "inside"}});
+    EXPECT_TRUE(extractZip(state, archive, state.gameDir));
+    EXPECT_EQ(test::readFile(state.gameDir + "\\real-bin64\\d3d9.dll"), "inside");
+    test::writeZip(archive, {{"addons/ReShade64/DefaultPreset.ini", "payload"}});
+    EXPECT_FALSE(extractZip(state, archive, state.gameDir));
+    EXPECT_EQ(test::readFile(root + "\\away\\ReShade64\\DefaultPreset.ini"), "preset");
+}
+
+TEST(Win32System, RealPathsCompareWithoutLetterCase) {
+    EXPECT_TRUE(platform::isSameOrBeneath("C:\\Games\\GW2\\bin64", "c:\\games\\gw2"));
+    EXPECT_TRUE(platform::isSameOrBeneath("C:\\Games\\GW2", "C:\\Games\\GW2"));
+    EXPECT_TRUE(platform::isSameOrBeneath("D:\\addons", "D:\\"));
+    EXPECT_FALSE(platform::isSameOrBeneath("C:\\Games\\GW2-other", "C:\\Games\\GW2"));
+    EXPECT_FALSE(platform::isSameOrBeneath("C:\\Games", "C:\\Games\\GW2"));
 }
 
 }  // namespace

@@ -200,6 +200,32 @@ TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
     }
 }
 
+// A folder beneath the target that a player made a link out of it: an entry
+// beneath that folder would land outside, so it fails by its name.
+TEST_F(ZipExtractTest, EntriesNeverLandThroughAFolderLinkOutOfTheTarget) {
+    createDirectories(game / "\\Installcache");
+    test::TempDir outside;
+    test::writeFile(outside / "\\shaders\\cache.bin", "the player's cache");
+    test::writeFile(game / "\\addons\\shared\\notes.txt", "beside the target");
+    if (!test::makeFolderLink(outside.path(), target + "/d912pxy") ||
+        !test::makeFolderLink(game / "\\addons\\shared", target + "/shared")) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    test::writeFile(target + "/inner/keep.txt", "inside");
+    test::makeFolderLink(target + "/inner", target + "/within");
+    test::writeZip(archive, {{"within/a.txt", "a"}, {"d912pxy/shaders/cache.bin", "payload"}});
+    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(target + "/inner/a.txt"), "a");
+    EXPECT_EQ(test::folderContents(outside.path()),
+              (std::map<std::string, std::string>{{"shaders", "<folder>"},
+                                                  {"shaders/cache.bin", "the player's cache"}}));
+    EXPECT_EQ(dialogs.dialogs().back().text, "d912pxy/shaders/cache.bin解压失败");
+
+    test::writeZip(archive, {{"shared/notes.txt", "payload"}});
+    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_EQ(test::readFile(game / "\\addons\\shared\\notes.txt"), "beside the target");
+}
+
 // The current folder's name cannot be read here; entries must still land in
 // the target, never beneath the root of the file system.
 TEST_F(ZipExtractTest, RootIsTheTargetEvenWhenTheCurrentFolderCannotBeNamed) {

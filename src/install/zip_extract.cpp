@@ -35,11 +35,15 @@ struct EntryInfo {
 // however many entries lie beneath it.
 class Folders {
   public:
-    Folders(AppState& state, const std::string& root) : state_(state) {
+    Folders(AppState& state, const std::string& root)
+        : state_(state), rootReal_(platform::realPath(root)) {
         known_.insert(withoutSeparators(root));
     }
 
-    // Makes the folder and every missing one above it; false when one cannot be made.
+    // Makes the folder and every missing one above it; false when one cannot be
+    // made, or one that is there leads out of the root (a link a player made):
+    // an entry beneath it would land outside. A root whose own real path cannot
+    // be had (longer than the system's limit) leaves the folders unjudged.
     bool make(const std::string& folder) {
         const std::string path = withoutSeparators(folder);
         std::vector<std::size_t> missing;
@@ -52,9 +56,12 @@ class Folders {
         }
         for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
             const std::string prefix = path.substr(0, *end);
-            const bool made = state_.journal != nullptr ? state_.journal->makeFolder(prefix)
-                                                        : platform::makeDirectory(prefix);
-            if (!platform::pathExists(prefix) && !made) {
+            if (platform::pathExists(prefix)) {
+                if (!insideRoot(prefix)) {
+                    return false;
+                }
+            } else if (!(state_.journal != nullptr ? state_.journal->makeFolder(prefix)
+                                                   : platform::makeDirectory(prefix))) {
                 return false;
             }
             known_.insert(prefix);
@@ -63,6 +70,14 @@ class Folders {
     }
 
   private:
+    bool insideRoot(const std::string& folder) const {
+        if (!rootReal_) {
+            return true;
+        }
+        const auto real = platform::realPath(folder);
+        return real && platform::isSameOrBeneath(*real, *rootReal_);
+    }
+
     static std::string withoutSeparators(std::string path) {
         while (path.size() > 1 && path.back() == platform::kSeparator) {
             path.pop_back();
@@ -71,6 +86,7 @@ class Folders {
     }
 
     AppState& state_;
+    std::optional<std::string> rootReal_;
     std::unordered_set<std::string> known_;
 };
 

@@ -76,6 +76,12 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
 bool isLink(const std::string& path);
 // True for a folder, or a link that leads to one.
 bool isDirectory(const std::string& path);
+// Where the path really is, with every link and junction on the way resolved;
+// nothing when it does not exist or cannot be resolved (a link that leads nowhere).
+std::optional<std::string> realPath(const std::string& path);
+// True when the real path `path` is the real path `folder` or lies beneath it;
+// on Windows without regard to letter case, as its file systems compare names.
+bool isSameOrBeneath(const std::string& path, const std::string& folder);
 
 // Takes an exclusive lock on the file (made when missing) that no other holder,
 // in this process or another, can take until unlockFile or the end of the

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "remote/local_record.h"
 #include "shell/journaled_run.h"
+#include "state/folder_guard.h"
 #include "state/game_folder_lock.h"
 
 namespace tervalis {
@@ -50,7 +51,7 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
 
 void deleteAddonsFolder(AppState& state) {
     const auto lock = GameFolderLock::take(state);
-    if (!lock) {
+    if (!lock || refuseOutsideLink(state, nullptr, "\\addons")) {
         return;
     }
     appendLog(state, "开始删除addons目录");

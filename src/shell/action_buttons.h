@@ -29,7 +29,8 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
                        RunningJobs& jobs);
 
 // "删除addons目录": at once, on the calling thread, without asking, but only
-// while no other run holds the game folder (its refusal box then says so).
+// while no other run holds the game folder and no folder beneath addons leads
+// out of it (the refusal box then says so).
 void deleteAddonsFolder(AppState& state);
 
 enum class RecoveryButton { FetchAgain, OpenRecordPage, ReadLocalRecord };

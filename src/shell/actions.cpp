@@ -6,13 +6,14 @@
 #include "install/cleanup.h"
 #include "remote/release_client.h"
 #include "shell/journaled_run.h"
+#include "state/folder_guard.h"
 
 namespace tervalis {
 
 std::optional<Job<UninstallResult>> startUninstall(AppState& state, const UninstallOptions& options,
                                                    LockRefusal* refusal) {
     auto lock = GameFolderLock::take(state, refusal);
-    if (!lock) {
+    if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }
     appendLog(state, "开始卸载插件");

@@ -27,7 +27,7 @@ struct UninstallOptions {
 
 // The uninstall button: its steps, then the uninstall as a job that holds the
 // game folder until its closing box is answered. Nothing when another run
-// holds the game folder.
+// holds the game folder, or a folder it deletes from leads out of it.
 std::optional<Job<UninstallResult>> startUninstall(AppState& state,
                                                    const UninstallOptions& options = {},
                                                    LockRefusal* refusal = nullptr);

@@ -5,6 +5,7 @@
 
 #include "install/install_pipeline.h"
 #include "shell/journaled_run.h"
+#include "state/folder_guard.h"
 #include "state/support_groups.h"
 
 namespace tervalis {
@@ -58,7 +59,7 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         return std::nullopt;
     }
     auto lock = GameFolderLock::take(state, refusal);
-    if (!lock) {
+    if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }
     state.showOrderPuzzle = false;

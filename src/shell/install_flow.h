@@ -37,8 +37,9 @@ struct InstallFlowOptions {
 };
 
 // What the two install buttons do, from the lock to the closing box. Nothing
-// when a run is already under way here, or another run (another window, the
-// command line) holds the game folder.
+// when a run is already under way here, another run (another window, the
+// command line) holds the game folder, or a folder it writes in leads out of
+// the game folder.
 // `refusal` says why, when it is not null.
 std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStore& store,
                                                    bool troubleshoot,

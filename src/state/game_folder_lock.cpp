@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "state/cache_files.h"
 #include "state/file_basics.h"
+#include "state/folder_guard.h"
 
 namespace tervalis {
 
@@ -27,6 +29,9 @@ void refuseUnlockable(AppState& state) {
 
 std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal,
                                                    bool quiet) {
+    if (refuseOutsideLink(state, refusal, kCacheFolder)) {
+        return std::nullopt;
+    }
     createDirectories(gamePath(state, "\\Installcache"));
     bool busy = false;
     const auto handle = platform::lockFile(gamePath(state, "\\Installcache\\install.lock"), busy);

@@ -12,15 +12,17 @@ namespace tervalis {
 // second run, in this process or another (a second window, the command line),
 // cannot take, and that ends with the process at the latest. Whoever holds it
 // gives it back by letting it go out of scope or by release().
-// Why a lock was not given: another run holds it, or it cannot be made at all.
-enum class LockRefusal { InUse, Unavailable };
+// Why a run was refused: another run holds the lock, the lock cannot be made
+// at all, or a folder the run writes in leads out of the game folder.
+enum class LockRefusal { InUse, Unavailable, OutsideLink };
 
 class GameFolderLock {
   public:
     // The lock, or nothing after a box and a log line: another run holds the
-    // folder, or the lock file cannot be made (the cache folder is a file, the
-    // lock's name is taken by a folder or a link). A run never goes on without it.
-    // `quiet` asks without a box or a log line (a look at start-up).
+    // folder, or the lock file cannot be made (the cache folder is a file or a
+    // link out of the game folder, the lock's name is taken by a folder or a
+    // link). A run never goes on without it. `quiet` asks without a box or a
+    // log line (a look at start-up).
     static std::optional<GameFolderLock> take(AppState& state, LockRefusal* refusal = nullptr,
                                               bool quiet = false);
 

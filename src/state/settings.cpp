@@ -14,7 +14,9 @@
 #include "platform/platform.h"
 #include "state/cache_files.h"
 #include "state/file_basics.h"
+#include "state/folder_guard.h"
 #include "state/settings_text.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -161,10 +163,25 @@ std::optional<LoadFault> loadFile(CSimpleIniA& ini, const std::string& path,
                      "line " + line + " of " + path + " cannot be parsed"};
 }
 
+// The cache folder's path when it, or a folder on its way, leads out of the
+// game folder: the settings are then neither read there nor written.
+std::optional<std::string> cacheLeadingOut(const AppState& state) {
+    const auto link = outsideLinkOn(state, kCacheFolder);
+    return link ? std::optional<std::string>(gamePath(state, *link)) : std::nullopt;
+}
+
+std::string leadsOutText(const std::string& link) {
+    return link + " leads out of the game folder";
+}
+
 SettingsResult writeSettings(AppState& state, SettingsStore::Impl& store) {
     if (!store.refusal.empty()) {
         appendLog(state, "设置存档未完整读取,不覆盖原文件!");
         return {false, "settings not saved: " + store.refusal};
+    }
+    if (const auto link = cacheLeadingOut(state)) {
+        appendLog(state, escapeForDisplay(*link) + "指向游戏目录以外的位置,不保存设置存档!");
+        return {false, "settings not saved: " + leadsOutText(*link)};
     }
     CSimpleIniA& ini = store.ini;
     ini.SetUnicode(true);
@@ -188,15 +205,21 @@ SettingsResult writeSettings(AppState& state, SettingsStore::Impl& store) {
 
 SettingsResult loadSettings(AppState& state, SettingsStore& store) {
     appendLog(state, "开始读取设置存档");
-    createDirectories(gamePath(state, kCacheFolder));
     SettingsStore::Impl& impl = store.impl();
     CSimpleIniA& ini = impl.ini;
     ini.SetUnicode(true);
     SettingsResult result;
-    if (const auto fault = loadFile(ini, settingsPath(state), impl.maxFileBytes)) {
-        appendLog(state, fault->log + ",选项将不会保存!");
-        impl.refusal = fault->reason;
-        result = {false, "settings will not be saved: " + fault->reason};
+    if (const auto link = cacheLeadingOut(state)) {
+        // The choices stay in memory: the program goes on without the file.
+        appendLog(state, escapeForDisplay(*link) + "指向游戏目录以外的位置,选项将不会读取和保存!");
+        result = {false, "settings not read: " + leadsOutText(*link)};
+    } else {
+        createDirectories(gamePath(state, kCacheFolder));
+        if (const auto fault = loadFile(ini, settingsPath(state), impl.maxFileBytes)) {
+            appendLog(state, fault->log + ",选项将不会保存!");
+            impl.refusal = fault->reason;
+            result = {false, "settings will not be saved: " + fault->reason};
+        }
     }
     state.dxMode = readInteger(ini, kDxModeKey, 0);
     state.d912pxyProfile = readInteger(ini, kProfileKey, 2);

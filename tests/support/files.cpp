@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,6 +27,22 @@ std::string readFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink()) {
+            contents[relative] = "<link>" + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            contents[relative] = "<folder>";
+        } else {
+            contents[relative] = readFile(entry.path().string());
+        }
+    }
+    return contents;
 }
 
 }  // namespace tervalis::test

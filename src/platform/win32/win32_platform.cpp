@@ -35,6 +35,40 @@ std::wstring toWide(const std::string& utf8) {
     return wide;
 }
 
+// Paths are in the system's ANSI code page, as the narrow file functions take them.
+std::wstring ansiToWide(const std::string& ansi) {
+    const int needed =
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
+    if (needed > 0) {
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                            needed);
+    }
+    return wide;
+}
+
+std::string wideToAnsi(const std::wstring& wide) {
+    const int needed = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+    if (needed > 0) {
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
+                            needed, nullptr, nullptr);
+    }
+    return ansi;
+}
+
+// "\\?\C:\x" is "C:\x", "\\?\UNC\server\share" is "\\server\share".
+std::wstring withoutLongPathPrefix(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        return L"\\\\" + path.substr(8);
+    }
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        return path.substr(4);
+    }
+    return path;
+}
+
 FILETIME toFileTime(std::int64_t unixSeconds) {
     const auto ticks = static_cast<std::uint64_t>((unixSeconds + 11644473600LL) * 10000000LL);
     FILETIME time;
@@ -170,6 +204,43 @@ bool isLink(const std::string& path) {
 bool isDirectory(const std::string& path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The handle's final path follows junctions and symbolic links alike; backup
+// semantics let a folder be opened, and no access right is needed to ask.
+std::optional<std::string> realPath(const std::string& path) {
+    HANDLE file = CreateFileW(ansiToWide(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= buffer.size()) {
+        buffer.assign(length + 1, L'\0');
+        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= buffer.size()) {
+        return std::nullopt;
+    }
+    buffer.resize(length);
+    return wideToAnsi(withoutLongPathPrefix(buffer));
+}
+
+bool isSameOrBeneath(const std::string& path, const std::string& folder) {
+    const std::wstring inner = ansiToWide(path);
+    const std::wstring outer = ansiToWide(folder);
+    if (outer.empty() || inner.size() < outer.size() ||
+        CompareStringOrdinal(inner.data(), static_cast<int>(outer.size()), outer.data(),
+                             static_cast<int>(outer.size()), TRUE) != CSTR_EQUAL) {
+        return false;
+    }
+    // "C:\game-other" does not lie beneath "C:\game"; everything lies beneath "C:\".
+    return inner.size() == outer.size() || outer.back() == L'\\' || inner[outer.size()] == L'\\';
 }
 
 std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy) {

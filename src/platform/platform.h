@@ -153,6 +153,11 @@ struct DialogHandler {
     std::function<void(const std::string& caption, const std::string& text,
                        std::function<void()> after)>
         messageThen;
+    // A question whose answer comes later, to `then`, when the player clicks;
+    // when unset, askYesNo runs, then `then`.
+    std::function<void(const std::string& caption, const std::string& text,
+                       std::function<void(bool yes)> then)>
+        askYesNoThen;
 };
 void setDialogHandler(DialogHandler handler);
 DialogHandler nativeDialogHandler();
@@ -161,6 +166,10 @@ void showMessageBox(const std::string& caption, const std::string& text);
 void showMessageBoxThen(const std::string& caption, const std::string& text,
                         std::function<void()> after);
 bool askYesNo(const std::string& caption, const std::string& text);
+// Asks, and hands the answer to `then` once the player has given it: the
+// drawing thread asks so without waiting for its own next frame.
+void askYesNoThen(const std::string& caption, const std::string& text,
+                  std::function<void(bool yes)> then);
 
 // Ctrl+C, a termination signal or, on Windows, the console being closed: once
 // watched, interruption() gives the exit code the program should end with

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 #include "state/game_folder_lock.h"
 #include "state/text_escape.h"
 
@@ -81,6 +83,34 @@ std::optional<RollbackReport> undoLastRun(AppState& state, bool dryRun) {
         appendLog(state, "撤销完成:" + counts(report));
     }
     return report;
+}
+
+bool showsUndoButton(const AppState& state, bool working) {
+    return !working && !state.busy && canUndoLastRun(state);
+}
+
+void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started) {
+    platform::askYesNoThen(
+        "是否撤销?",
+        "将把游戏目录恢复到上次安装或卸载之前的样子\r\n之后游戏新建的文件会保留\r\n是否撤销?",
+        [&state, started](bool yes) {
+            if (!yes) {
+                return;
+            }
+            started(startJob<bool>(
+                state, "撤销",
+                [&state](const StopToken&) {
+                    if (!undoLastRun(state, false)) {
+                        return false;
+                    }
+                    showMessage("撤销完成!", "游戏目录已恢复到上次安装或卸载之前的样子");
+                    return true;
+                },
+                [](const std::string& error) {
+                    showMessage("撤销失败!", "撤销时出现意外错误:\r\n" + error);
+                    return false;
+                }));
+        });
 }
 
 }  // namespace tervalis

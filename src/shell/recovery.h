@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include "shell/job.h"
 #include "state/app_state.h"
 #include "state/run_journal.h"
 
@@ -24,5 +26,15 @@ bool canUndoLastRun(const AppState& state);
 // change. Nothing (after a box and a log line) when there is nothing to undo or
 // another run holds the folder.
 std::optional<RollbackReport> undoLastRun(AppState& state, bool dryRun);
+
+// The undo as the window offers it: a button under the action buttons while a
+// last run can be undone and nothing runs; it asks first, and on Yes puts the
+// folder back on a thread of its own.
+bool showsUndoButton(const AppState& state, bool working);
+inline constexpr const char* kUndoLabel = "撤销上次安装/卸载";
+inline constexpr const char* kUndoTooltip =
+    "把游戏目录恢复到上次安装或卸载之前的样子\r\n包括被删除的插件设置文件";
+// Asks Yes/No; the undo runs as a job once the player says Yes.
+void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started);
 
 }  // namespace tervalis

@@ -414,12 +414,18 @@ void RunJournal::rollBack() {
     closed_ = true;
 }
 
+// Asked every frame by the window: only the journal's last record is read.
 JournalKind journalKind(const AppState& state) {
-    if (!platform::pathExists(journalPath(state))) {
-        return JournalKind::None;
+    std::FILE* file = std::fopen(journalPath(state).c_str(), "rb");
+    if (file == nullptr) {
+        return platform::pathExists(journalPath(state)) ? JournalKind::Open : JournalKind::None;
     }
-    const auto journal = readJournal(state);
-    return journal && journal->second ? JournalKind::Closed : JournalKind::Open;
+    char tail[2] = {};
+    const bool closed = std::fseek(file, -2, SEEK_END) == 0 &&
+                        std::fread(tail, 1, sizeof tail, file) == sizeof tail && tail[0] == 'E' &&
+                        tail[1] == '\n';
+    std::fclose(file);
+    return closed ? JournalKind::Closed : JournalKind::Open;
 }
 
 RollbackReport rollBackJournal(AppState& state, bool dryRun) {

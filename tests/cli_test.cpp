@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "remote/remote_source.h"
 #include "state/file_basics.h"
 #include "state/game_folder_lock.h"
+#include "state/md5.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/exec_arguments.h"
@@ -648,6 +650,178 @@ TEST(Cli, ProgressLineOnATerminalWholeLinesThroughAPipe) {
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out.rfind("Done: 3 items, 0 errors, ", 0), 0u) << quiet.out;
     EXPECT_NE(quiet.err.find("安装完成!: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// Every path of a game folder but the cache, with what it holds: the
+// folder's state as a player's files would show it.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> paths;
+    const std::filesystem::path root(folder);
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string relative = std::filesystem::relative(it->path(), root).string();
+        if (relative.rfind("Installcache", 0) == 0) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink()) {
+            paths[relative] = "link " + std::filesystem::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            paths[relative] = "folder";
+        } else {
+            paths[relative] = std::to_string(it->file_size()) + " " +
+                              md5OfFile(it->path().string()).value_or("unreadable");
+        }
+    }
+    return paths;
+}
+
+void copyTree(const std::string& from, const std::string& to) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(
+        from, to,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+// A prepared game folder, installed once as the case says, with the player's
+// own add-on settings beside what the tool placed, and the release record
+// saved for --local, so that runs need no server.
+struct PreparedGame {
+    PreparedGame(test::PackageRepo& repo, const std::string& firstRun) {
+        test::writeFile(game / "\\Gw2-64.exe", "game");
+        HttpClient client;
+        test::writeFile(
+            game / "\\Installcache\\data.txt",
+            client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body);
+        if (!firstRun.empty()) {
+            const Result first = runCli(firstRun + " --game '" + game.path() + "'", "/",
+                                        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+            EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+        }
+        test::writeFile(game / "\\addons\\arcdps\\arcdps.ini", "player's arcdps settings");
+        test::writeFile(game / "\\addons\\sct\\sct.json", "player's sct settings");
+        test::writeFile(game / "\\addons\\ReShade64\\MyPreset.ini", "player's preset");
+    }
+    test::TempDir game;
+};
+
+// Cuts the run short after each change it makes, in turn, and puts the folder
+// back: every time, the folder is exactly as it was before the run.
+int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared,
+                     const std::string& run) {
+    const auto before = snapshot(prepared.game.path());
+    test::TempDir work;
+    const std::string game = work / "\\game";
+    int points = 0;
+    for (int after = 1;; ++after) {
+        SCOPED_TRACE("cut after change " + std::to_string(after));
+        copyTree(prepared.game.path(), game);
+        const Result cut = runCli(run + " --game '" + game + "'", "/",
+                                  environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" +
+                                      " TERVALIS_TEST_CRASH_AFTER=" + std::to_string(after));
+        if (cut.exitCode != 99) {
+            EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+            break;
+        }
+        ++points;
+        const Result recovered = runCli("rollback --game '" + game + "'", "/");
+        EXPECT_EQ(recovered.exitCode, 0) << recovered.out << recovered.err;
+        EXPECT_NE(recovered.out.find("发现上次未完成的安装或卸载"), std::string::npos);
+        EXPECT_EQ(snapshot(game), before);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    return points;
+}
+
+// The standard packages, and SCT and d912pxy, whose d3d9.dll the release
+// names as current, so that a second install asks whether to reinstall it.
+void addCrashCasePackages(test::PackageRepo& repo) {
+    repo.addStandardPackages();
+    repo.addZip(1, "sct.zip", {{"d3d9_arcdps_sct.dll", "ext-1"}});
+    const std::string proxy = "d912pxy-d3d9";
+    repo.addZip(9, "d912pxy.zip",
+                {{"d912pxy/"},
+                 {"d912pxy/gw2addon_d912pxy.dll", "d912pxy"},
+                 {"d912pxy/dll/release/d3d9.dll", proxy},
+                 {"d912pxy/shaders/cache.bin", "shader cache"}});
+    Md5 digest;
+    digest.update(proxy.data(), proxy.size());
+    repo.addIndexLine("dxmd5 " + md5Text(digest.finish()));
+}
+
+TEST(CrashSafety, EveryCutInstallOrUninstallIsPutBack) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    repo.start();
+    const std::string dx9 = "install --local --yes --dx 0 --select 0,1,6,7,9,10";
+    struct Case {
+        std::string name;
+        std::string firstRun;
+        std::string run;
+    };
+    const std::vector<Case> cases = {
+        {"dx9 with d912pxy over dx11", "install --local --dx 1 --select 0,6,10", dx9},
+        {"dx9 again, d912pxy reinstalled", dx9, dx9},
+        {"uninstall", dx9, "uninstall"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparedGame prepared(repo, c.firstRun);
+        EXPECT_GT(sweepCrashPoints(repo, prepared, c.run), 10);
+    }
+}
+
+// A finished run is kept as the undo: rollback gives the earlier tree back
+// byte for byte, settings files included, and leaves what came later at paths
+// the run never touched.
+TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    const std::string install = "install --local --yes --dx 0 --select 0,6,10";
+    PreparedGame prepared(repo, "install --local --dx 1 --select 0,7");
+    const std::string game = prepared.game.path();
+    const auto beforeInstall = snapshot(game);
+    const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    const auto installed = snapshot(game);
+    test::writeFile(prepared.game / "\\addons\\arcdps\\arcdps.cbtlogs\\fight.zevtc", "later");
+
+    const Result dry = runCli("rollback --dry-run --game '" + game + "'", "/");
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_NE(dry.out.find("would put back: "), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("stays, not touched by that run: "), std::string::npos) << dry.out;
+    EXPECT_EQ(snapshot(game).size(), installed.size() + 2);
+
+    const Result undo = runCli("rollback --game '" + game + "'", "/");
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    auto expected = beforeInstall;
+    expected["addons/arcdps/arcdps.cbtlogs"] = "folder";
+    expected["addons/arcdps/arcdps.cbtlogs/fight.zevtc"] =
+        snapshot(game)["addons/arcdps/arcdps.cbtlogs/fight.zevtc"];
+    EXPECT_EQ(snapshot(game), expected);
+
+    const Result again = runCli("rollback --game '" + game + "'", "/");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("there is no last install or uninstall to undo"), std::string::npos)
+        << again.err;
+
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    const auto reinstalled = snapshot(game);
+    ASSERT_EQ(runCli("uninstall --game '" + game + "'", "/", env).exitCode, 0);
+    EXPECT_FALSE(platform::pathExists(prepared.game / "\\addons"));
+    ASSERT_EQ(runCli("rollback --game '" + game + "'", "/").exitCode, 0);
+    EXPECT_EQ(snapshot(game), reinstalled);
+    EXPECT_EQ(test::readFile(prepared.game / "\\addons\\arcdps\\arcdps.ini"),
+              "player's arcdps settings");
 }
 
 }  // namespace

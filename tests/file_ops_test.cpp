@@ -85,7 +85,7 @@ TEST_F(FileOpsTest, FileLinksAreNeitherFollowedNorWrittenThrough) {
         !test::makeFileLink(dir / "\\outside.txt", dir / "\\to")) {
         GTEST_SKIP() << "this system cannot make file links";
     }
-    copyFile(dir / "\\from", dir / "\\to");
+    copyFile(state, dir / "\\from", dir / "\\to");
     EXPECT_TRUE(deleteTree(state, dir / "\\tree"));
     EXPECT_FALSE(platform::pathExists(dir / "\\tree"));
     EXPECT_EQ(test::readFile(dir / "\\outside.txt"), "keep");
@@ -121,20 +121,20 @@ TEST_F(FileOpsTest, DeleteFileShowsTheNameOnOneLine) {
 TEST_F(FileOpsTest, CopyAndRenameNeverReplace) {
     test::writeFile(dir / "\\from", "new");
     test::writeFile(dir / "\\to", "old");
-    copyFile(dir / "\\from", dir / "\\to");
+    copyFile(state, dir / "\\from", dir / "\\to");
     EXPECT_EQ(test::readFile(dir / "\\to"), "old");
-    renameFile(dir / "\\from", dir / "\\to");
+    renameFile(state, dir / "\\from", dir / "\\to");
     EXPECT_EQ(test::readFile(dir / "\\to"), "old");
     EXPECT_EQ(test::readFile(dir / "\\from"), "new");
 
-    copyFile(dir / "\\from", dir / "\\copy");
+    copyFile(state, dir / "\\from", dir / "\\copy");
     EXPECT_EQ(test::readFile(dir / "\\copy"), "new");
-    renameFile(dir / "\\copy", dir / "\\renamed");
+    renameFile(state, dir / "\\copy", dir / "\\renamed");
     EXPECT_FALSE(platform::pathExists(dir / "\\copy"));
     EXPECT_EQ(test::readFile(dir / "\\renamed"), "new");
 
-    copyFile(dir / "\\absent", dir / "\\copy2");
-    renameFile(dir / "\\absent", dir / "\\copy2");
+    copyFile(state, dir / "\\absent", dir / "\\copy2");
+    renameFile(state, dir / "\\absent", dir / "\\copy2");
     EXPECT_FALSE(platform::pathExists(dir / "\\copy2"));
 }
 

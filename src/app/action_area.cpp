@@ -5,6 +5,7 @@
 #include "app/screen.h"
 #include "shell/action_area.h"
 #include "shell/action_buttons.h"
+#include "shell/recovery.h"
 
 namespace tervalis::app {
 
@@ -81,6 +82,21 @@ void buttons(Screen& screen) {
         }
         if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s", slot.tooltip);
+        }
+    }
+    if (showsUndoButton(screen.state, screen.jobs.anyChanging())) {
+        // Beside the last button when it fits, so the lines below stay in view.
+        const float width =
+            ImGui::CalcTextSize(kUndoLabel).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width) {
+            ImGui::NewLine();
+        }
+        if (ImGui::Button(kUndoLabel)) {
+            askToUndoLastRun(screen.state, [&screen](Job<bool> undo) { screen.jobs.undo = undo; });
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", kUndoTooltip);
         }
     }
 }

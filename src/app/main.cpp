@@ -12,7 +12,9 @@
 #include "platform/platform.h"
 #include "shell/actions.h"
 #include "shell/dialog_queue.h"
+#include "shell/recovery.h"
 #include "shell/startup_checks.h"
+#include "shell/window_closing.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -70,13 +72,25 @@ int main(int, char**) {
 
     checkVcRuntime(g_state);
     warnIfVcRuntimeTooOld(g_state);
+    // A run cut short last time is put back before anything else touches the folder.
+    recoverInterruptedRun(g_state);
     loadSettings(g_state, g_settings);
     app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,
                        platform::endProcess};
     screen.jobs.fetch = startReleaseFetch(g_state, screen.source);
 
     // Main loop
-    while (!glfwWindowShouldClose(window)) {
+    WindowClosing closing;
+    for (;;) {
+        if (glfwWindowShouldClose(window)) {
+            if (closing.closePressed(screen.jobs)) {
+                break;
+            }
+            glfwSetWindowShouldClose(window, GLFW_FALSE);
+        }
+        if (closing.stopped(screen.jobs, dialogs)) {
+            break;
+        }
         app::renderFrame(window, [&] {
             app::drawPanel(screen);
             app::drawDialogs(dialogs);

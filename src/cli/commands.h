@@ -15,6 +15,7 @@ int runExtract(const std::vector<std::string>& args);
 int runFetch(const std::vector<std::string>& args);
 int runInstall(const std::vector<std::string>& args);
 int runUninstall(const std::vector<std::string>& args);
+int runRollback(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
 // Prints "tervalis-cli: MESSAGE" on standard error and gives exit code 1.

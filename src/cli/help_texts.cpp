@@ -10,7 +10,8 @@ namespace {
 const char kExitCodes[] =
     "\n"
     "Exit codes: 0 done, 1 refused or failed, 2 wrong call, 3 another install or\n"
-    "uninstall is using the game folder.\n";
+    "uninstall is using the game folder; 130 and 143 stopped by Ctrl+C or a\n"
+    "termination signal, with the game folder put back as it was.\n";
 
 const char kUsage[] =
     "Usage: tervalis-cli COMMAND [ARGS]\n"
@@ -18,6 +19,7 @@ const char kUsage[] =
     "Commands:\n"
     "  install     download, verify and install the selected add-ons\n"
     "  uninstall   remove every add-on the installer places\n"
+    "  rollback    put back what the last install or uninstall changed\n"
     "  fetch       read the latest release record and print it as JSON\n"
     "  md5         print the MD5 digest of a file\n"
     "  extract     extract a ZIP archive beneath a folder\n"
@@ -62,6 +64,23 @@ const char kUninstall[] =
     "Example:\n"
     "  tervalis-cli uninstall --game \"/games/Guild Wars 2\"\n";
 
+const char kRollback[] =
+    "Usage: tervalis-cli rollback [--game DIR] [--dry-run]\n"
+    "\n"
+    "Puts the game folder back as it was before the last install, uninstall or\n"
+    "removal of the addons folder, byte for byte for every path that run touched,\n"
+    "the add-ons' own settings included. What that run kept aside is in\n"
+    "DIR/Installcache/rb until the next run or a rollback. Paths the run did not\n"
+    "touch (a log the game wrote since, a preset added by hand) stay. A run that was\n"
+    "cut short (a crash, a kill) is put back first, by any install, uninstall or\n"
+    "rollback.\n"
+    "\n"
+    "  --game DIR   the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "  --dry-run    list what would be put back, removed, or left as it is\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli rollback --game \"/games/Guild Wars 2\" --dry-run\n";
+
 const char kFetch[] =
     "Usage: tervalis-cli fetch [--game DIR] [--local]\n"
     "\n"
@@ -100,8 +119,9 @@ std::string usageText() {
 
 std::optional<std::string> commandHelp(const std::string& command) {
     static const std::map<std::string, const char*> kHelp = {
-        {"install", kInstall}, {"uninstall", kUninstall}, {"fetch", kFetch},
-        {"md5", kMd5},         {"extract", kExtract},
+        {"install", kInstall},   {"uninstall", kUninstall},
+        {"rollback", kRollback}, {"fetch", kFetch},
+        {"md5", kMd5},           {"extract", kExtract},
     };
     const auto found = kHelp.find(command);
     if (found == kHelp.end()) {

@@ -1,5 +1,7 @@
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "shell/action_area.h"
 #include "shell/actions.h"
 #include "shell/install_flow.h"
+#include "shell/recovery.h"
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 
@@ -236,6 +239,39 @@ int installErrors(const InstallFlowResult& result) {
     return result.downloads.errors() + (result.install ? result.install->failedCount() : 0);
 }
 
+// A test can cut a run short after N changes to the game folder:
+// TERVALIS_TEST_CRASH_AFTER=N; and can have the fixed pauses pass at once:
+// TERVALIS_TEST_NO_PAUSES=1.
+std::uint64_t crashPointFromEnvironment() {
+    const char* setting = std::getenv("TERVALIS_TEST_CRASH_AFTER");
+    return setting == nullptr ? 0 : std::strtoull(setting, nullptr, 10);
+}
+
+void pausesFromEnvironment() {
+    if (std::getenv("TERVALIS_TEST_NO_PAUSES") != nullptr) {
+        platform::setPauseFunction([](int) {});
+    }
+}
+
+// Waits for a job, asking it to stop at Ctrl+C or a termination signal: it
+// then puts the game folder back before it ends. The exit code of the signal,
+// or nothing when the job ended by itself.
+template <typename Result>
+std::optional<int> waitForJob(const Job<Result>& job, const std::function<void()>& eachWhile) {
+    bool asked = false;
+    while (!job.waitFor(std::chrono::milliseconds(50))) {
+        eachWhile();
+        if (!asked && platform::interruption() != 0) {
+            job.requestStop();
+            asked = true;
+        }
+    }
+    if (asked || platform::interruption() != 0) {
+        return platform::interruption();
+    }
+    return std::nullopt;
+}
+
 // A test can make a step throw: TERVALIS_TEST_FAULT=step:bad_alloc or step:runtime_error.
 JobFaults faultsFromEnvironment() {
     const char* setting = std::getenv("TERVALIS_TEST_FAULT");
@@ -275,6 +311,9 @@ int runInstall(const std::vector<std::string>& args) {
         progress.update();
         return *refused;
     }
+    pausesFromEnvironment();
+    platform::watchInterrupts();
+    recoverInterruptedRun(state);
     // The release record first: without it there is nothing to install from,
     // and nothing in the game folder has been touched.
     const bool haveRecord = readReleaseRecord(state, request.local);
@@ -295,6 +334,7 @@ int runInstall(const std::vector<std::string>& args) {
     }
     InstallFlowOptions options;
     options.faults = faultsFromEnvironment();
+    options.crashAfterChanges = crashPointFromEnvironment();
     LockRefusal refusal = LockRefusal::InUse;
     const auto job = startInstall(state, store, request.troubleshoot, options, &refusal);
     if (!job) {
@@ -302,14 +342,20 @@ int runInstall(const std::vector<std::string>& args) {
         return refusal == LockRefusal::InUse ? kFolderInUse : 1;
     }
     const int items = selectedRows(state);
-    while (!job->waitFor(std::chrono::milliseconds(50))) {
-        progress.update();
-    }
+    const auto interrupted = waitForJob(*job, [&progress] { progress.update(); });
     const InstallFlowResult result = job->wait();
     progress.finish(items, installErrors(result));
+    if (interrupted) {
+        std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
+        return *interrupted;
+    }
     if (result.error) {
         std::cerr << "tervalis-cli: install: stopped by an unexpected error: "
                   << forTerminal(*result.error) << '\n';
+    }
+    if (result.install && result.install->failedCount() > 0) {
+        std::cerr << "tervalis-cli: install: `tervalis-cli rollback` puts back what this run "
+                     "changed\n";
     }
     return result.succeeded() ? 0 : 1;
 }
@@ -326,19 +372,61 @@ int runUninstall(const std::vector<std::string>& args) {
         printer.printNew();
         return *refused;
     }
+    pausesFromEnvironment();
+    platform::watchInterrupts();
+    recoverInterruptedRun(state);
     LockRefusal refusal = LockRefusal::InUse;
-    const auto job = startUninstall(state, faultsFromEnvironment(), &refusal);
+    const auto job =
+        startUninstall(state, {faultsFromEnvironment(), crashPointFromEnvironment()}, &refusal);
     if (!job) {
         printer.printNew();
         return refusal == LockRefusal::InUse ? kFolderInUse : 1;
     }
+    const auto interrupted = waitForJob(*job, [&printer] { printer.printNew(); });
     const UninstallResult result = job->wait();
     printer.printNew();
+    if (interrupted) {
+        std::cerr << "tervalis-cli: uninstall: stopped; the game folder is as it was before\n";
+        return *interrupted;
+    }
     if (result.error) {
         std::cerr << "tervalis-cli: uninstall: stopped by an unexpected error: "
                   << forTerminal(*result.error) << '\n';
         return 1;
     }
+    return 0;
+}
+
+int runRollback(const std::vector<std::string>& args) {
+    std::string error;
+    const auto arguments = parseArguments(args, {"--game"}, {"--dry-run"}, error);
+    if (!arguments) {
+        return usageError("rollback: " + error);
+    }
+    AppState& state = *new AppState();
+    LogPrinter printer(state);
+    if (const auto refused = openGameFolder(state, *arguments)) {
+        printer.printNew();
+        return *refused;
+    }
+    if (recoverInterruptedRun(state) != Recovery::Nothing) {
+        printer.printNew();
+        return 0;
+    }
+    const bool dryRun = arguments->has("--dry-run");
+    const auto report = undoLastRun(state, dryRun);
+    printer.printNew();
+    if (!report) {
+        return failure("rollback: there is no last install or uninstall to undo");
+    }
+    const auto list = [](const char* what, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            std::cout << what << forTerminal(path) << '\n';
+        }
+    };
+    list(dryRun ? "would put back: " : "put back: ", report->restored);
+    list(dryRun ? "would remove: " : "removed: ", report->removed);
+    list("stays, not touched by that run: ", report->untouched);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "install/file_ops.h"
 
 #include "platform/platform.h"
+#include "state/run_journal.h"
 
 namespace tervalis {
 
@@ -8,6 +9,13 @@ bool deleteTree(AppState& state, const std::string& folder) {
     // An empty path would become the root of the file system.
     if (folder.empty()) {
         return false;
+    }
+    if (state.journal != nullptr) {
+        std::string trimmed = folder;
+        while (trimmed.size() > 1 && trimmed.back() == platform::kSeparator) {
+            trimmed.pop_back();
+        }
+        return state.journal->removeTree(trimmed);
     }
     if (platform::isLink(folder)) {
         platform::removeLink(folder);
@@ -39,15 +47,34 @@ bool deleteTree(AppState& state, const std::string& folder) {
     return true;
 }
 
-void renameFile(const std::string& from, const std::string& to) {
-    if (platform::pathExists(from) && !platform::pathExists(to)) {
+void renameFile(AppState& state, const std::string& from, const std::string& to) {
+    if (!platform::pathExists(from) || platform::pathExists(to)) {
+        return;
+    }
+    if (state.journal != nullptr) {
+        state.journal->rename(from, to);
+    } else {
         platform::renameNoReplace(from, to);
     }
 }
 
-void copyFile(const std::string& from, const std::string& to) {
-    if (platform::pathExists(from)) {
-        platform::copyFileNoOverwrite(from, to);
+void copyFile(AppState& state, const std::string& from, const std::string& to) {
+    if (!platform::pathExists(from) || platform::pathExists(to) || platform::isLink(to)) {
+        return;
+    }
+    if (state.journal != nullptr && !state.journal->clearForWrite(to)) {
+        return;
+    }
+    // Written whole under another name first: a copy cut short never stands
+    // under the name the game loads.
+    const std::string part = to + kPartSuffix;
+    platform::removeFile(part);
+    if (platform::copyFileNoOverwrite(from, part) && platform::renameNoReplace(part, to)) {
+        if (state.journal != nullptr) {
+            state.journal->changed();
+        }
+    } else {
+        platform::removeFile(part);
     }
 }
 

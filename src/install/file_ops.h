@@ -11,8 +11,9 @@ namespace tervalis {
 // removed, never followed.
 bool deleteTree(AppState& state, const std::string& folder);
 // Renames only when `from` exists and `to` does not. Silent.
-void renameFile(const std::string& from, const std::string& to);
-// Copies when `from` exists, never over an existing `to`. Silent.
-void copyFile(const std::string& from, const std::string& to);
+void renameFile(AppState& state, const std::string& from, const std::string& to);
+// Copies when `from` exists, never over an existing `to`, under a temporary
+// name first. Silent.
+void copyFile(AppState& state, const std::string& from, const std::string& to);
 
 }  // namespace tervalis

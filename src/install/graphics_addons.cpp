@@ -33,7 +33,7 @@ const char* profileSource(std::int32_t profile) {
 
 void copyProfile(AppState& state, const std::string& target) {
     if (const char* source = profileSource(state.d912pxyProfile)) {
-        copyFile(gamePath(state, source), target);
+        copyFile(state, gamePath(state, source), target);
     }
 }
 
@@ -107,7 +107,7 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
         done = installLauncherD3d9(state) && done;
     }
     const std::string proxy = gamePath(state, "\\bin64\\d3d9.dll");
-    copyFile(gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
+    copyFile(state, gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
     platform::pause(100);
     reportD912pxy(state, done && platform::pathExists(proxy), result);
 }
@@ -115,7 +115,7 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
 // ReShade as a loader add-on; its extraction failure counts only in DX11.
 bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallResult& result) {
     const std::string folder = gamePath(state, kReshadeFolder);
-    createDirectories(folder);
+    createDirectories(state, folder);
     const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
@@ -156,7 +156,8 @@ bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement
     }
     platform::pause(placement.extractPause);
     const std::string target = gamePath(state, placement.renameTo);
-    renameFile(gamePath(state, std::string(placement.extractInto) + "\\gw2addon_ReShade64.dll"),
+    renameFile(state,
+               gamePath(state, std::string(placement.extractInto) + "\\gw2addon_ReShade64.dll"),
                target);
     platform::pause(placement.renamePause);
     return extracted && platform::pathExists(target);
@@ -232,7 +233,7 @@ void installSweetFx(AppState& state, InstallResult& result) {
         result.fail(state.plugins[kSweetFx].displayName);
     }
     platform::pause(200);
-    renameFile(folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
+    renameFile(state, folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
     platform::pause(200);
     reportCheck(state, result,
                 extracted && platform::pathExists(folder + sep + "d3d9.dll") &&
@@ -249,7 +250,7 @@ void installReshadeTroubleshoot(AppState& state, InstallResult& result) {
         result.fail(state.plugins[kReshade].displayName);
     }
     platform::pause(200);
-    const bool found = waitForRenamedFile(gamePath(state, "\\gw2addon_ReShade64.dll"),
+    const bool found = waitForRenamedFile(state, gamePath(state, "\\gw2addon_ReShade64.dll"),
                                           gamePath(state, "\\dxgi.dll"));
     reportItem(state, result, extracted && found, row);
 }

@@ -47,11 +47,11 @@ void prepareFolders(AppState& state) {
     cleanupFiles(state);
     for (const char* folder :
          {"\\bin64", "\\addons", "\\addons\\arcdps", "\\addons\\sct", "\\addons\\sct\\fonts"}) {
-        createDirectories(gamePath(state, folder));
+        createDirectories(state, gamePath(state, folder));
     }
     appendLog(state, "创建临时目录");
-    createDirectories(gamePath(state, kConfigFolder));
-    createDirectories(gamePath(state, "\\addons\\chajian"));
+    createDirectories(state, gamePath(state, kConfigFolder));
+    createDirectories(state, gamePath(state, "\\addons\\chajian"));
 }
 
 // A configuration package that did not arrive whole counts as one failed item.
@@ -78,7 +78,7 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
     }
     platform::pause(200);
     if (position == kArcdps) {
-        renameFile(gamePath(state, "\\addons\\arcdps\\d3d9.dll"),
+        renameFile(state, gamePath(state, "\\addons\\arcdps\\d3d9.dll"),
                    gamePath(state, "\\addons\\arcdps\\gw2addon_arcdps.dll"));
     }
     const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
@@ -88,7 +88,7 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
 void installWrapper(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kWrapper];
     const std::string folder = gamePath(state, "\\addons\\d3d9_wrapper");
-    createDirectories(folder);
+    createDirectories(state, folder);
     const bool extracted = extractZip(state, packagePath(state, row), folder);
     if (!extracted) {
         appendLog(state, "dps包装插件文件解压失败!");
@@ -182,16 +182,16 @@ void installLoader(AppState& state, InstallResult& result) {
     bool launcherExtracted = true;
     if (dx11) {
         for (const LoaderFile& file : kDx11LoaderFiles) {
-            copyFile(gamePath(state, file.source), gamePath(state, file.target));
+            copyFile(state, gamePath(state, file.source), gamePath(state, file.target));
         }
     } else {
-        copyFile(gamePath(state, kDx9LoaderFiles[0].source),
+        copyFile(state, gamePath(state, kDx9LoaderFiles[0].source),
                  gamePath(state, kDx9LoaderFiles[0].target));
         if (!state.overseasClient) {
             launcherExtracted = installLauncherD3d9(state);
         }
     }
-    copyFile(gamePath(state, kAddonLoader.source), gamePath(state, kAddonLoader.target));
+    copyFile(state, gamePath(state, kAddonLoader.source), gamePath(state, kAddonLoader.target));
     platform::pause(200);
     bool inPlace = launcherExtracted;
     if (dx11) {
@@ -251,10 +251,10 @@ bool waitForFile(const std::string& path, const std::function<void()>& action) {
     return false;
 }
 
-bool waitForRenamedFile(const std::string& from, const std::string& to) {
+bool waitForRenamedFile(AppState& state, const std::string& from, const std::string& to) {
     return waitForFile(to, [&] {
         if (platform::pathExists(from)) {
-            renameFile(from, to);
+            renameFile(state, from, to);
         }
     });
 }
@@ -265,10 +265,10 @@ bool deployConfigFiles(AppState& state) {
         const std::string source = gamePath(state, file.source);
         const std::string target = gamePath(state, file.target);
         if (!platform::pathExists(target)) {
-            copyFile(source, target);
+            copyFile(state, source, target);
         } else if (isRefreshedFile(file.target)) {
             deleted = deleteFile(state, target) && deleted;
-            copyFile(source, target);
+            copyFile(state, source, target);
         }
     }
     return deleteFile(state, gamePath(state, "\\addons\\sct\\sct.ini")) && deleted;
@@ -281,7 +281,7 @@ bool installLauncherD3d9(AppState& state) {
         appendLog(state, "专用调用文件解压失败!");
     }
     platform::pause(100);
-    renameFile(gamePath(state, "\\wgd3d9.dll"), gamePath(state, "\\d3d9.dll"));
+    renameFile(state, gamePath(state, "\\wgd3d9.dll"), gamePath(state, "\\d3d9.dll"));
     platform::pause(100);
     return extracted;
 }
@@ -318,8 +318,8 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        const bool found =
-            waitForRenamedFile(gamePath(state, "\\d3d9.dll"), gamePath(state, "\\d3d11.dll"));
+        const bool found = waitForRenamedFile(state, gamePath(state, "\\d3d9.dll"),
+                                              gamePath(state, "\\d3d11.dll"));
         reportItem(state, result, extracted && found, arcdps);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {

@@ -19,7 +19,7 @@ bool deployConfigFiles(AppState& state);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
 // Waits for `to`, renaming `from` to it in each attempt while `from` is there.
-bool waitForRenamedFile(const std::string& from, const std::string& to);
+bool waitForRenamedFile(AppState& state, const std::string& from, const std::string& to);
 // False when the launcher package could not be extracted.
 bool installLauncherD3d9(AppState& state);
 // The closing check of an item: its line and a progress step when it passed,

@@ -13,6 +13,7 @@
 #include "install/zip_read_cache.h"
 #include "install/zip_safety.h"
 #include "platform/platform.h"
+#include "state/run_journal.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -34,7 +35,8 @@ struct EntryInfo {
 // however many entries lie beneath it.
 class Folders {
   public:
-    explicit Folders(const std::string& root) : rootReal_(platform::realPath(root)) {
+    Folders(AppState& state, const std::string& root)
+        : state_(state), rootReal_(platform::realPath(root)) {
         known_.insert(withoutSeparators(root));
     }
 
@@ -54,8 +56,12 @@ class Folders {
         }
         for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
             const std::string prefix = path.substr(0, *end);
-            if (platform::pathExists(prefix) ? !insideRoot(prefix)
-                                             : !platform::makeDirectory(prefix)) {
+            if (platform::pathExists(prefix)) {
+                if (!insideRoot(prefix)) {
+                    return false;
+                }
+            } else if (!(state_.journal != nullptr ? state_.journal->makeFolder(prefix)
+                                                   : platform::makeDirectory(prefix))) {
                 return false;
             }
             known_.insert(prefix);
@@ -79,6 +85,7 @@ class Folders {
         return path;
     }
 
+    AppState& state_;
     std::optional<std::string> rootReal_;
     std::unordered_set<std::string> known_;
 };
@@ -163,9 +170,11 @@ std::optional<EntryInfo> readEntryInfo(unzFile zip) {
     return entry;
 }
 
-// Writes the current entry's data to `path`. A partial file is removed, so a
-// damaged entry never leaves a file that a later existence check would accept.
-bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, EntryInfo& entry) {
+// Writes the current entry's data to `path`, whole under a temporary name
+// first: a damaged entry, or a run cut short, never leaves a partial file under
+// a name that a later existence check, or the game's loader, would accept.
+bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::string& path,
+                EntryInfo& entry) {
     // Opened raw, the entry gives its local header's extra field and where its data starts.
     if (!entry.supportedMethod || unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
         return false;
@@ -180,9 +189,17 @@ bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, Ent
     }
     const std::uint64_t offset = unzGetCurrentFileZStreamPos64(zip);
     unzCloseCurrentFile(zip);
+    // A read-only file of that name is never written over, moved aside or not.
+    const bool cleared = state.journal != nullptr
+                             ? state.journal->clearForWrite(path)
+                             : !(platform::pathExists(path) && platform::refusesWriting(path));
+    if (!cleared) {
+        return false;
+    }
+    const std::string part = path + kPartSuffix;
     // Read-only comes last, with the times: the file must be written first.
     std::FILE* out =
-        platform::openForReplace(path, entry.attributes & ~std::uint32_t{platform::kReadOnly});
+        platform::openForReplace(part, entry.attributes & ~std::uint32_t{platform::kReadOnly});
     if (out == nullptr) {
         return false;
     }
@@ -193,17 +210,24 @@ bool writeEntry(unzFile zip, EntryDataReader& data, const std::string& path, Ent
     if (std::fclose(out) != 0) {
         ok = false;
     }
+    if (ok) {
+        platform::setFileTimes(part, entry.times);
+        platform::setFileAttributes(part, entry.attributes);
+        ok = platform::renameReplace(part, path);
+    }
     if (!ok) {
-        platform::removeFile(path);
+        platform::setFileAttributes(part, 0);
+        platform::removeFile(part);
         return false;
     }
-    platform::setFileTimes(path, entry.times);
-    platform::setFileAttributes(path, entry.attributes);
+    if (state.journal != nullptr) {
+        state.journal->changed();
+    }
     return true;
 }
 
-bool extractEntry(unzFile zip, EntryDataReader& data, const std::string& root, Folders& folders,
-                  EntryInfo& entry, const std::string& shownName) {
+bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::string& root,
+                  Folders& folders, EntryInfo& entry, const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
     if (!relative) {
         return false;
@@ -219,7 +243,55 @@ bool extractEntry(unzFile zip, EntryDataReader& data, const std::string& root, F
     if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
         return false;
     }
-    return writeEntry(zip, data, path, entry);
+    return writeEntry(state, zip, data, path, entry);
+}
+
+// Every folder from beneath the root down to `folder`, outermost first.
+void addFolderChain(const std::string& root, const std::string& folder,
+                    std::vector<std::string>& folders, std::unordered_set<std::string>& seen) {
+    for (std::size_t cut = folder.find(platform::kSeparator, root.size());;
+         cut = folder.find(platform::kSeparator, cut + 1)) {
+        const std::string prefix = folder.substr(0, cut);
+        if (prefix.size() > root.size() && seen.insert(prefix).second) {
+            folders.push_back(prefix);
+        }
+        if (cut == std::string::npos) {
+            return;
+        }
+    }
+}
+
+// The run's journal learns every path the archive will write before the
+// first is written: one batch, read from the central directory.
+void planArchive(AppState& state, unzFile zip, ZPOS64_T entries, const std::string& root) {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::unordered_set<std::string> seen;
+    for (ZPOS64_T index = 0; index < entries; ++index) {
+        const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+        const auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
+        if (!entry) {
+            break;
+        }
+        const auto relative = relativeOutputPath(sanitizeEntryName(entry->rawName));
+        if (!relative || relative->empty()) {
+            continue;
+        }
+        std::string path = root + *relative;
+        while (path.size() > root.size() && path.back() == platform::kSeparator) {
+            path.pop_back();
+        }
+        if ((entry->attributes & kDirectoryAttribute) != 0) {
+            addFolderChain(root, path, folders, seen);
+            continue;
+        }
+        const auto cut = path.find_last_of(platform::kSeparator);
+        if (cut != std::string::npos && cut >= root.size()) {
+            addFolderChain(root, path.substr(0, cut), folders, seen);
+        }
+        files.push_back(path);
+    }
+    state.journal->planWrites(files, folders);
 }
 
 // minizip refuses an archive without entries; such an archive is only its
@@ -268,7 +340,10 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
         reportFailedEntry(state, archive);
         ok = false;
     }
-    Folders folders(root);
+    if (ok && state.journal != nullptr) {
+        planArchive(state, zip, global.number_entry, root);
+    }
+    Folders folders(state, root);
     EntryDataReader data(archive);
     for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
@@ -279,7 +354,7 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
             break;
         }
         const std::string name = sanitizeEntryName(entry->rawName);
-        if (!extractEntry(zip, data, root, folders, *entry, name)) {
+        if (!extractEntry(state, zip, data, root, folders, *entry, name)) {
             reportFailedEntry(state, name);
             ok = false;
         }

@@ -55,6 +55,16 @@ bool askYesNo(const std::string& caption, const std::string& text) {
     return dialogHandler().askYesNo(caption, text);
 }
 
+void askYesNoThen(const std::string& caption, const std::string& text,
+                  std::function<void(bool yes)> then) {
+    const DialogHandler handler = dialogHandler();
+    if (handler.askYesNoThen) {
+        handler.askYesNoThen(caption, text, std::move(then));
+        return;
+    }
+    then(handler.askYesNo(caption, text));
+}
+
 void setPauseFunction(std::function<void(int)> pauseFunction) {
     std::lock_guard<std::mutex> lock(handlerMutex());
     currentPause() = std::move(pauseFunction);

@@ -57,6 +57,13 @@ bool copyFileNoOverwrite(const std::string& from, const std::string& to);
 bool renameNoReplace(const std::string& from, const std::string& to);
 // Renames, atomically replacing `to` when it exists.
 bool renameReplace(const std::string& from, const std::string& to);
+// True when the system would refuse to delete the file although its folder
+// allows it: Windows's read-only attribute. A rename is no licence to do it.
+bool refusesDeletion(const std::string& path);
+// True when an existing file may not be written over by this user.
+bool refusesWriting(const std::string& path);
+// Writes what the stream holds through to the disk.
+bool flushToDisk(std::FILE* stream);
 
 enum class EntryKind { File, Directory, Link };
 struct DirEntry {
@@ -146,6 +153,11 @@ struct DialogHandler {
     std::function<void(const std::string& caption, const std::string& text,
                        std::function<void()> after)>
         messageThen;
+    // A question whose answer comes later, to `then`, when the player clicks;
+    // when unset, askYesNo runs, then `then`.
+    std::function<void(const std::string& caption, const std::string& text,
+                       std::function<void(bool yes)> then)>
+        askYesNoThen;
 };
 void setDialogHandler(DialogHandler handler);
 DialogHandler nativeDialogHandler();
@@ -154,6 +166,17 @@ void showMessageBox(const std::string& caption, const std::string& text);
 void showMessageBoxThen(const std::string& caption, const std::string& text,
                         std::function<void()> after);
 bool askYesNo(const std::string& caption, const std::string& text);
+// Asks, and hands the answer to `then` once the player has given it: the
+// drawing thread asks so without waiting for its own next frame.
+void askYesNoThen(const std::string& caption, const std::string& text,
+                  std::function<void(bool yes)> then);
+
+// Ctrl+C, a termination signal or, on Windows, the console being closed: once
+// watched, interruption() gives the exit code the program should end with
+// (130 for Ctrl+C, 143 for the others), 0 while none came. The program then
+// has a few seconds to put things in order before a closing console ends it.
+void watchInterrupts();
+int interruption();
 
 // Fixed pauses; tests install a recorder that returns at once.
 void setPauseFunction(std::function<void(int milliseconds)> pause);

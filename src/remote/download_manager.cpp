@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "state/md5.h"
+#include "state/run_journal.h"
 
 namespace tervalis {
 
@@ -17,11 +18,11 @@ constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 // Fetches the row's file on this thread and checks it; true when the row ended
 // the run in order.
 bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& path,
-                         const DownloadLimits& limits) {
+                         const DownloadLimits& limits, const StopToken& stop) {
     row.downloading = true;
     row.downloadFailed = false;
     row.downloadDone = false;
-    const bool transferred = downloadOne(state, row, limits);
+    const bool transferred = downloadOne(state, row, limits, stop);
     row.downloadFailed = !transferred;
     row.downloadDone = true;
     appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
@@ -81,7 +82,7 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
             appendLog(state, row.displayName + "文件未发现开始下载文件");
             need = true;
         }
-        if (need && !row.downloading && !downloadAndCheckRow(state, row, path, limits)) {
+        if (need && !row.downloading && !downloadAndCheckRow(state, row, path, limits, stop)) {
             result.failedRows.push_back(position);
         }
     }
@@ -92,7 +93,8 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
     return result;
 }
 
-bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits) {
+bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits,
+                 const StopToken& stop) {
     const std::string path = packagePath(state, row);
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
@@ -113,9 +115,13 @@ bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits
         HttpClient client;
         ok = client.download(
             url, out,
-            [&row, size](std::uint64_t received) {
+            [&row, size, &stop](std::uint64_t received) {
                 row.progress =
                     size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
+                // Thrown out of the transfer's callback, this ends the transfer.
+                if (stop.requested()) {
+                    throw RunStopped{};
+                }
             },
             transfer);
     } catch (...) {

@@ -37,7 +37,8 @@ void prepareDownloadRun(AppState& state);
 DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
                            const DownloadLimits& limits = {});
 // Fetches one row's package into the cache folder; false when the transfer
-// failed or the cache file could not be written.
-bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {});
+// failed, was stopped, or the cache file could not be written.
+bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {},
+                 const StopToken& stop = {});
 
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
+#include "shell/journaled_run.h"
 #include "state/folder_guard.h"
 #include "state/game_folder_lock.h"
 
@@ -56,7 +57,8 @@ void deleteAddonsFolder(AppState& state) {
     appendLog(state, "开始删除addons目录");
     const std::string folder = gamePath(state, "\\addons");
     if (platform::pathExists(folder)) {
-        deleteTree(state, folder);
+        // Kept aside like an uninstall's, so that the undo can bring it back.
+        runJournaled(state, "delete-addons", {}, [&] { deleteTree(state, folder); });
     }
 }
 

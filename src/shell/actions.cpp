@@ -5,11 +5,12 @@
 
 #include "install/cleanup.h"
 #include "remote/release_client.h"
+#include "shell/journaled_run.h"
 #include "state/folder_guard.h"
 
 namespace tervalis {
 
-std::optional<Job<UninstallResult>> startUninstall(AppState& state, const JobFaults& faults,
+std::optional<Job<UninstallResult>> startUninstall(AppState& state, const UninstallOptions& options,
                                                    LockRefusal* refusal) {
     auto lock = GameFolderLock::take(state, refusal);
     if (!lock || refuseOutsideLink(state, refusal)) {
@@ -18,12 +19,22 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const JobFau
     appendLog(state, "开始卸载插件");
     state.uninstalling = true;
     auto held = std::make_shared<GameFolderLock>(std::move(*lock));
-    auto run = [&state, held, faults](const StopToken&) {
-        faults.reach("uninstall");
-        uninstallPlugins(state);
-        showMessage("卸载完毕!", "您现在可以关闭程序或者重新安装插件!");
+    auto run = [&state, held, options](const StopToken& stop) {
+        const JournaledRun changes =
+            runJournaled(state, "uninstall", {options.crashAfterChanges, stop}, [&] {
+                options.faults.reach("uninstall");
+                uninstallPlugins(state);
+            });
         held->release();
-        return UninstallResult{};
+        UninstallResult result;
+        if (changes == JournaledRun::Done) {
+            showMessage("卸载完毕!", "您现在可以关闭程序或者重新安装插件!");
+        } else if (changes == JournaledRun::Stopped) {
+            result.stopped = true;
+        } else {
+            result.error = "无法写入Installcache\\journal.txt";
+        }
+        return result;
     };
     return startJob<UninstallResult>(
         state, "卸载插件", std::move(run), [](const std::string& error) {

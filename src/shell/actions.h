@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "remote/remote_source.h"
@@ -14,12 +15,21 @@ namespace tervalis {
 struct UninstallResult {
     // The text of the error that ended the uninstall early, when one did.
     std::optional<std::string> error;
+    // Asked to stop: the folder was put back as it was.
+    bool stopped = false;
+};
+
+struct UninstallOptions {
+    JobFaults faults;
+    // A test's way to cut the run short after this many changes (0: never).
+    std::uint64_t crashAfterChanges = 0;
 };
 
 // The uninstall button: its steps, then the uninstall as a job that holds the
 // game folder until its closing box is answered. Nothing when another run
 // holds the game folder, or a folder it deletes from leads out of it.
-std::optional<Job<UninstallResult>> startUninstall(AppState& state, const JobFaults& faults = {},
+std::optional<Job<UninstallResult>> startUninstall(AppState& state,
+                                                   const UninstallOptions& options = {},
                                                    LockRefusal* refusal = nullptr);
 
 // "开始获取api数据", fetchStatus back to 0, then the fetch as a job. The fetch

@@ -16,7 +16,11 @@ platform::DialogHandler DialogQueue::handler() {
     };
     handler.messageThen = [this](const std::string& caption, const std::string& text,
                                  std::function<void()> after) {
-        ask(caption, text, false, std::move(after));
+        ask(caption, text, false, [after = std::move(after)](bool) { after(); });
+    };
+    handler.askYesNoThen = [this](const std::string& caption, const std::string& text,
+                                  std::function<void(bool)> then) {
+        ask(caption, text, true, std::move(then));
     };
     return handler;
 }
@@ -25,13 +29,13 @@ platform::DialogHandler DialogQueue::handler() {
 // a question cannot be answered before the caller needs it, so it is No, which
 // keeps whatever is in place.
 bool DialogQueue::ask(const std::string& caption, const std::string& text, bool question,
-                      std::function<void()> after) {
+                      std::function<void(bool)> after) {
     auto pending = std::make_shared<Pending>();
     pending->request.caption = caption;
     pending->request.text = text;
     pending->request.question = question;
     const bool drawing = std::this_thread::get_id() == drawingThread_;
-    if (drawing && question) {
+    if (drawing && question && !after) {
         return false;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -45,7 +49,7 @@ bool DialogQueue::ask(const std::string& caption, const std::string& text, bool 
     answered_.wait(lock, [&] { return pending->answered; });
     lock.unlock();
     if (after) {
-        after();
+        after(pending->yes);
     }
     return pending->yes;
 }
@@ -59,7 +63,8 @@ std::optional<DialogQueue::Request> DialogQueue::front() const {
 }
 
 void DialogQueue::answerFront(bool yes) {
-    std::function<void()> after;
+    std::function<void(bool)> after;
+    bool answer = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pending_.empty()) {
@@ -69,11 +74,18 @@ void DialogQueue::answerFront(bool yes) {
         pending_.pop_front();
         closed->answered = true;
         closed->yes = closed->request.question && yes;
+        answer = closed->yes;
         after = std::move(closed->after);
     }
     answered_.notify_all();
     if (after) {
-        after();
+        after(answer);
+    }
+}
+
+void DialogQueue::answerAllAsClosed() {
+    while (front()) {
+        answerFront(false);
     }
 }
 

@@ -36,16 +36,18 @@ class DialogQueue {
     // The user closed the front box (`yes` answers a question; a message ignores
     // it): its waiter resumes and its follow-up runs on the calling thread.
     void answerFront(bool yes);
+    // Every box closed as closing the window closes it: questions answered No.
+    void answerAllAsClosed();
 
   private:
     struct Pending {
         Request request;
         bool answered = false;
         bool yes = false;
-        std::function<void()> after;
+        std::function<void(bool yes)> after;
     };
     bool ask(const std::string& caption, const std::string& text, bool question,
-             std::function<void()> after);
+             std::function<void(bool yes)> after);
 
     const std::thread::id drawingThread_;
     mutable std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "install/install_pipeline.h"
+#include "shell/journaled_run.h"
 #include "state/folder_guard.h"
 #include "state/support_groups.h"
 
@@ -22,6 +23,10 @@ class InstallHold {
     InstallHold(const InstallHold&) = delete;
     InstallHold& operator=(const InstallHold&) = delete;
     ~InstallHold() { release(); }
+
+    // The journal is closed and the work's result known: another run may start,
+    // while the screen still shows this one until its closing box is answered.
+    void releaseLock() { lock_.release(); }
 
     void release() {
         lock_.release();
@@ -77,9 +82,19 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             hold->release();
             return result;
         }
-        options.faults.reach("install");
-        result.install =
-            state.troubleshootInstall ? installPluginsTroubleshoot(state) : installPlugins(state);
+        const auto changes = runJournaled(state, "install", {options.crashAfterChanges, stop}, [&] {
+            options.faults.reach("install");
+            result.install = state.troubleshootInstall ? installPluginsTroubleshoot(state)
+                                                       : installPlugins(state);
+        });
+        if (changes != JournaledRun::Done) {
+            result.stopped = changes == JournaledRun::Stopped;
+            if (changes == JournaledRun::NoJournal) {
+                result.error = "无法写入Installcache\\journal.txt";
+            }
+            return result;
+        }
+        hold->releaseLock();
         reportInstallResult(state, *result.install);
         hold->release();
         return result;

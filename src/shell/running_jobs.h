@@ -14,10 +14,23 @@ struct RunningJobs {
     std::optional<Job<InstallFlowResult>> install;
     std::optional<Job<UninstallResult>> uninstall;
     std::optional<Job<FetchStatus>> fetch;
+    std::optional<Job<bool>> undo;
 
-    bool anyWorking() const {
+    // The fetch changes no file: closing the window need not wait for it.
+    bool anyChanging() const {
         return (install && !install->finished()) || (uninstall && !uninstall->finished()) ||
-               (fetch && !fetch->finished());
+               (undo && !undo->finished());
+    }
+    bool anyWorking() const { return anyChanging() || (fetch && !fetch->finished()); }
+    // Each job that changes the game folder stops at its next step and puts
+    // back what it changed.
+    void stopChanging() const {
+        if (install) {
+            install->requestStop();
+        }
+        if (uninstall) {
+            uninstall->requestStop();
+        }
     }
 };
 

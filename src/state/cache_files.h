@@ -16,9 +16,13 @@ inline constexpr char kSettingsFileName[] = "install.ini";
 inline constexpr char kSettingsTemporaryFileName[] = "install.ini.tmp";
 inline constexpr char kLocalRecordFileName[] = "data.txt";
 inline constexpr char kInstallLockFileName[] = "install.lock";
+// The record of the last run's changes, and the folder holding what it moved aside.
+inline constexpr char kJournalFileName[] = "journal.txt";
+inline constexpr char kStoreFolderName[] = "rb";
 
-inline constexpr std::array<const char*, 4> kCacheOwnNames = {
-    kSettingsFileName, kSettingsTemporaryFileName, kLocalRecordFileName, kInstallLockFileName};
+inline constexpr std::array<const char*, 6> kCacheOwnNames = {
+    kSettingsFileName,    kSettingsTemporaryFileName, kLocalRecordFileName,
+    kInstallLockFileName, kJournalFileName,           kStoreFolderName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

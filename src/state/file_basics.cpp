@@ -1,28 +1,49 @@
 #include "state/file_basics.h"
 
+#include <functional>
+
 #include "platform/platform.h"
+#include "state/run_journal.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
 
-void createDirectories(const std::string& path) {
+namespace {
+
+void makeEachFolder(const std::string& path, const std::function<bool(const std::string&)>& make) {
     std::string prefix;
     for (std::size_t i = 0; i < path.size(); ++i) {
         prefix += path[i];
         if (path[i] != platform::kSeparator && i + 1 != path.size()) {
             continue;
         }
-        if (!platform::pathExists(prefix) && !platform::makeDirectory(prefix)) {
+        if (!platform::pathExists(prefix) && !make(prefix)) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void createDirectories(const std::string& path) {
+    makeEachFolder(path, platform::makeDirectory);
+}
+
+void createDirectories(AppState& state, const std::string& path) {
+    if (state.journal == nullptr) {
+        createDirectories(path);
+        return;
+    }
+    makeEachFolder(
+        path, [&state](const std::string& folder) { return state.journal->makeFolder(folder); });
 }
 
 bool deleteFile(AppState& state, const std::string& path) {
     if (!platform::pathExists(path)) {
         return true;
     }
-    const bool deleted = platform::removeFile(path);
+    const bool deleted =
+        state.journal != nullptr ? state.journal->removeFile(path) : platform::removeFile(path);
     // The path may end in a name from the manifest.
     appendLog(state, "删除" + escapeForDisplay(path) + (deleted ? "成功" : "失败"));
     return deleted;

@@ -12,6 +12,9 @@ namespace tervalis {
 // Creates every missing folder along the path, outermost first; stops at the
 // first folder that cannot be created. Silent.
 void createDirectories(const std::string& path);
+// The same inside the game folder during a run: each new folder is recorded in
+// the run's journal first.
+void createDirectories(AppState& state, const std::string& path);
 // Deletes an existing file and logs "删除<path>成功" or "删除<path>失败".
 // False only when an existing file could not be deleted.
 bool deleteFile(AppState& state, const std::string& path);

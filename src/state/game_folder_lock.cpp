@@ -27,7 +27,8 @@ void refuseUnlockable(AppState& state) {
 
 }  // namespace
 
-std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal) {
+std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal,
+                                                   bool quiet) {
     if (refuseOutsideLink(state, refusal, kCacheFolder)) {
         return std::nullopt;
     }
@@ -37,10 +38,10 @@ std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal*
     if (handle) {
         return GameFolderLock(*handle);
     }
-    if (busy) {
+    if (!quiet && busy) {
         showMessage("游戏目录正被占用!", kInUseText);
         appendLog(state, "另一个安装或卸载正在使用这个游戏目录,已取消");
-    } else {
+    } else if (!quiet) {
         refuseUnlockable(state);
     }
     if (refusal != nullptr) {

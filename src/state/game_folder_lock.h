@@ -21,8 +21,10 @@ class GameFolderLock {
     // The lock, or nothing after a box and a log line: another run holds the
     // folder, or the lock file cannot be made (the cache folder is a file or a
     // link out of the game folder, the lock's name is taken by a folder or a
-    // link). A run never goes on without it.
-    static std::optional<GameFolderLock> take(AppState& state, LockRefusal* refusal = nullptr);
+    // link). A run never goes on without it. `quiet` asks without a box or a
+    // log line (a look at start-up).
+    static std::optional<GameFolderLock> take(AppState& state, LockRefusal* refusal = nullptr,
+                                              bool quiet = false);
 
     GameFolderLock(GameFolderLock&& other) noexcept;
     GameFolderLock& operator=(GameFolderLock&& other) noexcept;

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "app/screen.h"
 #include "platform/platform.h"
 #include "screen_fixture.h"
+#include "screen_harness.h"
 #include "support/wait.h"
 
 namespace tervalis::test {
@@ -39,6 +41,22 @@ bool buttonColoured(const std::array<int, 3>& rgb) {
 }
 
 }  // namespace
+
+ImVec2 whereIsYesOf(const std::string& caption, const std::string& question) {
+    DialogQueue dialogs;
+    ScreenHarness harness([&] { app::drawDialogs(dialogs); });
+    dialogs.handler().askYesNoThen(caption, question, [](bool) {});
+    // A popup that sizes itself to its text needs a frame to do so.
+    harness.frames(2);
+    return harness.item("是").center();
+}
+
+bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 point) {
+    const auto shot = x.picture(window);
+    const int px = static_cast<int>(point.x);
+    const int py = static_cast<int>(point.y);
+    return shot && px < shot->width && py < shot->height && buttonColoured(shot->at(px, py));
+}
 
 bool showsHelpLinks(XSession& x, XSession::WindowId window) {
     const auto shot = x.picture(window);

@@ -27,6 +27,11 @@ ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
                std::initializer_list<std::size_t> ticked, bool fetchFailed = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
 
+// Where the window's own box shows its "是" button for this question.
+ImVec2 whereIsYesOf(const std::string& caption, const std::string& question);
+// True once the real window shows a button (in the button's colour) at that point.
+bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 leftEdge);
+
 // What the real window shows, read from its pixels. The help tab's link
 // buttons are where the headless screen puts them, in the button's colour.
 bool showsHelpLinks(XSession& x, XSession::WindowId window);

@@ -5,7 +5,11 @@
 #include "remote/http_client.h"
 #include "remote/remote_source.h"
 #include "sample_game.h"
+#include "screen_fixture.h"
+#include "shell/recovery.h"
+#include "shell/window_closing.h"
 #include "state/catalogue.h"
+#include "state/run_journal.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/wait.h"
@@ -86,7 +90,15 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
                   kWindowLimit);
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
+    // The close asks first; Yes stops the download and ends the program.
     x.close(*window);
+    const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
+    ASSERT_TRUE(
+        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
+                      "the question before closing", kWindowLimit));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-close-asks")));
+    EXPECT_TRUE(run.started() && !run.waitForExit(std::chrono::milliseconds(0)));
+    click(x, *window, yes);
     EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
               std::string::npos);
@@ -171,6 +183,92 @@ TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
     x.pressEnter(*window);
     EXPECT_EQ(run.waitForExit(kWindowLimit), 1) << run.output();
     EXPECT_FALSE(test::readFile(folder / "\\Installcache\\install.ini").size() > 0);
+}
+
+}  // namespace
+}  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// Where the undo button stands once a finished run left its store.
+ImVec2 whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {
+    test::ScreenFixture screen;
+    screen.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
+    screen.game.state.dxMode = dxMode;
+    screen.game.select(ticked);
+    screen.harness.frames(2);
+    return screen.harness.item(kUndoLabel).center();
+}
+
+// A kill at the closing box keeps the finished run; the next start offers its
+// undo, which asks, then puts the folder back. A run cut short is put back at
+// the next start, with one box that says so.
+TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, kWrapper, 15});
+    test::writeFile(game.path("\\addons\\arcdps\\arcdps.ini"), "player's settings");
+    {
+        test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+        const auto window = x.waitForWindow(kTitle, kWindowLimit);
+        ASSERT_TRUE(window) << run.output();
+        ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+        test::waitForTheFetch(server);
+        click(x, *window, whereIs("安装/更新插件", 0, {kArcdps}));
+        // The journal closes as the closing box opens.
+        AppState looking;
+        looking.gameDir = game.folder();
+        test::waitFor([&] { return journalKind(looking) == JournalKind::Closed; },
+                      "the install's end", kWindowLimit);
+        // Leaving the scope kills the program while its closing box is open.
+    }
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
+
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    const ImVec2 undo = whereIsUndo(0, {kArcdps});
+    ASSERT_TRUE(
+        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(undo.x - 30, undo.y)); },
+                      "the undo button", kWindowLimit));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
+    click(x, *window, undo);
+    const ImVec2 yes =
+        test::whereIsYesOf("是否撤销?",
+                           "将把游戏目录恢复到上次安装或卸载之前的样子\r\n之后游戏新建"
+                           "的文件会保留\r\n是否撤销?");
+    ASSERT_TRUE(
+        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
+                      "the undo's question", kWindowLimit));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-asks")));
+    click(x, *window, yes);
+    test::waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
+                  "the folder put back", kWindowLimit);
+    EXPECT_FALSE(platform::pathExists(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")));
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\arcdps.ini")), "player's settings");
+    x.pressEnter(*window);
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+
+    // A run cut short: a journal left open with a file it made.
+    test::writeFile(game.path("\\bin64\\d3d9.dll.tvpart"), "half");
+    test::writeFile(game.path("\\addonLoader.dll"), "new loader");
+    test::writeFile(game.path("\\Installcache\\journal.txt"), "B\tinstall\nC\taddonLoader.dll\n");
+    test::ProgramRun again({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto second = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(second) << again.output();
+    ASSERT_TRUE(x.waitForDrawing(*second, kWindowLimit));
+    EXPECT_FALSE(platform::pathExists(game.path("\\addonLoader.dll")));
+    platform::nativePause(500);
+    EXPECT_TRUE(x.screenshot(*second, screenshotPath("linux-recovered")));
+    x.pressEnter(*second);
+    x.close(*second);
+    EXPECT_EQ(again.waitForExit(kWindowLimit), 0) << again.output();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -161,6 +163,20 @@ bool renameReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A file's own mode does not stop its deletion here: its folder's does, and
+// that stops a rename too.
+bool refusesDeletion(const std::string&) {
+    return false;
+}
+
+bool refusesWriting(const std::string& path) {
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
+bool flushToDisk(std::FILE* stream) {
+    return std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
+}
+
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
@@ -308,6 +324,28 @@ void nativePause(int milliseconds) {
     wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+}
+
+namespace {
+
+volatile std::sig_atomic_t g_interruption = 0;
+
+void onInterrupt(int signal) {
+    g_interruption = signal == SIGINT ? 130 : 143;
+}
+
+}  // namespace
+
+void watchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruption() {
+    return g_interruption;
 }
 
 }  // namespace tervalis::platform

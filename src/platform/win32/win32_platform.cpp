@@ -4,6 +4,7 @@
 #include <io.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -146,6 +147,20 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
 bool renameReplace(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool refusesDeletion(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool refusesWriting(const std::string& path) {
+    return refusesDeletion(path);
+}
+
+bool flushToDisk(std::FILE* stream) {
+    return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
 }
 
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
@@ -403,6 +418,30 @@ std::string productVersion(const std::string& dllPath) {
 
 std::optional<std::string> systemFilePath(const std::string&, const std::string& windowsPath) {
     return windowsPath;
+}
+
+namespace {
+
+std::atomic<int> g_interruption{0};
+
+// Runs on a thread of its own. A closing console ends the process once this
+// returns: it waits, so that the run can put the game folder back first.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    g_interruption = event == CTRL_C_EVENT ? 130 : 143;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        Sleep(10000);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void watchInterrupts() {
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+int interruption() {
+    return g_interruption;
 }
 
 }  // namespace tervalis::platform

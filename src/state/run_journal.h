@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "state/app_state.h"
+#include "state/stop_token.h"
+
+namespace tervalis {
+
+// Thrown at the next change of a run that was asked to stop; the run puts the
+// game folder back and ends.
+struct RunStopped {};
+
+// The record of one run's changes to the game folder, kept in
+// "\Installcache\journal.txt" while the run works, and the store
+// "\Installcache\rb" of what was there before: before a path is deleted or
+// overwritten for the first time, its old content is moved aside by rename; a
+// path the run made itself is simply deleted. Intents reach the disk before
+// the changes they announce, a batch at a time. An open journal (no end
+// record) is a run that was cut short; a closed one, with its store, is the
+// last run's undo.
+class RunJournal {
+  public:
+    struct Options {
+        // Ends the process at once after this many changes (0: never): how the
+        // tests cut a run short at every point.
+        std::uint64_t crashAfterChanges = 0;
+        StopToken stop;
+    };
+
+    // The journal of a new run, which holds the game folder's lock: the earlier
+    // run's store goes for good. Nothing when the journal cannot be written.
+    static std::unique_ptr<RunJournal> start(AppState& state, const std::string& kind,
+                                             const Options& options);
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    // Deletes a file or a link: moved aside when it was there before the run,
+    // deleted when the run made it. False when it stays (the system refuses).
+    bool removeFile(const std::string& path);
+    // Deletes a folder with everything beneath it, links removed as links.
+    // False when the folder cannot be listed; what cannot go stays.
+    bool removeTree(const std::string& folder);
+    // Announces paths the run is about to make (files and folders), one batch.
+    void willCreate(const std::vector<std::string>& paths);
+    // Announces, in one batch, every file an extraction is about to write and
+    // every folder it is about to make: new paths, and the old files it will
+    // move aside when it comes to them.
+    void planWrites(const std::vector<std::string>& files, const std::vector<std::string>& folders);
+    // Makes a folder announced or not: recorded first when it is new.
+    bool makeFolder(const std::string& path);
+    // Frees a path for a file about to be written there: what was there before
+    // the run goes aside, what the run wrote goes. False when the old file may
+    // not be written over (read-only), which then stays.
+    bool clearForWrite(const std::string& path);
+    // Renames only when `from` exists and `to` does not.
+    bool rename(const std::string& from, const std::string& to);
+
+    // The run's work is done: the journal is closed and its store kept as the undo.
+    void close();
+    // Puts everything back as it was before the run (a stop, an error).
+    void rollBack();
+
+    // One change has been made; the crash point and the stop request are
+    // looked at here.
+    void changed();
+
+  private:
+    RunJournal(AppState& state, std::FILE* file, const Options& options);
+    void write(const std::vector<std::string>& records);
+    std::string relative(const std::string& path) const;
+    std::string storePath(std::uint64_t id) const;
+    bool moveAside(const std::string& path);
+
+    AppState& state_;
+    std::FILE* file_;
+    Options options_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t changes_ = 0;
+    bool closed_ = false;
+    // Paths (relative) whose content is the run's own: made by it, or freed
+    // by moving the old content aside.
+    std::unordered_map<std::string, bool> own_;
+    // Old files announced for moving aside, by relative path, with their store ids.
+    std::unordered_map<std::string, std::uint64_t> planned_;
+};
+
+enum class JournalKind { None, Open, Closed };
+// Whether the game folder holds a journal, and whether its run ended.
+JournalKind journalKind(const AppState& state);
+
+// What putting the folder back did, or would do with a dry run.
+struct RollbackReport {
+    bool refused = false;
+    // Why a journal was refused (a path out of the game folder), for the log.
+    std::string refusal;
+    std::vector<std::string> restored;
+    std::vector<std::string> removed;
+    // Paths inside folders the run made that the run never touched: they stay.
+    std::vector<std::string> untouched;
+};
+
+// Puts the game folder back as it was before the journal's run: deletes what
+// it made, moves back what it moved aside, then removes journal and store.
+// Safe to run twice, and after a crash that cut a change short. A journal that
+// names a path outside the game folder (through "..", an absolute path or a
+// link) is refused whole and nothing is touched.
+RollbackReport rollBackJournal(AppState& state, bool dryRun);
+
+// The suffix of a file while it is written, before it takes its name: no
+// loader picks up a half-written "*.dll".
+inline constexpr char kPartSuffix[] = ".tvpart";
+
+}  // namespace tervalis

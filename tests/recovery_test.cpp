@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <iterator>
+#include <map>
+
+#include "platform/platform.h"
+#include "shell/install_flow.h"
+#include "shell/recovery.h"
+#include "shell/window_closing.h"
+#include "state/cache_files.h"
+#include "state/md5.h"
+#include "state/run_journal.h"
+#include "support/files.h"
+#include "support/game_fixture.h"
+#include "support/package_repo.h"
+#include "support/system.h"
+#include "support/wait.h"
+
+namespace tervalis {
+namespace {
+
+// The cached packages stand verified, as after a fetch: the run downloads nothing.
+void verifyCache(test::GameFixture& game) {
+    for (PluginEntry& row : game.state.plugins) {
+        const std::string name = game.state.get(row.remoteFileName);
+        if (!name.empty()) {
+            game.state.set(row.expectedMd5, md5OfFile(packagePath(game.state, row)).value_or(""));
+        }
+    }
+}
+
+// The game folder as a player's files show it, without the tool's own cache.
+std::map<std::string, std::string> gameFiles(const test::GameFixture& game) {
+    auto files = test::folderContents(game.dir.path());
+    for (auto it = files.begin(); it != files.end();) {
+        it = it->first.rfind("Installcache", 0) == 0 ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+InstallFlowResult installNow(test::GameFixture& game, SettingsStore& store) {
+    verifyCache(game);
+    const auto job = startInstall(game.state, store, false);
+    EXPECT_TRUE(job);
+    test::waitFor([&] { return job && job->finished(); }, "the install");
+    return job ? job->wait() : InstallFlowResult{};
+}
+
+// The undo the window offers: shown once a finished run left its store and
+// nothing runs; it asks, and on Yes puts the folder back.
+TEST(Recovery, UndoButtonAsksThenPutsTheFolderBack) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
+    SettingsStore store;
+    EXPECT_FALSE(showsUndoButton(game.state, false));
+    ASSERT_TRUE(installNow(game, store).succeeded());
+    EXPECT_TRUE(showsUndoButton(game.state, false));
+    EXPECT_FALSE(showsUndoButton(game.state, true));
+    EXPECT_EQ(game.read("\\addonLoader.dll"), "addon-loader");
+
+    for (const bool yes : {false, true}) {
+        game.dialogs.answerNext(yes);
+        std::optional<Job<bool>> undo;
+        askToUndoLastRun(game.state, [&undo](Job<bool> started) { undo = started; });
+        EXPECT_EQ(game.lastDialog().caption, "是否撤销?");
+        EXPECT_EQ(undo.has_value(), yes);
+        if (undo) {
+            test::waitFor([&] { return undo->finished(); }, "the undo");
+            EXPECT_TRUE(undo->wait());
+        }
+    }
+    EXPECT_EQ(game.lastDialog().caption, "撤销完成!");
+    EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+    EXPECT_FALSE(game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+    EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
+    EXPECT_FALSE(showsUndoButton(game.state, false));
+    EXPECT_NE(game.log().find("开始撤销上次的安装或卸载\r\n撤销完成:"), std::string::npos);
+}
+
+// A journal whose paths lead out of the game folder is refused whole: nothing
+// outside is touched, nothing inside either.
+TEST(Recovery, HostileJournalsAreRefused) {
+    test::TempDir outside;
+    const std::string victim = outside / "\\victim.txt";
+    struct Case {
+        std::string name;
+        std::string journal;
+    };
+    const std::vector<Case> cases = {
+        {"parent step", "B\tinstall\nC\t..\\victim.txt\n"},
+        {"absolute path", "B\tinstall\nC\t" + victim + "\n"},
+        {"through a link", "B\tinstall\nC\tlinked\\victim.txt\n"},
+        {"moved back over a path outside", "B\tinstall\nM\t..\\..\\victim.txt\t1\n"},
+        {"renamed out", "B\tinstall\nN\tinside.txt\t../victim.txt\n"},
+        {"store id", "B\tinstall\nM\tinside.txt\t..\\..\\x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        test::writeFile(victim, "keep");
+        game.write("\\inside.txt", "inside");
+        if (c.name == "through a link" &&
+            !test::makeFolderLink(outside.path(), game.path("\\linked"))) {
+            continue;
+        }
+        std::string journal = c.journal;
+        for (char& ch : journal) {
+            if (ch == '\\' && c.name != "absolute path") {
+                ch = platform::kSeparator;
+            }
+        }
+        game.write("\\Installcache\\journal.txt", journal);
+        EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Refused);
+        EXPECT_EQ(test::readFile(victim), "keep");
+        EXPECT_EQ(game.read("\\inside.txt"), "inside");
+        EXPECT_EQ(game.lastDialog().caption, "无法恢复游戏目录!");
+    }
+}
+
+// Closing the window while an install works asks first; on Yes it stops at
+// its next step and the folder is put back as it was.
+TEST(Recovery, ClosingDuringAnInstallAsksThenStopsAndPutsBack) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps, 6});
+    game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
+    game.write("\\addonLoader.dll", "an earlier loader");
+    const auto before = gameFiles(game);
+    DialogQueue dialogs;
+    platform::setDialogHandler(dialogs.handler());
+    // The install holds at its start until the player has answered.
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+    InstallFlowOptions options;
+    options.faults.atStep = [&](const std::string& step) {
+        if (step == "install") {
+            reached = true;
+            test::waitFor([&] { return released.load(); }, "the player's answer");
+        }
+    };
+    SettingsStore store;
+    RunningJobs jobs;
+    verifyCache(game);
+    jobs.install = startInstall(game.state, store, false, options);
+    ASSERT_TRUE(jobs.install);
+    test::waitFor([&] { return reached.load(); }, "the install to start");
+
+    WindowClosing closing;
+    EXPECT_FALSE(closing.closePressed(jobs));
+    ASSERT_TRUE(dialogs.front() && dialogs.front()->question);
+    EXPECT_EQ(dialogs.front()->caption, kCloseCaption);
+    dialogs.answerFront(false);
+    EXPECT_FALSE(closing.stopped(jobs, dialogs));
+    EXPECT_FALSE(closing.closePressed(jobs));
+    dialogs.answerFront(true);
+    released = true;
+    test::waitFor([&] { return closing.stopped(jobs, dialogs); }, "the install to stop");
+    EXPECT_TRUE(jobs.install->wait().stopped);
+    EXPECT_EQ(gameFiles(game), before);
+    EXPECT_EQ(journalKind(game.state), JournalKind::None);
+    EXPECT_TRUE(closing.closePressed(jobs));
+}
+
+}  // namespace
+}  // namespace tervalis

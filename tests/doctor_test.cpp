@@ -8,17 +8,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "doctor_sample.h"
 #include "install/expected_layout.h"
 #include "install/placement.h"
-#include "package_server.h"
 #include "platform/platform.h"
-#include "remote/http_client.h"
-#include "remote/release_client.h"
-#include "sample_repo.h"
 #include "shell/doctor_report.h"
 #include "shell/doctor_tab.h"
 #include "shell/doctor_text.h"
-#include "shell/install_flow.h"
 #include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
@@ -28,70 +24,10 @@
 namespace tervalis {
 namespace {
 
-// The sample repository, built and served on 127.0.0.1.
-class SampleServer {
-  public:
-    SampleServer() {
-        std::string error;
-        EXPECT_TRUE(tools::buildSampleRepository(
-            {TERVALIS_SAMPLE_SOURCE, output.path(), std::nullopt}, error))
-            << error;
-        tools::ServerOptions options;
-        options.folder = output.path();
-        server = std::make_unique<tools::PackageServer>(options);
-        EXPECT_TRUE(server->start());
-    }
-
-    RemoteSource source() const {
-        return {server->baseUrl(), "tervalis", "gw2-addons", "", server->archiveUrl()};
-    }
-    // The release record as the service gives it, to save as data.txt.
-    std::string record() const {
-        HttpClient client;
-        return client.get(releaseRequestUrl(source()), "", kReleaseRecordLimits).body;
-    }
-
-    test::TempDir output;
-    std::unique_ptr<tools::PackageServer> server;
-};
-
-struct SampleSetup {
-    std::int32_t dxMode = 0;
-    bool launcher = false;
-    std::vector<std::size_t> selected = {kArcdps, 6, 7, kWrapper, kConfigurationRow};
-};
-
-// A game folder as the sample's install leaves it, with the settings saved and
-// the release record saved as data.txt.
-void installSample(test::GameFixture& game, const SampleServer& sample, const SampleSetup& setup) {
-    AppState& state = game.state;
-    if (setup.launcher) {
-        game.write("\\GW2WGLauncher.exe", "launcher");
-    }
-    state.dxMode = setup.dxMode;
-    state.overseasClient = !setup.launcher;
-    for (std::size_t position : setup.selected) {
-        game.select({position});
-    }
-    fetchReleaseRecord(state, sample.source());
-    SettingsStore store;
-    const auto job = startInstall(state, store, false);
-    ASSERT_TRUE(job);
-    test::waitFor([&] { return job->finished(); }, "the sample install");
-    ASSERT_NE(game.log().find("错误数量:0\r\n"), std::string::npos) << game.log();
-    game.write("\\Installcache\\data.txt", sample.record());
-}
-
-// Every file and folder beneath the root with its bytes and modification time.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string time = std::to_string(entry.last_write_time().time_since_epoch().count());
-        tree[entry.path().string()] =
-            entry.is_directory() ? "folder " + time : time + " " + test::readFile(entry.path());
-    }
-    return tree;
-}
+using test::installSample;
+using test::SampleServer;
+using test::SampleSetup;
+using test::snapshot;
 
 DoctorReport report(const test::GameFixture& game) {
     DoctorOptions options;

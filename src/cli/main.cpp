@@ -60,6 +60,9 @@ int run(const std::vector<std::string>& words) {
     if (command == "uninstall") {
         return runUninstall(args);
     }
+    if (command == "doctor") {
+        return runDoctor(args);
+    }
     return usageError("unknown command '" + command + "'");
 }
 

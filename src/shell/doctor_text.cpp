@@ -264,11 +264,7 @@ std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
         w.line(w.pick("Cannot inspect the folder: ", "无法检查该目录: ") + shown(report.failure));
         return w.take();
     }
-    writeSettings(w, report);
-    writeEnvironment(w, report);
-    writeRecord(w, report);
-    writeLock(w, report);
-    writeRows(w, report);
+    // The problems first: they are what a player pastes the report for.
     if (report.problems.empty()) {
         w.line(w.pick("No problems found.", "没有发现问题。"));
     } else {
@@ -277,6 +273,11 @@ std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
             w.line("  - " + problemLine(problem, language));
         }
     }
+    writeSettings(w, report);
+    writeEnvironment(w, report);
+    writeRecord(w, report);
+    writeLock(w, report);
+    writeRows(w, report);
     return w.take();
 }
 

@@ -18,6 +18,7 @@
 #include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/pe_builder.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -92,6 +93,21 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          },
          {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
           "\\bin64\\d3d9.dll): the game crashes; delete the copies outside \\addons\\arcdps"}},
+        {"arcdps twice: an old arcdps that no package holds, told by its exports",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll", test::peWithExports({"e0", "e3", "e5", "e8"}));
+         },
+         {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
+          "\\bin64\\d3d9.dll): the game crashes; delete the copies outside \\addons\\arcdps"}},
+        {"an extension's exports are no arcdps",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll",
+                        test::peWithExports({"get_init_addr", "get_release_addr"}));
+         },
+         {"\\bin64\\d3d9.dll: a DLL no package holds, where the game loads Direct3D; move it "
+          "away unless you know it, then install again"}},
         {"an unknown bin64\\d3d9.dll",
          {},
          [](test::GameFixture& game) { game.write("\\bin64\\d3d9.dll", "someone's proxy"); },

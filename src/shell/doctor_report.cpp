@@ -14,6 +14,7 @@
 #include "install/expected_layout.h"
 #include "install/placement.h"
 #include "install/zip_entry_name.h"
+#include "platform/pe_version.h"
 #include "remote/manifest.h"
 #include "remote/release_record.h"
 #include "state/build_settings.h"
@@ -26,6 +27,8 @@ namespace tervalis {
 namespace {
 
 constexpr std::uint64_t kMaxRecordBytes = std::uint64_t{16} << 20;
+// Far beyond any add-on DLL; a larger file is no add-on.
+constexpr std::uint64_t kMaxDllBytes = std::uint64_t{256} << 20;
 // The names the game's Direct3D chain loads from the game folder and bin64.
 constexpr std::array<const char*, 5> kChainNames = {"d3d9.dll", "dxgi.dll", "d3d11.dll",
                                                     "d3d9_chainload.dll", "d3d9_mchain.dll"};
@@ -250,17 +253,39 @@ std::vector<PackageCheck> checkPackages(const std::string& gameDir,
 struct Found {
     Stamp stamp;
     std::vector<Identity> identities;
+    // An arcdps that no cached package holds (an old manual install), told by
+    // the interface it exports to its extensions.
+    bool arcdpsByExports = false;
 
     bool is(std::size_t row, const std::string& entry) const {
         return std::find(identities.begin(), identities.end(), Identity{row, entry}) !=
                identities.end();
     }
-    bool isArcdps() const { return is(kArcdps, kArcdpsEntry); }
+    bool known() const { return !identities.empty() || arcdpsByExports; }
+    bool isArcdps() const { return arcdpsByExports || is(kArcdps, kArcdpsEntry); }
     bool isLoader() const { return is(kConfigurationRow, kLoaderEntry); }
 };
 
 std::string describe(const Packages& packages, const Identity& identity) {
     return identity.entry + " (" + packages.names[identity.row] + ")";
+}
+
+std::string describe(const Packages& packages, const Found& file) {
+    return file.identities.empty() ? std::string(file.arcdpsByExports ? "arcdps" : "")
+                                   : describe(packages, file.identities.front());
+}
+
+// arcdps's own exports, which its extensions call: the log file and the log window.
+bool exportsArcdpsInterface(const std::string& path) {
+    const auto bytes = platform::readWholeFile(path, kMaxDllBytes);
+    if (!bytes) {
+        return false;
+    }
+    const std::vector<std::string> names = platform::readPeExportNames(*bytes);
+    const auto exports = [&](const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return exports("e3") && exports("e8");
 }
 
 bool isChainPath(const std::string& relative) {
@@ -390,6 +415,8 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         const auto known = packages.index.find(*stamp);
         if (known != packages.index.end()) {
             file.identities = known->second;
+        } else if (endsWithDll(place)) {
+            file.arcdpsByExports = exportsArcdpsInterface(path);
         }
         found.emplace(place, std::move(file));
     }
@@ -429,7 +456,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         } else {
             check.state = PlacedFileCheck::State::Differs;
             const PlacedFile* other = otherModeFile(otherMode, place, here->second);
-            if (here->second.identities.empty() && isChainPath(place)) {
+            if (!here->second.known() && isChainPath(place)) {
                 problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
             } else if (other != nullptr) {
                 problems.push_back({DoctorProblem::Kind::OtherModeFile,
@@ -461,19 +488,16 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             continue;
         }
         const PlacedFile* other = otherModeFile(otherMode, place, file);
-        if (file.identities.empty() && isChainPath(place)) {
+        if (!file.known() && isChainPath(place)) {
             problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
         } else if (other != nullptr) {
             problems.push_back({DoctorProblem::Kind::OtherModeFile,
                                 {place},
                                 describe(packages, {other->row, other->entry}),
                                 0});
-        } else if (isCleanupPath(place) || !file.identities.empty()) {
+        } else if (isCleanupPath(place) || file.known()) {
             problems.push_back(
-                {DoctorProblem::Kind::Leftover,
-                 {place},
-                 file.identities.empty() ? "" : describe(packages, file.identities.front()),
-                 0});
+                {DoctorProblem::Kind::Leftover, {place}, describe(packages, file), 0});
         }
     }
 

@@ -45,7 +45,7 @@ void installSample(GameFixture& game, const SampleServer& sample, const SampleSe
     }
     fetchReleaseRecord(state, sample.source());
     SettingsStore store;
-    const auto job = startInstall(state, store, false);
+    const auto job = startInstall(state, store, setup.troubleshoot);
     ASSERT_TRUE(job);
     waitFor([&] { return job->finished(); }, "the sample install");
     ASSERT_NE(game.log().find("错误数量:0\r\n"), std::string::npos) << game.log();

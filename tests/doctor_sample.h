@@ -31,6 +31,7 @@ struct SampleSetup {
     std::int32_t dxMode = 0;
     bool launcher = false;
     std::vector<std::size_t> selected = {kArcdps, 6, 7, kWrapper, kConfigurationRow};
+    bool troubleshoot = false;
 };
 
 // A game folder as the sample's install leaves it, with the settings saved and

@@ -78,6 +78,10 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          {1, false, {kArcdps, 6, 7, kReshade, kWrapper, kConfigurationRow}},
          nullptr,
          {}},
+        {"clean DX11 troubleshooting install",
+         {1, false, {kArcdps, 6, 7, kReshade, kWrapper, kConfigurationRow}, true},
+         nullptr,
+         {}},
         {"clean launcher edition",
          {0, true, {kArcdps, 6, 7, kD912pxy, kReshade, kSweetFx, kWrapper, kConfigurationRow}},
          nullptr,
@@ -166,6 +170,7 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
         EXPECT_TRUE(found.inspected) << found.failure;
         EXPECT_EQ(problemLines(found), c.problems) << doctorText(found, DoctorLanguage::English);
         EXPECT_EQ(snapshot(game.dir.path()), before);
+        EXPECT_EQ(found.troubleshootLayout, c.setup.troubleshoot);
     }
 }
 

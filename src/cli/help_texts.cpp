@@ -10,7 +10,8 @@ namespace {
 const char kExitCodes[] =
     "\n"
     "Exit codes: 0 done, 1 refused or failed, 2 wrong call, 3 another install or\n"
-    "uninstall is using the game folder.\n";
+    "uninstall is using the game folder; doctor: 1 a problem found, 4 the folder\n"
+    "could not be inspected.\n";
 
 const char kUsage[] =
     "Usage: tervalis-cli COMMAND [ARGS]\n"

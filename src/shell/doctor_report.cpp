@@ -251,7 +251,6 @@ std::vector<PackageCheck> checkPackages(const std::string& gameDir,
 }
 
 struct Found {
-    Stamp stamp;
     std::vector<Identity> identities;
     // An arcdps that no cached package holds (an old manual install), told by
     // the interface it exports to its extensions.
@@ -411,7 +410,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         if (!stamp) {
             continue;
         }
-        Found file{*stamp, {}};
+        Found file;
         const auto known = packages.index.find(*stamp);
         if (known != packages.index.end()) {
             file.identities = known->second;

@@ -112,6 +112,21 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          },
          {"\\bin64\\d3d9.dll: a DLL no package holds, where the game loads Direct3D; move it "
           "away unless you know it, then install again"}},
+        {"the loader twice",
+         {},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addonLoader.dll", "\\bin64\\addonLoader.dll");
+         },
+         {"addonLoader.dll is there more than once (\\addonLoader.dll, "
+          "\\bin64\\addonLoader.dll): delete all but \\addonLoader.dll"}},
+        {"DX9's loader left while DX11 is saved",
+         {1, false, {kArcdps, kWrapper, kConfigurationRow}},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll",
+                        test::readFile(std::string(TERVALIS_SAMPLE_SOURCE) + "/peizi/d3d9.dll"));
+         },
+         {"\\bin64\\d3d9.dll is d3d9.dll (peizi.zip), placed for the other DirectX mode; "
+          "install again in the saved mode"}},
         {"an unknown bin64\\d3d9.dll",
          {},
          [](test::GameFixture& game) { game.write("\\bin64\\d3d9.dll", "someone's proxy"); },

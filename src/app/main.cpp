@@ -95,7 +95,8 @@ int main(int, char**) {
             app::drawPanel(screen);
             app::drawDialogs(dialogs);
         });
-        pacer.wait(screen.jobs.anyWorking() || dialogs.front().has_value());
+        pacer.wait(screen.jobs.anyWorking() || screen.doctor.working() ||
+                   dialogs.front().has_value());
     }
 
     // Shutdown

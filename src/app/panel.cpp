@@ -50,6 +50,10 @@ void drawPanel(Screen& screen) {
             drawHelpTab(screen);
             ImGui::EndTabItem();
         }
+        if (ImGui::BeginTabItem("检查")) {
+            drawDoctorTab(screen);
+            ImGui::EndTabItem();
+        }
         ImGui::EndTabBar();
     }
     ImGui::End();

@@ -6,6 +6,7 @@
 
 #include "remote/remote_source.h"
 #include "shell/dialog_queue.h"
+#include "shell/doctor_tab.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
 #include "shell/running_jobs.h"
@@ -36,6 +37,7 @@ struct Screen {
     OrderPuzzle puzzle;
     LogIndex log;
     RunningJobs jobs;
+    DoctorTab doctor{[this] { return doctorReportFor(state); }};
 };
 
 // The full-window panel with the main screen, drawn once per frame.
@@ -46,6 +48,7 @@ void drawSelectionArea(Screen& screen);
 void drawActionArea(Screen& screen);
 void drawLogTab(Screen& screen);
 void drawHelpTab(Screen& screen);
+void drawDoctorTab(Screen& screen);
 
 // The front box of the window's own message boxes, as a modal popup.
 void drawDialogs(DialogQueue& dialogs);

@@ -11,7 +11,8 @@ const char kExitCodes[] =
     "\n"
     "Exit codes: 0 done, 1 refused or failed, 2 wrong call, 3 another install or\n"
     "uninstall is using the game folder; 130 and 143 stopped by Ctrl+C or a\n"
-    "termination signal, with the game folder put back as it was.\n";
+    "termination signal, with the game folder put back as it was; doctor: 1 a\n"
+    "problem found, 4 the folder could not be inspected.\n";
 
 const char kUsage[] =
     "Usage: tervalis-cli COMMAND [ARGS]\n"
@@ -21,6 +22,7 @@ const char kUsage[] =
     "  uninstall   remove every add-on the installer places\n"
     "  rollback    put back what the last install or uninstall changed\n"
     "  fetch       read the latest release record and print it as JSON\n"
+    "  doctor      report what is installed where, and what will crash the game\n"
     "  md5         print the MD5 digest of a file\n"
     "  extract     extract a ZIP archive beneath a folder\n"
     "\n"
@@ -93,6 +95,29 @@ const char kFetch[] =
     "Example:\n"
     "  tervalis-cli fetch --game \"/games/Guild Wars 2\"\n";
 
+const char kDoctor[] =
+    "Usage: tervalis-cli doctor [--game DIR] [--json] [--fetch]\n"
+    "\n"
+    "Looks at the game folder, its Installcache and the saved settings, and changes\n"
+    "nothing. Each add-on file is told by its content (CRC-32 and size against every\n"
+    "entry of every cached package), so a renamed or misplaced file is recognised.\n"
+    "Prints, per add-on, whether it is installed and whether each file is the\n"
+    "package's; then one line per problem with what to do: arcdps or the loader\n"
+    "twice, an unknown DLL where the game loads Direct3D, files of the other DirectX\n"
+    "mode, leftovers of earlier installs, an extension without arcdps, a run in\n"
+    "progress, cache files that belong to no package.\n"
+    "\n"
+    "  --game DIR   the game folder (default: the current folder)\n"
+    "  --json       print the report as JSON, for scripts\n"
+    "  --fetch      compare the cache with the latest release record instead of the\n"
+    "               saved Installcache/data.txt\n"
+    "\n"
+    "Exit codes: 0 no problem found, 1 a problem found, 2 wrong call, 4 the folder\n"
+    "could not be inspected (missing, or no Gw2-64.exe in it).\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli doctor --game \"/games/Guild Wars 2\"\n";
+
 const char kMd5[] =
     "Usage: tervalis-cli md5 FILE\n"
     "\n"
@@ -119,13 +144,17 @@ std::string usageText() {
 
 std::optional<std::string> commandHelp(const std::string& command) {
     static const std::map<std::string, const char*> kHelp = {
-        {"install", kInstall},   {"uninstall", kUninstall},
-        {"rollback", kRollback}, {"fetch", kFetch},
-        {"md5", kMd5},           {"extract", kExtract},
+        {"install", kInstall},   {"uninstall", kUninstall}, {"rollback", kRollback},
+        {"fetch", kFetch},       {"md5", kMd5},             {"extract", kExtract},
+        {"doctor", kDoctor},
     };
     const auto found = kHelp.find(command);
     if (found == kHelp.end()) {
         return std::nullopt;
+    }
+    // The doctor's text carries its own exit codes.
+    if (command == "doctor") {
+        return std::string(found->second);
     }
     return std::string(found->second) + kExitCodes;
 }

@@ -63,6 +63,9 @@ int run(const std::vector<std::string>& words) {
     if (command == "rollback") {
         return runRollback(args);
     }
+    if (command == "doctor") {
+        return runDoctor(args);
+    }
     return usageError("unknown command '" + command + "'");
 }
 

@@ -1,66 +1,12 @@
 #include "install/cleanup.h"
 
-#include <array>
-
 #include "install/file_ops.h"
+#include "install/placement.h"
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "state/md5.h"
 
 namespace tervalis {
-
-namespace {
-
-constexpr std::array<const char*, 39> kCleanupFiles = {
-    "d3d9.dll",
-    "d3d9.dll.md5sum",
-    "d3d9_arcdps_buildtemplates.dll",
-    "d3d9_arcdps_extras.dll",
-    "d3d9_arcdps_mechanicschs.dll",
-    "d3d9_arcdps_mechanics.dll",
-    "d3d9_arcdps_buildpad.dll",
-    "d3d9_arcdps_sytool.dll",
-    "d3d9_arcdps_ct.dll",
-    "d3d9_arcdps_noex.dll",
-    "d3d9_chainload.dll",
-    "d3d9_chainload_noex.dll",
-    "d3d9_arcdps_tablechs.dll",
-    "d3d9_arcdps_table.dll",
-    "d3d9_arcdps_sct.dll",
-    "arcdps_healing_stats.dll",
-    "ReShade64.dll",
-    "ReShade.ini",
-    "DefaultPreset.ini",
-    "d3d9_mchain.dll",
-    "SweetFX readme.txt",
-    "SweetFX_preset.txt",
-    "SweetFX_settings.txt",
-    "dxgi.dll",
-    "d3d9_ReShade641.zip",
-    "d3d9_arcdps_MountTool.dll",
-    "d3d9_arcdps_SY_CN_Tool.dll",
-    "d912pxy.dll",
-    "SweetFX.zip",
-    "ReShade.fx",
-    "Sweet.fx",
-    "dxgi.log",
-    "d3d9_mchain.log",
-    "ReShade64.log",
-    "log.log",
-    "gw2addon_arcdps.dll",
-    "addonLoader.dll",
-    "d3d11.dll",
-    "gw2addon_ReShade64.dll",
-};
-
-constexpr std::array<const char*, 3> kCleanupFolders = {"\\bin64", "", "\\addons\\arcdps"};
-
-constexpr std::array<const char*, 6> kAddonFolders = {
-    "\\addons\\d3d9_wrapper", "\\addons\\ReShade64", "\\SweetFX",
-    "\\bin64\\SweetFX",       "\\reshade-shaders",   "\\bin64\\reshade-shaders",
-};
-
-}  // namespace
 
 void cleanupFiles(AppState& state) {
     appendLog(state, "开始清理文件");
@@ -70,12 +16,13 @@ void cleanupFiles(AppState& state) {
         }
     }
     platform::pause(1000);
-    for (const char* folder : kAddonFolders) {
+    for (const char* folder : kCleanupTrees) {
         deleteTree(state, gamePath(state, folder));
     }
     if (state.uninstalling) {
-        deleteTree(state, gamePath(state, "\\d912pxy"));
-        deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
+        for (const char* folder : kD912pxyTrees) {
+            deleteTree(state, gamePath(state, folder));
+        }
     }
 }
 

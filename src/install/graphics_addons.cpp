@@ -6,6 +6,7 @@
 #include "install/file_ops.h"
 #include "install/install_paths.h"
 #include "install/install_pipeline.h"
+#include "install/placement.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "state/file_basics.h"
@@ -14,25 +15,11 @@ namespace tervalis {
 
 namespace {
 
-constexpr const char* kReshadeFolder = "\\addons\\ReShade64";
 constexpr const char* kReshadeExtractFailed = "解压ReShade64.zip失败! 请重试!";
 constexpr const char* kD912pxyExtractFailed = "解压d912pxy.zip失败! 请重试!";
 
-const char* profileSource(std::int32_t profile) {
-    switch (profile) {
-        case 0:
-            return "\\addons\\peizi\\4_16_config.ini";
-        case 1:
-            return "\\addons\\peizi\\8_16_config.ini";
-        case 2:
-            return "\\addons\\peizi\\low_config.ini";
-        default:
-            return nullptr;
-    }
-}
-
 void copyProfile(AppState& state, const std::string& target) {
-    if (const char* source = profileSource(state.d912pxyProfile)) {
+    if (const char* source = d912pxyProfileSource(state.d912pxyProfile)) {
         copyFile(state, gamePath(state, source), target);
     }
 }
@@ -41,8 +28,7 @@ void copyProfile(AppState& state, const std::string& target) {
 // when one of them stays.
 bool deleteLoaderChain(AppState& state) {
     bool deleted = true;
-    for (const char* file :
-         {"\\d3d9.dll", "\\dxgi.dll", "\\d3d11.dll", "\\bin64\\d3d9.dll", "\\addonLoader.dll"}) {
+    for (const char* file : kLoaderChainFiles) {
         deleted = deleteFile(state, gamePath(state, file)) && deleted;
     }
     return deleted;
@@ -53,7 +39,7 @@ void checkD912pxyConfig(AppState& state, const std::string& config, InstallResul
         appendLog(state, "D912PXY帧率插件配置文件已安装");
     } else {
         // Retrying cannot help while the saved profile names no profile file.
-        appendLog(state, profileSource(state.d912pxyProfile) != nullptr
+        appendLog(state, d912pxyProfileSource(state.d912pxyProfile) != nullptr
                              ? "D912PXY帧率插件配置文件未安装,请重试"
                              : "D912PXY帧率插件配置文件未安装:保存的配置档位不是4+16G、8+16G、"
                                "低配置中的一个,请在主界面选择其中一个档位后重新安装");
@@ -78,7 +64,7 @@ void installD912pxyAsAddon(AppState& state, InstallResult& result) {
         result.fail(state.plugins[kD912pxy].displayName);
     }
     platform::pause(200);
-    const std::string config = gamePath(state, "\\addons\\d912pxy\\config.ini");
+    const std::string config = gamePath(state, kD912pxyAddonConfig);
     copyProfile(state, config);
     const bool present =
         platform::pathExists(gamePath(state, "\\addons\\d912pxy\\gw2addon_d912pxy.dll"));
@@ -92,22 +78,24 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
     bool done = deleteLoaderChain(state);
     if (confirmD912pxyReinstall(state)) {
         // The stand-alone placement opens the package by its fixed name.
-        if (!extractZip(state, gamePath(state, "\\Installcache\\d912pxy.zip"), state.gameDir)) {
+        if (!extractZip(
+                state, gamePath(state, std::string("\\Installcache\\") + kD912pxyStandalonePackage),
+                state.gameDir)) {
             appendLog(state, kD912pxyExtractFailed);
             result.fail(state.plugins[kD912pxy].displayName);
             done = false;
         }
         platform::pause(200);
     }
-    const std::string config = gamePath(state, "\\d912pxy\\config.ini");
+    const std::string config = gamePath(state, kD912pxyStandaloneConfig);
     copyProfile(state, config);
     platform::pause(100);
     checkD912pxyConfig(state, config, result);
     if (!state.overseasClient) {
         done = installLauncherD3d9(state) && done;
     }
-    const std::string proxy = gamePath(state, "\\bin64\\d3d9.dll");
-    copyFile(state, gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll"), proxy);
+    const std::string proxy = gamePath(state, kD912pxyProxy.target);
+    copyFile(state, gamePath(state, kD912pxyProxy.source), proxy);
     platform::pause(100);
     reportD912pxy(state, done && platform::pathExists(proxy), result);
 }
@@ -128,24 +116,6 @@ bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallRes
            platform::pathExists(gamePath(state, "\\addons\\ReShade64\\gw2addon_ReShade64.dll"));
 }
 
-struct ReshadePlacement {
-    const char* extractInto;  // relative; "" is the game folder
-    int extractPause;
-    const char* renameTo;
-    int renamePause;
-};
-
-ReshadePlacement dx9StandalonePlacement(const AppState& state) {
-    const bool launcher = !state.overseasClient;
-    const bool d912pxy = state.plugins[kD912pxy].selected;
-    if (!launcher) {
-        return d912pxy ? ReshadePlacement{"", 400, "\\dxgi.dll", 200}
-                       : ReshadePlacement{"\\bin64", 400, "\\bin64\\d3d9.dll", 200};
-    }
-    return d912pxy ? ReshadePlacement{"", 200, "\\dxgi.dll", 100}
-                   : ReshadePlacement{"", 200, "\\d3d9.dll", 100};
-}
-
 bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
                               InstallResult& result) {
     const std::string folder = gamePath(state, placement.extractInto);
@@ -156,9 +126,7 @@ bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement
     }
     platform::pause(placement.extractPause);
     const std::string target = gamePath(state, placement.renameTo);
-    renameFile(state,
-               gamePath(state, std::string(placement.extractInto) + "\\gw2addon_ReShade64.dll"),
-               target);
+    renameFile(state, gamePath(state, std::string(placement.extractInto) + "\\" + kReshadeDll), target);
     platform::pause(placement.renamePause);
     return extracted && platform::pathExists(target);
 }
@@ -206,8 +174,8 @@ void installReshade(AppState& state, InstallResult& result) {
         } else {
             deleteTree(state, gamePath(state, kReshadeFolder));
             const bool chainDeleted = deleteLoaderChain(state);
-            installed = installReshadeStandalone(state, {"", 200, "\\dxgi.dll", 100}, result) &&
-                        chainDeleted;
+            installed =
+                installReshadeStandalone(state, kReshadeDx11Standalone, result) && chainDeleted;
         }
         reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", result);
         return;
@@ -217,7 +185,10 @@ void installReshade(AppState& state, InstallResult& result) {
         installed = installReshadeAsAddon(state, false, result);
     } else {
         deleteTree(state, gamePath(state, kReshadeFolder));
-        installed = installReshadeStandalone(state, dx9StandalonePlacement(state), result);
+        installed = installReshadeStandalone(
+            state,
+            reshadeDx9Standalone(!state.overseasClient, state.plugins[kD912pxy].selected.load()),
+            result);
     }
     reportReshade(state, installed, "ReShade滤镜插件已安装-dx9模式", result);
 }
@@ -233,7 +204,7 @@ void installSweetFx(AppState& state, InstallResult& result) {
         result.fail(state.plugins[kSweetFx].displayName);
     }
     platform::pause(200);
-    renameFile(state, folder + sep + "d3d9_chainload.dll", folder + sep + "d3d9.dll");
+    renameFile(state, folder + sep + kSweetFxChainload, folder + sep + kSweetFxKeyFile);
     platform::pause(200);
     reportCheck(state, result,
                 extracted && platform::pathExists(folder + sep + "d3d9.dll") &&
@@ -250,8 +221,8 @@ void installReshadeTroubleshoot(AppState& state, InstallResult& result) {
         result.fail(state.plugins[kReshade].displayName);
     }
     platform::pause(200);
-    const bool found = waitForRenamedFile(state, gamePath(state, "\\gw2addon_ReShade64.dll"),
-                                          gamePath(state, "\\dxgi.dll"));
+    const bool found = waitForRenamedFile(state, gamePath(state, kReshadeTroubleshootRename.source),
+                                          gamePath(state, kReshadeTroubleshootRename.target));
     reportItem(state, result, extracted && found, row);
 }
 

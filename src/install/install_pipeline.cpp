@@ -8,6 +8,7 @@
 #include "install/file_ops.h"
 #include "install/graphics_addons.h"
 #include "install/install_paths.h"
+#include "install/placement.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "state/file_basics.h"
@@ -15,32 +16,6 @@
 namespace tervalis {
 
 namespace {
-
-constexpr const char* kConfigFolder = "\\addons\\peizi";
-constexpr const char* kArcdpsFolder = "\\addons\\arcdps";
-
-struct ConfigFile {
-    const char* source;
-    const char* target;
-};
-
-constexpr std::array<ConfigFile, 8> kConfigFiles = {{
-    {"\\addons\\peizi\\arcdps_font.ttf", "\\addons\\arcdps\\arcdps_font.ttf"},
-    {"\\addons\\peizi\\arcdps_lang.ini", "\\addons\\arcdps\\arcdps_lang.ini"},
-    {"\\addons\\peizi\\arcdps_table_lang.ini", "\\addons\\arcdps\\arcdps_table_lang.ini"},
-    {"\\addons\\peizi\\fanzhengmiaowu.ttf", "\\addons\\sct\\fonts\\fanzhengmiaowu.ttf"},
-    {"\\addons\\peizi\\lang.ini", "\\addons\\sct\\lang.ini"},
-    {"\\addons\\peizi\\sct.ini", "\\addons\\sct\\sct.ini"},
-    {"\\addons\\peizi\\lang.json", "\\addons\\sct\\lang.json"},
-    {"\\addons\\peizi\\sct.json", "\\addons\\sct\\sct.json"},
-}};
-
-// Language files are refreshed by every run; fonts and the player's settings stay.
-bool isRefreshedFile(const std::string& relative) {
-    return relative.find("arcdps_lang.ini") != std::string::npos ||
-           relative.find("arcdps_table_lang.ini") != std::string::npos ||
-           relative.find("lang.json") != std::string::npos;
-}
 
 // Cleanup, the folders every install needs, and the two temporary folders.
 void prepareFolders(AppState& state) {
@@ -51,13 +26,14 @@ void prepareFolders(AppState& state) {
     }
     appendLog(state, "创建临时目录");
     createDirectories(state, gamePath(state, kConfigFolder));
-    createDirectories(state, gamePath(state, "\\addons\\chajian"));
+    createDirectories(state, gamePath(state, kScratchFolder));
 }
 
 // A configuration package that did not arrive whole counts as one failed item.
 void installConfiguration(AppState& state, InstallResult& result) {
-    const bool extracted = extractZip(state, gamePath(state, "\\Installcache\\peizi.zip"),
-                                      gamePath(state, kConfigFolder));
+    const bool extracted =
+        extractZip(state, gamePath(state, std::string("\\Installcache\\") + kConfigPackage),
+                   gamePath(state, kConfigFolder));
     if (!extracted) {
         appendLog(state, "配置压缩文件解压失败!");
     }
@@ -78,8 +54,7 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
     }
     platform::pause(200);
     if (position == kArcdps) {
-        renameFile(state, gamePath(state, "\\addons\\arcdps\\d3d9.dll"),
-                   gamePath(state, "\\addons\\arcdps\\gw2addon_arcdps.dll"));
+        renameFile(state, gamePath(state, kArcdpsRename.source), gamePath(state, kArcdpsRename.target));
     }
     const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
     reportItem(state, result, extracted && found, row);
@@ -87,7 +62,7 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
 
 void installWrapper(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kWrapper];
-    const std::string folder = gamePath(state, "\\addons\\d3d9_wrapper");
+    const std::string folder = gamePath(state, kWrapperFolder);
     createDirectories(state, folder);
     const bool extracted = extractZip(state, packagePath(state, row), folder);
     if (!extracted) {
@@ -125,22 +100,6 @@ bool sameContent(const std::string& first, const std::string& second) {
     return same;
 }
 
-struct LoaderFile {
-    const char* source;
-    const char* target;
-};
-
-constexpr LoaderFile kAddonLoader = {"\\addons\\peizi\\addonLoader.dll", "\\addonLoader.dll"};
-constexpr std::array<LoaderFile, 3> kDx11LoaderFiles = {{
-    {"\\addons\\peizi\\d3d11.dll", "\\d3d11.dll"},
-    {"\\addons\\peizi\\dxgi.dll", "\\dxgi.dll"},
-    kAddonLoader,
-}};
-constexpr std::array<LoaderFile, 2> kDx9LoaderFiles = {{
-    {"\\addons\\peizi\\d3d9.dll", "\\bin64\\d3d9.dll"},
-    kAddonLoader,
-}};
-
 void logNotUpdated(AppState& state, const std::string& path) {
     appendLog(state, "加载器文件" + path +
                          "未能更新为安装包中的版本,请检查该文件及其所在目录是否可以写入");
@@ -150,7 +109,7 @@ void logNotUpdated(AppState& state, const std::string& path) {
 // or none where the folder cannot be written, keeps the game on the wrong
 // loader while the copy says nothing. A file the configuration package did not
 // bring is no fault of the folder, so no hint is logged for it.
-bool loaderFileInPlace(AppState& state, const LoaderFile& file) {
+bool loaderFileInPlace(AppState& state, const PlacedCopy& file) {
     const std::string source = gamePath(state, file.source);
     const std::string target = gamePath(state, file.target);
     if (sameContent(source, target)) {
@@ -165,8 +124,8 @@ bool loaderFileInPlace(AppState& state, const LoaderFile& file) {
 // The launcher's file takes the name only while nothing holds it; left under
 // its own name, it is in place only when the file holding the name is the same.
 bool launcherD3d9InPlace(AppState& state) {
-    const std::string unplaced = gamePath(state, "\\wgd3d9.dll");
-    const std::string target = gamePath(state, "\\d3d9.dll");
+    const std::string unplaced = gamePath(state, kLauncherD3d9Rename.source);
+    const std::string target = gamePath(state, kLauncherD3d9Rename.target);
     if (!platform::pathExists(unplaced) || sameContent(unplaced, target)) {
         return true;
     }
@@ -181,7 +140,7 @@ void installLoader(AppState& state, InstallResult& result) {
     const bool dx11 = state.dxMode == 1;
     bool launcherExtracted = true;
     if (dx11) {
-        for (const LoaderFile& file : kDx11LoaderFiles) {
+        for (const PlacedCopy& file : kDx11LoaderFiles) {
             copyFile(state, gamePath(state, file.source), gamePath(state, file.target));
         }
     } else {
@@ -191,15 +150,15 @@ void installLoader(AppState& state, InstallResult& result) {
             launcherExtracted = installLauncherD3d9(state);
         }
     }
-    copyFile(state, gamePath(state, kAddonLoader.source), gamePath(state, kAddonLoader.target));
+    copyFile(state, gamePath(state, kAddonLoaderFile.source), gamePath(state, kAddonLoaderFile.target));
     platform::pause(200);
     bool inPlace = launcherExtracted;
     if (dx11) {
-        for (const LoaderFile& file : kDx11LoaderFiles) {
+        for (const PlacedCopy& file : kDx11LoaderFiles) {
             inPlace = loaderFileInPlace(state, file) && inPlace;
         }
     } else {
-        for (const LoaderFile& file : kDx9LoaderFiles) {
+        for (const PlacedCopy& file : kDx9LoaderFiles) {
             inPlace = loaderFileInPlace(state, file) && inPlace;
         }
         if (!state.overseasClient) {
@@ -261,17 +220,17 @@ bool waitForRenamedFile(AppState& state, const std::string& from, const std::str
 
 bool deployConfigFiles(AppState& state) {
     bool deleted = true;
-    for (const ConfigFile& file : kConfigFiles) {
+    for (const PlacedCopy& file : kConfigFiles) {
         const std::string source = gamePath(state, file.source);
         const std::string target = gamePath(state, file.target);
         if (!platform::pathExists(target)) {
             copyFile(state, source, target);
-        } else if (isRefreshedFile(file.target)) {
+        } else if (isRefreshedConfigFile(file.target)) {
             deleted = deleteFile(state, target) && deleted;
             copyFile(state, source, target);
         }
     }
-    return deleteFile(state, gamePath(state, "\\addons\\sct\\sct.ini")) && deleted;
+    return deleteFile(state, gamePath(state, kDroppedConfigFile)) && deleted;
 }
 
 bool installLauncherD3d9(AppState& state) {
@@ -281,7 +240,8 @@ bool installLauncherD3d9(AppState& state) {
         appendLog(state, "专用调用文件解压失败!");
     }
     platform::pause(100);
-    renameFile(state, gamePath(state, "\\wgd3d9.dll"), gamePath(state, "\\d3d9.dll"));
+    renameFile(state, gamePath(state, kLauncherD3d9Rename.source),
+               gamePath(state, kLauncherD3d9Rename.target));
     platform::pause(100);
     return extracted;
 }
@@ -318,8 +278,8 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        const bool found = waitForRenamedFile(state, gamePath(state, "\\d3d9.dll"),
-                                              gamePath(state, "\\d3d11.dll"));
+        const bool found = waitForRenamedFile(state, gamePath(state, kArcdpsTroubleshootRename.source),
+                                              gamePath(state, kArcdpsTroubleshootRename.target));
         reportItem(state, result, extracted && found, arcdps);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
@@ -346,7 +306,7 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
 void removeTemporaryFolders(AppState& state) {
     appendLog(state, "删除临时目录");
     deleteTree(state, gamePath(state, kConfigFolder));
-    deleteTree(state, gamePath(state, "\\addons\\chajian"));
+    deleteTree(state, gamePath(state, kScratchFolder));
 }
 
 }  // namespace tervalis

@@ -121,8 +121,13 @@ std::u16string widen(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// Finds the version resource's bytes: type 16, its first name, its first language.
-std::optional<std::pair<std::size_t, std::size_t>> findVersionResource(const Reader& reader) {
+// The section table and one data directory's address of a PE image.
+struct PeLayout {
+    std::vector<Section> sections;
+    std::uint32_t directoryRva;
+};
+
+std::optional<PeLayout> readPeLayout(const Reader& reader, std::size_t directoryIndex) {
     if (reader.u16(0) != 0x5a4d) {
         return std::nullopt;
     }
@@ -136,18 +141,28 @@ std::optional<std::pair<std::size_t, std::size_t>> findVersionResource(const Rea
     const std::uint32_t magic = reader.u16(optional);
     const std::size_t directories = magic == 0x20b ? optional + 112 : optional + 96;
     const std::size_t directoryCount = reader.u32(magic == 0x20b ? optional + 108 : optional + 92);
-    if (directoryCount < 3) {
+    if (directoryCount <= directoryIndex) {
         return std::nullopt;
     }
-    const std::uint32_t resourceRva = reader.u32(directories + 2 * 8);
-    std::vector<Section> sections;
+    PeLayout layout{{}, reader.u32(directories + directoryIndex * 8)};
     const std::size_t table = optional + optionalSize;
     // A header may claim 65535 sections; only those inside the file exist.
     for (std::size_t i = 0; i < sectionCount && reader.has(table + i * 40, 40); ++i) {
         const std::size_t entry = table + i * 40;
-        sections.push_back({reader.u32(entry + 12), reader.u32(entry + 8), reader.u32(entry + 16),
-                            reader.u32(entry + 20)});
+        layout.sections.push_back({reader.u32(entry + 12), reader.u32(entry + 8),
+                                   reader.u32(entry + 16), reader.u32(entry + 20)});
     }
+    return layout;
+}
+
+// Finds the version resource's bytes: type 16, its first name, its first language.
+std::optional<std::pair<std::size_t, std::size_t>> findVersionResource(const Reader& reader) {
+    const auto layout = readPeLayout(reader, 2);
+    if (!layout) {
+        return std::nullopt;
+    }
+    const std::vector<Section>& sections = layout->sections;
+    const std::uint32_t resourceRva = layout->directoryRva;
     const auto root = rvaToOffset(sections, resourceRva);
     if (!root || resourceRva == 0) {
         return std::nullopt;
@@ -226,6 +241,31 @@ std::string readPeProductVersion(const std::string& bytes) {
         text += unit < 128 ? static_cast<char>(unit) : '?';
     }
     return text;
+}
+
+std::vector<std::string> readPeExportNames(const std::string& bytes) {
+    const Reader reader(bytes);
+    std::vector<std::string> names;
+    const auto layout = readPeLayout(reader, 0);
+    if (!layout || layout->directoryRva == 0) {
+        return names;
+    }
+    const auto directory = rvaToOffset(layout->sections, layout->directoryRva);
+    if (!directory || !reader.has(*directory, 40)) {
+        return names;
+    }
+    const std::size_t count = reader.u32(*directory + 24);
+    const auto table = rvaToOffset(layout->sections, reader.u32(*directory + 32));
+    // Only the names inside the file exist, however many the header claims.
+    for (std::size_t i = 0; table && i < count && reader.has(*table + i * 4, 4); ++i) {
+        const auto name = rvaToOffset(layout->sections, reader.u32(*table + i * 4));
+        if (!name || *name >= bytes.size()) {
+            continue;
+        }
+        const std::size_t end = bytes.find('\0', *name);
+        names.push_back(bytes.substr(*name, end == std::string::npos ? end : end - *name));
+    }
+    return names;
 }
 
 }  // namespace tervalis::platform

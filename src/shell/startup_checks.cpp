@@ -28,6 +28,17 @@ std::int32_t versionPiece(const std::string& text, std::size_t start) {
     return value;
 }
 
+constexpr std::array<const char*, 6> kRuntimeDlls = {
+    "C:\\Windows\\System32\\vcomp140.dll",     "C:\\Windows\\System32\\vcamp140.dll",
+    "C:\\Windows\\System32\\vcruntime140.dll", "C:\\Windows\\SysWOW64\\vcomp140.dll",
+    "C:\\Windows\\SysWOW64\\vcamp140.dll",     "C:\\Windows\\SysWOW64\\vcruntime140.dll",
+};
+
+// Major and minor are compared each on its own: 15.0 does not qualify.
+bool suitableRuntime(const std::string& version) {
+    return versionPiece(version, 0) >= 14 && versionPiece(version, 3) >= 27;
+}
+
 // The box of a refusal; the program then ends with this code.
 int refusal(const char* caption, const char* text) {
     showMessage(caption, text);
@@ -66,17 +77,52 @@ std::optional<int> runStartupChecks(AppState& state, const std::string& folder,
                 "列如\"C:\\Program Files\\Guild Wars 2 \"这样的非中文目录 \r\n本程序将会关闭!");
         }
     }
-    if (platform::pathExists(gamePath(state, "\\GW2WGLauncher.exe"))) {
-        state.overseasClient = false;
-        appendLog(state, "客户端:WG版:");
-    } else if (platform::pathExists(gamePath(state, "\\GW2Lanucher.exe"))) {
-        state.overseasClient = false;
-        appendLog(state, "客户端:顺网版或其他");
-    } else {
-        state.overseasClient = true;
-        appendLog(state, "客户端:空中网或外服");
+    switch (clientEdition(state.gameDir)) {
+        case ClientEdition::WgLauncher:
+            state.overseasClient = false;
+            appendLog(state, "客户端:WG版:");
+            break;
+        case ClientEdition::OtherLauncher:
+            state.overseasClient = false;
+            appendLog(state, "客户端:顺网版或其他");
+            break;
+        case ClientEdition::Overseas:
+            state.overseasClient = true;
+            appendLog(state, "客户端:空中网或外服");
+            break;
     }
     return std::nullopt;
+}
+
+ClientEdition clientEdition(const std::string& gameDir) {
+    if (platform::pathExists(gameDir + platform::nativePath("\\GW2WGLauncher.exe"))) {
+        return ClientEdition::WgLauncher;
+    }
+    if (platform::pathExists(gameDir + platform::nativePath("\\GW2Lanucher.exe"))) {
+        return ClientEdition::OtherLauncher;
+    }
+    return ClientEdition::Overseas;
+}
+
+VcRuntimeVerdict judgeVcRuntime(const std::string& gameDir) {
+    VcRuntimeVerdict verdict;
+    std::vector<std::string> paths;
+    for (const char* dll : kRuntimeDlls) {
+        std::optional<std::string> path = platform::systemFilePath(gameDir, dll);
+        if (!path) {
+            return verdict;
+        }
+        paths.push_back(std::move(*path));
+    }
+    verdict.kind = VcRuntimeVerdict::Kind::TooOld;
+    for (const std::string& path : paths) {
+        verdict.version = platform::productVersion(path);
+        if (suitableRuntime(verdict.version)) {
+            verdict.kind = VcRuntimeVerdict::Kind::Suitable;
+            break;
+        }
+    }
+    return verdict;
 }
 
 std::string readProductVersion(AppState& state, const std::string& dllPath) {
@@ -89,11 +135,6 @@ std::string readProductVersion(AppState& state, const std::string& dllPath) {
 }
 
 void checkVcRuntime(AppState& state) {
-    static const std::array<const char*, 6> kRuntimeDlls = {
-        "C:\\Windows\\System32\\vcomp140.dll",     "C:\\Windows\\System32\\vcamp140.dll",
-        "C:\\Windows\\System32\\vcruntime140.dll", "C:\\Windows\\SysWOW64\\vcomp140.dll",
-        "C:\\Windows\\SysWOW64\\vcamp140.dll",     "C:\\Windows\\SysWOW64\\vcruntime140.dll",
-    };
     std::vector<std::string> paths;
     for (const char* dll : kRuntimeDlls) {
         std::optional<std::string> path = platform::systemFilePath(state.gameDir, dll);

@@ -22,6 +22,19 @@ using ProcessQuery = std::function<bool(const std::vector<std::string>& names)>;
 std::optional<int> runStartupChecks(AppState& state, const std::string& folder,
                                     const ProcessQuery& running = processRunning);
 
+// The game's edition by the launcher beside Gw2-64.exe.
+enum class ClientEdition { Overseas, WgLauncher, OtherLauncher };
+ClientEdition clientEdition(const std::string& gameDir);
+
+// What checkVcRuntime would find, computed without a log line or a flag set:
+// NoPrefix when there is no Windows of the game's to look into; `version` is
+// the first suitable runtime's version text, or the last one read.
+struct VcRuntimeVerdict {
+    enum class Kind { Suitable, TooOld, NoPrefix } kind = Kind::NoPrefix;
+    std::string version;
+};
+VcRuntimeVerdict judgeVcRuntime(const std::string& gameDir);
+
 // The DLL's product version, parsed into vcMajor and vcMinor and logged.
 std::string readProductVersion(AppState& state, const std::string& dllPath);
 // Looks for a runtime DLL of version 14.27 or later; sets vcRuntimeTooOld.

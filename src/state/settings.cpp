@@ -174,6 +174,15 @@ std::string leadsOutText(const std::string& link) {
     return link + " leads out of the game folder";
 }
 
+void readValues(AppState& state, const CSimpleIniA& ini) {
+    state.dxMode = readInteger(ini, kDxModeKey, 0);
+    state.d912pxyProfile = readInteger(ini, kProfileKey, 2);
+    state.showOrderPuzzle = ini.GetBoolValue(kSection, kFirstUseKey, true);
+    for (PluginEntry& row : state.plugins) {
+        row.selected = ini.GetBoolValue(kSection, row.displayName.c_str(), row.selected);
+    }
+}
+
 SettingsResult writeSettings(AppState& state, SettingsStore::Impl& store) {
     if (!store.refusal.empty()) {
         appendLog(state, "设置存档未完整读取,不覆盖原文件!");
@@ -221,12 +230,7 @@ SettingsResult loadSettings(AppState& state, SettingsStore& store) {
             result = {false, "settings will not be saved: " + fault->reason};
         }
     }
-    state.dxMode = readInteger(ini, kDxModeKey, 0);
-    state.d912pxyProfile = readInteger(ini, kProfileKey, 2);
-    state.showOrderPuzzle = ini.GetBoolValue(kSection, kFirstUseKey, true);
-    for (PluginEntry& row : state.plugins) {
-        row.selected = ini.GetBoolValue(kSection, row.displayName.c_str(), row.selected);
-    }
+    readValues(state, ini);
     appendLog(state, "已成功读取/设定选项存档");
     return result;
 }
@@ -235,6 +239,18 @@ SettingsResult saveSettings(AppState& state, SettingsStore& store) {
     appendLog(state, "开始保存设置存档");
     SettingsResult result = writeSettings(state, store.impl());
     appendLog(state, "保存设置存档");
+    return result;
+}
+
+SettingsResult peekSettings(AppState& state) {
+    SettingsStore store;
+    CSimpleIniA& ini = store.impl().ini;
+    ini.SetUnicode(true);
+    SettingsResult result;
+    if (const auto fault = loadFile(ini, settingsPath(state), store.impl().maxFileBytes)) {
+        result = {false, fault->reason};
+    }
+    readValues(state, ini);
     return result;
 }
 

@@ -39,5 +39,8 @@ struct SettingsResult {
 
 SettingsResult loadSettings(AppState& state, SettingsStore& store);
 SettingsResult saveSettings(AppState& state, SettingsStore& store);
+// The saved choices read into `state` as loadSettings reads them, with no log
+// line and no folder made: for a look at a game folder that changes nothing.
+SettingsResult peekSettings(AppState& state);
 
 }  // namespace tervalis

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "state/catalogue.h"
+
+namespace tervalis {
+
+// What an install is asked for: the saved DirectX mode, d912pxy profile,
+// edition and ticks, and which of the two installs ran.
+struct LayoutChoices {
+    std::int32_t dxMode = 0;
+    std::int32_t d912pxyProfile = 2;
+    bool launcher = false;
+    std::array<bool, kPluginCount> selected{};
+    bool troubleshoot = false;
+};
+
+// Where a placed file comes from: an entry of a row's package.
+struct PlacedFile {
+    std::size_t row = 0;
+    std::string entry;  // relative to the package's root, with backslashes
+    // The install never replaces it once there: another content is the player's.
+    bool kept = false;
+};
+
+// Relative path in the game folder (with backslashes) -> its source.
+using Layout = std::map<std::string, PlacedFile>;
+// The file entries of each row's package (the configuration package is row
+// kConfigurationRow), with backslashes; empty for a package that is not at hand.
+using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
+
+// The names the install steps rely on in each package: what a package that is
+// not at hand is taken to hold.
+PackageEntries namesTheStepsUse();
+
+// The files an install with these choices leaves, from the placement tables:
+// each extraction, copy, rename and deletion of the install played on names
+// alone, with its rules (copies never overwrite, renames never replace).
+Layout expectedLayout(const LayoutChoices& choices, const PackageEntries& entries);
+
+}  // namespace tervalis

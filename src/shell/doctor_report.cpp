@@ -1,0 +1,646 @@
+#include "shell/doctor_report.h"
+
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "install/expected_layout.h"
+#include "install/placement.h"
+#include "install/zip_entry_name.h"
+#include "platform/pe_version.h"
+#include "remote/manifest.h"
+#include "remote/release_record.h"
+#include "state/build_settings.h"
+#include "state/cache_files.h"
+#include "state/md5.h"
+#include "state/settings.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr std::uint64_t kMaxRecordBytes = std::uint64_t{16} << 20;
+// Far beyond any add-on DLL; a larger file is no add-on.
+constexpr std::uint64_t kMaxDllBytes = std::uint64_t{256} << 20;
+// The names the game's Direct3D chain loads from the game folder and bin64.
+constexpr std::array<const char*, 5> kChainNames = {"d3d9.dll", "dxgi.dll", "d3d11.dll",
+                                                    "d3d9_chainload.dll", "d3d9_mchain.dll"};
+constexpr const char* kArcdpsEntry = "d3d9.dll";
+constexpr const char* kLoaderEntry = "addonLoader.dll";
+
+struct Stamp {
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    bool operator<(const Stamp& other) const {
+        return std::tie(crc, size) < std::tie(other.crc, other.size);
+    }
+};
+
+struct Identity {
+    std::size_t row;
+    std::string entry;
+    bool operator==(const Identity& other) const {
+        return row == other.row && entry == other.entry;
+    }
+};
+
+std::string native(const std::string& gameDir, const std::string& relative) {
+    return gameDir + platform::nativePath(relative);
+}
+
+bool isFile(const std::string& path) {
+    return platform::pathExists(path) && !platform::isDirectory(path);
+}
+
+// CRC-32 and size of a file's bytes; nothing when it cannot be read.
+std::optional<Stamp> stampOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    Stamp stamp;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::vector<unsigned char> buffer(64 * 1024);
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+        stamp.size += got;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    stamp.crc = static_cast<std::uint32_t>(crc);
+    return stamp;
+}
+
+// The file entries of an archive with their CRC-32 and size, from the central
+// directory alone; nothing when it is no readable ZIP archive.
+std::optional<std::vector<std::pair<std::string, Stamp>>> centralDirectory(
+    const std::string& path) {
+    unzFile zip = unzOpen64(path.c_str());
+    if (zip == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, Stamp>> entries;
+    bool whole = true;
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE;
+         status = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (status != UNZ_OK ||
+            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            whole = false;
+            break;
+        }
+        std::string name(info.size_filename, '\0');
+        unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+                                0, nullptr, 0);
+        if (name.empty() || name.back() == '/' || name.back() == '\\') {
+            continue;
+        }
+        std::string relative = sanitizeEntryName(name);
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        entries.emplace_back(relative, Stamp{static_cast<std::uint32_t>(info.crc),
+                                             static_cast<std::uint64_t>(info.uncompressed_size)});
+    }
+    unzClose(zip);
+    if (!whole) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+std::string baseName(const std::string& relative) {
+    const std::size_t slash = relative.find_last_of('\\');
+    return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& relative) {
+    const std::size_t slash = relative.find_last_of('\\');
+    return slash == std::string::npos ? "" : relative.substr(0, slash);
+}
+
+bool endsWithDll(const std::string& name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".dll";
+}
+
+// Days since 1970-01-01 of a civil date (month 1 to 12).
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+// The record's age in whole days from its "YYYY-MM-DD..." creation time.
+std::optional<std::int64_t> ageInDays(const std::string& createdAt,
+                                      const platform::LocalDate& today) {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    if (std::sscanf(createdAt.c_str(), "%4d-%2u-%2u", &year, &month, &day) != 3 || month < 1 ||
+        month > 12 || day < 1 || day > 31) {
+        return std::nullopt;
+    }
+    return daysFromCivil(today.year, static_cast<unsigned>(today.month + 1),
+                         static_cast<unsigned>(today.day)) -
+           daysFromCivil(year, month, day);
+}
+
+DoctorReport::LockState probeLock(const std::string& gameDir) {
+    const std::string path =
+        native(gameDir, std::string(kCacheFolder) + "\\" + kInstallLockFileName);
+    // lockFile makes a missing file: with none there, no run can hold it.
+    if (!isFile(path)) {
+        return DoctorReport::LockState::NoLockFile;
+    }
+    bool busy = false;
+    if (const auto handle = platform::lockFile(path, busy)) {
+        platform::unlockFile(*handle);
+        return DoctorReport::LockState::Free;
+    }
+    return busy ? DoctorReport::LockState::Held : DoctorReport::LockState::Unknown;
+}
+
+// What the other DirectX mode can place at a path, with or without arcdps.
+using Placements = std::map<std::string, std::vector<PlacedFile>>;
+
+// The packages at hand, their entries, and which entries a content can be.
+struct Packages {
+    std::array<std::string, kPluginCount> names;
+    PackageEntries entries;
+    std::map<Stamp, std::vector<Identity>> index;
+    std::array<bool, kPluginCount> readable{};
+};
+
+Packages readPackages(const std::string& gameDir, const std::optional<PackageRecord>& record) {
+    Packages packages;
+    if (record) {
+        for (std::size_t row = 0; row < kPluginCount; ++row) {
+            packages.names[row] = record->rows[row].name;
+        }
+    }
+    // The install opens these by their fixed names.
+    packages.names[kConfigurationRow] = kConfigPackage;
+    if (packages.names[kD912pxy].empty()) {
+        packages.names[kD912pxy] = kD912pxyStandalonePackage;
+    }
+    const PackageEntries nominal = namesTheStepsUse();
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        const std::string& name = packages.names[row];
+        const auto entries =
+            name.empty() || !isPlainFileName(name)
+                ? std::nullopt
+                : centralDirectory(native(gameDir, std::string(kCacheFolder) + "\\" + name));
+        if (!entries) {
+            packages.entries[row] = nominal[row];
+            continue;
+        }
+        packages.readable[row] = true;
+        for (const auto& [entry, stamp] : *entries) {
+            packages.entries[row].push_back(entry);
+            packages.index[stamp].push_back(Identity{row, entry});
+        }
+    }
+    return packages;
+}
+
+std::vector<PackageCheck> checkPackages(const std::string& gameDir,
+                                        const std::optional<PackageRecord>& record,
+                                        const std::array<bool, kPluginCount>& selected) {
+    std::vector<PackageCheck> checks;
+    if (!record) {
+        return checks;
+    }
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        const PackageRecord::Row& named = record->rows[row];
+        const std::string path = native(gameDir, std::string(kCacheFolder) + "\\" + named.name);
+        if (named.name.empty() || !isPlainFileName(named.name)) {
+            continue;
+        }
+        const bool cached = isFile(path);
+        if (!cached && !selected[row]) {
+            continue;
+        }
+        PackageCheck check{row, named.name, PackageCheck::State::NotCached};
+        if (cached) {
+            const std::optional<std::string> digest = md5OfFile(path);
+            check.state = !digest                ? PackageCheck::State::Unreadable
+                          : *digest == named.md5 ? PackageCheck::State::Current
+                                                 : PackageCheck::State::UpdateWaiting;
+        }
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+struct Found {
+    std::vector<Identity> identities;
+    // An arcdps that no cached package holds (an old manual install), told by
+    // the interface it exports to its extensions.
+    bool arcdpsByExports = false;
+
+    bool is(std::size_t row, const std::string& entry) const {
+        return std::find(identities.begin(), identities.end(), Identity{row, entry}) !=
+               identities.end();
+    }
+    bool known() const { return !identities.empty() || arcdpsByExports; }
+    bool isArcdps() const { return arcdpsByExports || is(kArcdps, kArcdpsEntry); }
+    bool isLoader() const { return is(kConfigurationRow, kLoaderEntry); }
+};
+
+std::string describe(const Packages& packages, const Identity& identity) {
+    return identity.entry + " (" + packages.names[identity.row] + ")";
+}
+
+std::string describe(const Packages& packages, const Found& file) {
+    return file.identities.empty() ? std::string(file.arcdpsByExports ? "arcdps" : "")
+                                   : describe(packages, file.identities.front());
+}
+
+// arcdps's own exports, which its extensions call: the log file and the log window.
+bool exportsArcdpsInterface(const std::string& path) {
+    const auto bytes = platform::readWholeFile(path, kMaxDllBytes);
+    if (!bytes) {
+        return false;
+    }
+    const std::vector<std::string> names = platform::readPeExportNames(*bytes);
+    const auto exports = [&](const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return exports("e3") && exports("e8");
+}
+
+bool isChainPath(const std::string& relative) {
+    const std::string folder = folderOf(relative);
+    if (!folder.empty() && folder != "\\bin64") {
+        return false;
+    }
+    const std::string name = baseName(relative);
+    return std::find_if(kChainNames.begin(), kChainNames.end(),
+                        [&](const char* chain) { return name == chain; }) != kChainNames.end();
+}
+
+bool isCleanupPath(const std::string& relative) {
+    const std::string folder = folderOf(relative);
+    const std::string name = baseName(relative);
+    const bool inFolder =
+        std::find_if(kCleanupFolders.begin(), kCleanupFolders.end(), [&](const char* candidate) {
+            return folder == candidate;
+        }) != kCleanupFolders.end();
+    return inFolder && std::find_if(kCleanupFiles.begin(), kCleanupFiles.end(),
+                                    [&](const char* candidate) { return name == candidate; }) !=
+                           kCleanupFiles.end();
+}
+
+// Every place where a file the tool knows can be.
+std::set<std::string> placesToLook(const std::string& gameDir, const Layout& expected,
+                                   const Placements& otherMode) {
+    std::set<std::string> places;
+    for (const auto& placed : expected) {
+        places.insert(placed.first);
+    }
+    for (const auto& placed : otherMode) {
+        places.insert(placed.first);
+    }
+    for (const char* folder : kCleanupFolders) {
+        for (const char* name : kCleanupFiles) {
+            places.insert(std::string(folder) + "\\" + name);
+        }
+    }
+    for (const char* folder : {"", "\\bin64"}) {
+        for (const char* name : kChainNames) {
+            places.insert(std::string(folder) + "\\" + name);
+        }
+    }
+    if (const auto listing = platform::listDirectory(native(gameDir, kArcdpsFolder))) {
+        for (const platform::DirEntry& entry : *listing) {
+            if (entry.kind == platform::EntryKind::File && endsWithDll(entry.name)) {
+                places.insert(std::string(kArcdpsFolder) + "\\" + entry.name);
+            }
+        }
+    }
+    return places;
+}
+
+void findCacheStrangers(const std::string& gameDir, const Packages& packages,
+                        std::vector<DoctorProblem>& problems) {
+    const std::string cache = native(gameDir, kCacheFolder);
+    const auto listing = platform::listDirectory(cache);
+    if (!listing) {
+        return;
+    }
+    for (const platform::DirEntry& entry : *listing) {
+        if (entry.kind != platform::EntryKind::File || isReservedCacheName(entry.name) ||
+            std::find(packages.names.begin(), packages.names.end(), entry.name) !=
+                packages.names.end()) {
+            continue;
+        }
+        const auto stamp = stampOf(cache + platform::kSeparator + entry.name);
+        problems.push_back(
+            {DoctorProblem::Kind::UnknownCacheFile, {entry.name}, "", stamp ? stamp->size : 0});
+    }
+}
+
+LayoutChoices choicesOf(const DoctorReport& report) {
+    LayoutChoices choices;
+    choices.dxMode = report.dxMode;
+    choices.d912pxyProfile = report.d912pxyProfile;
+    choices.launcher = report.edition != ClientEdition::Overseas;
+    choices.selected = report.selected;
+    return choices;
+}
+
+Placements otherModeLayout(const LayoutChoices& saved, const PackageEntries& entries) {
+    Placements other;
+    LayoutChoices choices = saved;
+    choices.dxMode = saved.dxMode == 1 ? 0 : 1;
+    for (const bool arcdps : {true, false}) {
+        choices.selected[kArcdps] = arcdps;
+        for (const bool troubleshoot : {false, true}) {
+            choices.troubleshoot = troubleshoot && choices.dxMode == 1;
+            for (const auto& [path, file] : expectedLayout(choices, entries)) {
+                other[path].push_back(file);
+            }
+        }
+    }
+    return other;
+}
+
+// The placement of the other mode that this content is at this path, if any.
+const PlacedFile* otherModeFile(const Placements& otherMode, const std::string& place,
+                                const Found& file) {
+    const auto candidates = otherMode.find(place);
+    if (candidates == otherMode.end()) {
+        return nullptr;
+    }
+    for (const PlacedFile& candidate : candidates->second) {
+        if (file.is(candidate.row, candidate.entry)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& expected,
+                const Placements& otherMode) {
+    std::map<std::string, Found> found;
+    for (const std::string& place : placesToLook(report.gameDir, expected, otherMode)) {
+        const std::string path = native(report.gameDir, place);
+        if (!isFile(path)) {
+            continue;
+        }
+        const auto stamp = stampOf(path);
+        if (!stamp) {
+            continue;
+        }
+        Found file;
+        const auto known = packages.index.find(*stamp);
+        if (known != packages.index.end()) {
+            file.identities = known->second;
+        } else if (endsWithDll(place)) {
+            file.arcdpsByExports = exportsArcdpsInterface(path);
+        }
+        found.emplace(place, std::move(file));
+    }
+
+    std::vector<std::string> arcdpsCopies;
+    std::vector<std::string> loaderCopies;
+    for (const auto& [place, file] : found) {
+        if (file.isArcdps()) {
+            arcdpsCopies.push_back(place);
+        }
+        if (file.isLoader()) {
+            loaderCopies.push_back(place);
+        }
+    }
+    std::vector<DoctorProblem>& problems = report.problems;
+    if (arcdpsCopies.size() > 1) {
+        problems.push_back({DoctorProblem::Kind::TwoArcdps, arcdpsCopies, "", 0});
+    }
+    if (loaderCopies.size() > 1) {
+        problems.push_back({DoctorProblem::Kind::TwoLoaders, loaderCopies, "", 0});
+    }
+
+    std::map<std::size_t, std::vector<PlacedFileCheck>> byRow;
+    std::vector<DoctorProblem> missing;
+    for (const auto& [place, source] : expected) {
+        PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
+        const auto here = found.find(place);
+        const std::string& package = packages.names[source.row];
+        if (here == found.end()) {
+            missing.push_back({DoctorProblem::Kind::MissingFile, {place}, package, 0});
+        } else if (!packages.readable[source.row]) {
+            check.state = PlacedFileCheck::State::Unchecked;
+        } else if (here->second.is(source.row, source.entry)) {
+            check.state = PlacedFileCheck::State::Package;
+        } else if (source.kept) {
+            check.state = PlacedFileCheck::State::Kept;
+        } else {
+            check.state = PlacedFileCheck::State::Differs;
+            const PlacedFile* other = otherModeFile(otherMode, place, here->second);
+            if (!here->second.known() && isChainPath(place)) {
+                problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
+            } else if (other != nullptr) {
+                problems.push_back({DoctorProblem::Kind::OtherModeFile,
+                                    {place},
+                                    describe(packages, {other->row, other->entry}),
+                                    0});
+            } else if (!here->second.isArcdps() || arcdpsCopies.size() < 2) {
+                problems.push_back({DoctorProblem::Kind::NotThePackagesFile, {place}, package, 0});
+            }
+        }
+        byRow[source.row].push_back(check);
+    }
+
+    // A row with none of its files is not installed; one with some is a run
+    // that did not finish.
+    for (DoctorProblem& problem : missing) {
+        const std::size_t row = expected.at(problem.paths.front()).row;
+        const auto& files = byRow[row];
+        if (std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
+                return file.state != PlacedFileCheck::State::Missing;
+            })) {
+            problems.push_back(std::move(problem));
+        }
+    }
+
+    for (const auto& [place, file] : found) {
+        if (expected.count(place) != 0 || (file.isArcdps() && arcdpsCopies.size() > 1) ||
+            (file.isLoader() && loaderCopies.size() > 1)) {
+            continue;
+        }
+        const PlacedFile* other = otherModeFile(otherMode, place, file);
+        if (!file.known() && isChainPath(place)) {
+            problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
+        } else if (other != nullptr) {
+            problems.push_back({DoctorProblem::Kind::OtherModeFile,
+                                {place},
+                                describe(packages, {other->row, other->entry}),
+                                0});
+        } else if (isCleanupPath(place) || file.known()) {
+            problems.push_back(
+                {DoctorProblem::Kind::Leftover, {place}, describe(packages, file), 0});
+        }
+    }
+
+    if (arcdpsCopies.empty()) {
+        for (const auto& [place, file] : found) {
+            const auto extension = std::find_if(
+                file.identities.begin(), file.identities.end(), [](const Identity& id) {
+                    return id.row > kArcdps && id.row <= kLastArcdpsExtension;
+                });
+            if (extension != file.identities.end()) {
+                problems.push_back({DoctorProblem::Kind::ExtensionWithoutArcdps,
+                                    {place},
+                                    describe(packages, *extension),
+                                    0});
+            }
+        }
+    }
+
+    for (const char* tree : kCleanupTrees) {
+        const std::string prefix = std::string(tree) + "\\";
+        const bool placed =
+            expected.lower_bound(prefix) != expected.end() &&
+            expected.lower_bound(prefix)->first.compare(0, prefix.size(), prefix) == 0;
+        if (!placed && platform::isDirectory(native(report.gameDir, tree))) {
+            problems.push_back({DoctorProblem::Kind::Leftover, {tree}, "", 0});
+        }
+    }
+
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        RowCheck check{row, report.selected[row], false, byRow[row]};
+        check.installed =
+            !check.files.empty() &&
+            std::none_of(check.files.begin(), check.files.end(), [](const PlacedFileCheck& file) {
+                return file.state == PlacedFileCheck::State::Missing;
+            });
+        report.rows.push_back(std::move(check));
+    }
+}
+
+}  // namespace
+
+std::optional<PackageRecord> readSavedRecord(const std::string& gameDir) {
+    const auto bytes = platform::readWholeFile(
+        native(gameDir, std::string(kCacheFolder) + "\\" + kLocalRecordFileName), kMaxRecordBytes);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string text = *bytes;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3);
+    }
+    const auto record = parseReleaseRecord(text);
+    if (!record) {
+        return std::nullopt;
+    }
+    // The manifest is read into a state of its own, so its log lines go nowhere.
+    AppState scratch;
+    scratch.gameDir = gameDir;
+    if (!applyManifest(scratch, record->body)) {
+        return std::nullopt;
+    }
+    auto saved = recordOfState(scratch, PackageRecord::Origin::Saved);
+    if (saved) {
+        saved->tag = record->tag_name;
+        saved->createdAt = record->created_at;
+    }
+    return saved;
+}
+
+std::optional<PackageRecord> recordOfState(const AppState& state, PackageRecord::Origin origin) {
+    PackageRecord record;
+    record.origin = origin;
+    record.fileday = state.get(state.latestFileDate);
+    bool named = false;
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        const PluginEntry& entry = state.plugins[row];
+        record.rows[row] = {state.get(entry.remoteFileName), state.get(entry.expectedMd5)};
+        named = named || !record.rows[row].name.empty();
+    }
+    if (!named) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& options) {
+    DoctorReport report;
+    report.gameDir = gameDir;
+    report.version = build::kVersion;
+    if (!platform::isDirectory(gameDir)) {
+        report.failure = gameDir + " is not a folder";
+        return report;
+    }
+    if (!isFile(native(gameDir, "\\Gw2-64.exe"))) {
+        report.failure = "no Gw2-64.exe in " + gameDir + ": not a game folder";
+        return report;
+    }
+    report.inspected = true;
+
+    AppState settings;
+    settings.gameDir = gameDir;
+    report.settingsFound = isFile(cacheFilePath(settings, kSettingsFileName));
+    report.settingsFault = peekSettings(settings).reason;
+    report.dxMode = settings.dxMode;
+    report.d912pxyProfile = settings.d912pxyProfile;
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        report.selected[row] = settings.plugins[row].selected;
+    }
+    report.edition = clientEdition(gameDir);
+    if (options.judgeRuntime) {
+        report.runtime = judgeVcRuntime(gameDir);
+    }
+    report.record = options.record ? options.record : readSavedRecord(gameDir);
+    if (report.record) {
+        report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
+    }
+    report.lock = probeLock(gameDir);
+    if (report.lock == DoctorReport::LockState::Held) {
+        report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
+    }
+
+    const Packages packages = readPackages(gameDir, report.record);
+    report.packages = checkPackages(gameDir, report.record, report.selected);
+
+    LayoutChoices choices = choicesOf(report);
+    Layout expected = expectedLayout(choices, packages.entries);
+    if (choices.dxMode == 1 && choices.selected[kArcdps]) {
+        // The troubleshooting install leaves arcdps as the game folder's d3d11.dll.
+        const auto stamp = stampOf(native(gameDir, kArcdpsTroubleshootRename.target));
+        const auto known = stamp ? packages.index.find(*stamp) : packages.index.end();
+        if (known != packages.index.end() &&
+            std::find(known->second.begin(), known->second.end(),
+                      Identity{kArcdps, kArcdpsEntry}) != known->second.end()) {
+            choices.troubleshoot = true;
+            report.troubleshootLayout = true;
+            expected = expectedLayout(choices, packages.entries);
+        }
+    }
+    const Placements otherMode = otherModeLayout(choicesOf(report), packages.entries);
+    judgeFiles(report, packages, expected, otherMode);
+    if (report.record) {
+        findCacheStrangers(gameDir, packages, report.problems);
+    }
+    return report;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/startup_checks.h"
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// The package record the cache is compared with: the saved data.txt, a fetch
+// made for the report, or the window's own fetch.
+struct PackageRecord {
+    enum class Origin { Saved, Fetched, ThisSession };
+    Origin origin = Origin::Saved;
+    std::string tag;
+    std::string createdAt;
+    std::string fileday;
+    struct Row {
+        std::string name;
+        std::string md5;
+    };
+    std::array<Row, kPluginCount> rows;
+};
+
+// data.txt read and parsed without a log line; nothing when it is missing or
+// no whole record with a manifest.
+std::optional<PackageRecord> readSavedRecord(const std::string& gameDir);
+// The record a state has applied (a fetch); nothing when it names no package.
+std::optional<PackageRecord> recordOfState(const AppState& state, PackageRecord::Origin origin);
+
+// One thing in the folder that will go wrong, with what to do about it.
+struct DoctorProblem {
+    enum class Kind {
+        TwoArcdps,               // paths: every copy
+        TwoLoaders,              // paths: every copy of addonLoader.dll
+        UnknownChainDll,         // paths[0]
+        OtherModeFile,           // paths[0], what: the file it is
+        Leftover,                // paths[0], what: the file it is, or ""
+        ExtensionWithoutArcdps,  // paths[0], what: the extension
+        NotThePackagesFile,      // paths[0], what: the package
+        MissingFile,             // paths[0], what: the package
+        RunInProgress,
+        UnknownCacheFile,  // paths[0]: the name in the cache, size
+    };
+    Kind kind;
+    std::vector<std::string> paths;
+    std::string what;
+    std::uint64_t size = 0;
+};
+
+// A file the expected layout places, as found.
+struct PlacedFileCheck {
+    enum class State {
+        Package,  // the package's file, byte for byte
+        Kept,     // another content where the install keeps the player's
+        Differs,  // another content
+        Missing,
+        Unchecked,  // the package is not at hand to compare with
+    };
+    std::string path;
+    State state;
+};
+
+struct RowCheck {
+    std::size_t row;
+    bool selected;
+    // Every file the row places is there (a row that places nothing: false).
+    bool installed;
+    std::vector<PlacedFileCheck> files;
+};
+
+struct PackageCheck {
+    enum class State { Current, UpdateWaiting, NotCached, Unreadable };
+    std::size_t row;
+    std::string name;
+    State state;
+};
+
+struct DoctorReport {
+    // False when the folder could not be looked at; `failure` says why, in English.
+    bool inspected = false;
+    std::string failure;
+
+    std::string gameDir;
+    std::string version;
+    bool settingsFound = false;
+    std::string settingsFault;  // English; empty when read whole or absent
+    std::int32_t dxMode = 0;
+    std::int32_t d912pxyProfile = 2;
+    std::array<bool, kPluginCount> selected{};
+    ClientEdition edition = ClientEdition::Overseas;
+    VcRuntimeVerdict runtime;
+    std::optional<PackageRecord> record;
+    std::optional<std::int64_t> recordAgeDays;
+    std::vector<PackageCheck> packages;
+    enum class LockState { NoLockFile, Free, Held, Unknown } lock = LockState::NoLockFile;
+    // Troubleshooting install's layout found in place of the normal one.
+    bool troubleshootLayout = false;
+    std::vector<RowCheck> rows;
+    std::vector<DoctorProblem> problems;
+};
+
+struct DoctorOptions {
+    platform::LocalDate today;
+    // The record to compare the cache with; none reads data.txt.
+    std::optional<PackageRecord> record;
+    // Whether the runtime verdict is computed (it looks outside the folder).
+    bool judgeRuntime = true;
+};
+
+// Looks at the game folder, its cache and its saved settings, and writes
+// nothing: no folder made, no settings saved, no lock file made, no log line.
+DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& options);
+
+}  // namespace tervalis

@@ -1,0 +1,284 @@
+#include "shell/doctor_text.h"
+
+#include "state/text_escape.h"
+
+namespace tervalis {
+
+namespace {
+
+class Writer {
+  public:
+    explicit Writer(DoctorLanguage language) : english_(language == DoctorLanguage::English) {}
+
+    const char* pick(const char* english, const char* chinese) const {
+        return english_ ? english : chinese;
+    }
+    void line(const std::string& text) { out_ += text + "\n"; }
+    std::string take() { return std::move(out_); }
+
+  private:
+    bool english_;
+    std::string out_;
+};
+
+std::string shown(const std::string& text) {
+    return escapeForDisplay(text);
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += (text.empty() ? "" : ", ") + shown(path);
+    }
+    return text;
+}
+
+std::string modeName(std::int32_t dxMode) {
+    return dxMode == 1 ? "DX11" : dxMode == 0 ? "DX9" : "?" + std::to_string(dxMode);
+}
+
+std::string profileName(std::int32_t profile) {
+    switch (profile) {
+        case 0:
+            return "4+16G";
+        case 1:
+            return "8+16G";
+        case 2:
+            return "低配置";
+        default:
+            return "?" + std::to_string(profile);
+    }
+}
+
+void writeSettings(Writer& w, const DoctorReport& report) {
+    const std::string values =
+        modeName(report.dxMode) + ", d912pxy " + profileName(report.d912pxyProfile);
+    if (!report.settingsFound) {
+        w.line(w.pick("Settings: no install.ini, defaults: ", "设置: 没有install.ini, 按默认: ") +
+               values);
+    } else if (!report.settingsFault.empty()) {
+        w.line(w.pick("Settings: install.ini not read whole (", "设置: install.ini未能完整读取(") +
+               shown(report.settingsFault) + "): " + values);
+    } else {
+        w.line(w.pick("Settings: ", "设置: ") + values);
+    }
+    std::string ticked;
+    for (std::size_t row = 0; row < kFirstSupportRow; ++row) {
+        if (report.selected[row]) {
+            ticked += (ticked.empty() ? "" : ", ") + std::string(kCatalogue[row].displayName);
+        }
+    }
+    w.line(w.pick("Ticked: ", "已勾选: ") + (ticked.empty() ? w.pick("none", "无") : ticked));
+}
+
+void writeEnvironment(Writer& w, const DoctorReport& report) {
+    switch (report.edition) {
+        case ClientEdition::Overseas:
+            w.line(w.pick("Client: overseas or KongZhong", "客户端: 空中网或外服"));
+            break;
+        case ClientEdition::WgLauncher:
+            w.line(w.pick("Client: WG launcher edition", "客户端: WG版"));
+            break;
+        case ClientEdition::OtherLauncher:
+            w.line(w.pick("Client: other launcher edition", "客户端: 顺网版或其他"));
+            break;
+    }
+    const std::string version = shown(report.runtime.version);
+    switch (report.runtime.kind) {
+        case VcRuntimeVerdict::Kind::Suitable:
+            w.line(w.pick("VC++ runtime: suitable (", "VC++运行库: 合格(") + version + ")");
+            break;
+        case VcRuntimeVerdict::Kind::TooOld:
+            w.line(w.pick("VC++ runtime: missing or older than 14.27 (",
+                          "VC++运行库: 未安装或低于14.27(") +
+                   version + ")");
+            break;
+        case VcRuntimeVerdict::Kind::NoPrefix:
+            w.line(w.pick("VC++ runtime: not checked (no Windows of the game's found)",
+                          "VC++运行库: 未检查(未找到游戏的Wine前缀)"));
+            break;
+    }
+}
+
+void writeRecord(Writer& w, const DoctorReport& report) {
+    if (!report.record) {
+        w.line(
+            w.pick("Package record: none saved (Installcache\\data.txt); the cached packages "
+                   "cannot be compared with one (--fetch asks the service)",
+                   "插件数据: 没有已保存的记录(Installcache\\data.txt), 无法核对缓存的安装包"));
+        return;
+    }
+    const PackageRecord& record = *report.record;
+    std::string origin;
+    switch (record.origin) {
+        case PackageRecord::Origin::Saved:
+            origin = w.pick("saved data.txt", "已保存的data.txt");
+            break;
+        case PackageRecord::Origin::Fetched:
+            origin = w.pick("fetched now", "刚刚获取");
+            break;
+        case PackageRecord::Origin::ThisSession:
+            origin = w.pick("fetched at start", "启动时获取");
+            break;
+    }
+    std::string text = w.pick("Package record: ", "插件数据: ") + origin;
+    if (!record.tag.empty()) {
+        text += ", " + shown(record.tag);
+    }
+    if (!record.createdAt.empty()) {
+        text += w.pick(", created ", ", 发布于") + shown(record.createdAt);
+    }
+    if (report.recordAgeDays) {
+        text += " (" + std::to_string(*report.recordAgeDays) + w.pick(" days ago)", "天前)");
+    }
+    text += w.pick(", packages dated ", ", 插件日期") + shown(record.fileday);
+    w.line(text);
+    for (const PackageCheck& package : report.packages) {
+        std::string state;
+        switch (package.state) {
+            case PackageCheck::State::Current:
+                state = w.pick("current", "与记录一致");
+                break;
+            case PackageCheck::State::UpdateWaiting:
+                state = w.pick("differs from the record: an update is waiting",
+                               "与记录不同: 有更新待安装");
+                break;
+            case PackageCheck::State::NotCached:
+                state = w.pick("not in the cache", "不在缓存中");
+                break;
+            case PackageCheck::State::Unreadable:
+                state = w.pick("cannot be read", "无法读取");
+                break;
+        }
+        w.line("  " + shown(package.name) + ": " + state);
+    }
+}
+
+void writeLock(Writer& w, const DoctorReport& report) {
+    switch (report.lock) {
+        case DoctorReport::LockState::NoLockFile:
+        case DoctorReport::LockState::Free:
+            w.line(w.pick("Install lock: no run in progress", "安装锁: 没有正在进行的安装"));
+            break;
+        case DoctorReport::LockState::Held:
+            w.line(
+                w.pick("Install lock: held by a run in progress", "安装锁: 有安装或卸载正在进行"));
+            break;
+        case DoctorReport::LockState::Unknown:
+            w.line(w.pick("Install lock: cannot be probed", "安装锁: 无法检查"));
+            break;
+    }
+}
+
+const char* fileState(Writer& w, PlacedFileCheck::State state) {
+    switch (state) {
+        case PlacedFileCheck::State::Package:
+            return w.pick("package's file", "与安装包一致");
+        case PlacedFileCheck::State::Kept:
+            return w.pick("player's own, kept", "玩家自己的, 保留");
+        case PlacedFileCheck::State::Differs:
+            return w.pick("differs from the package", "与安装包不同");
+        case PlacedFileCheck::State::Missing:
+            return w.pick("missing", "缺失");
+        case PlacedFileCheck::State::Unchecked:
+            return w.pick("present, package not at hand", "存在, 无安装包可核对");
+    }
+    return "";
+}
+
+void writeRows(Writer& w, const DoctorReport& report) {
+    w.line(report.troubleshootLayout
+               ? w.pick("Add-ons (troubleshooting install):", "插件(疑难安装):")
+               : w.pick("Add-ons:", "插件:"));
+    for (const RowCheck& row : report.rows) {
+        if (!row.selected && row.files.empty()) {
+            continue;
+        }
+        const char* state =
+            row.installed ? w.pick("installed", "已安装") : w.pick("not installed", "未安装");
+        w.line(std::string(row.selected ? "  [x] " : "  [ ] ") + kCatalogue[row.row].displayName +
+               ": " + state);
+        for (const PlacedFileCheck& file : row.files) {
+            w.line("        " + shown(file.path) + ": " + fileState(w, file.state));
+        }
+    }
+}
+
+}  // namespace
+
+std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
+    const Writer w(language);
+    const std::string first = problem.paths.empty() ? "" : shown(problem.paths.front());
+    const std::string what = shown(problem.what);
+    switch (problem.kind) {
+        case DoctorProblem::Kind::TwoArcdps:
+            return w.pick("arcdps is there more than once (", "arcdps有多份(") +
+                   joined(problem.paths) +
+                   w.pick("): the game crashes; delete the copies outside \\addons\\arcdps",
+                          "): 游戏会崩溃, 请删除\\addons\\arcdps以外的副本");
+        case DoctorProblem::Kind::TwoLoaders:
+            return w.pick("addonLoader.dll is there more than once (", "addonLoader.dll有多份(") +
+                   joined(problem.paths) +
+                   w.pick("): delete all but \\addonLoader.dll", "): 只保留\\addonLoader.dll");
+        case DoctorProblem::Kind::UnknownChainDll:
+            return first + w.pick(
+                               ": a DLL no package holds, where the game loads Direct3D; move "
+                               "it away unless you know it, then install again",
+                               ": 不属于任何安装包的DLL, 位于游戏加载Direct3D的位置; "
+                               "如不认识请移走, 再重新安装");
+        case DoctorProblem::Kind::OtherModeFile:
+            return first + w.pick(" is ", " 是") + what +
+                   w.pick(", placed for the other DirectX mode; install again in the saved mode",
+                          ", 属于另一种DirectX模式; 请按保存的模式重新安装");
+        case DoctorProblem::Kind::Leftover:
+            return first + (what.empty() ? "" : " (" + what + ")") +
+                   w.pick(": left from an earlier install; delete it or install again",
+                          ": 以前安装的残留; 请删除或重新安装");
+        case DoctorProblem::Kind::ExtensionWithoutArcdps:
+            return first + " (" + what + ")" +
+                   w.pick(": an arcdps extension without arcdps; install arcdps or delete it",
+                          ": 没有arcdps的arcdps扩展; 请安装arcdps或删除它");
+        case DoctorProblem::Kind::NotThePackagesFile:
+            return first + w.pick(": not the file of ", ": 不是安装包") + what +
+                   w.pick("; install again", "中的文件; 请重新安装");
+        case DoctorProblem::Kind::MissingFile:
+            return first + w.pick(": missing", ": 缺失") +
+                   (what.empty() ? "" : w.pick(" (from ", "(来自") + what + ")") +
+                   w.pick("; install again", "; 请重新安装");
+        case DoctorProblem::Kind::RunInProgress:
+            return w.pick("an install or uninstall is running in this folder; wait for its end",
+                          "有安装或卸载正在这个目录进行; 请等它结束");
+        case DoctorProblem::Kind::UnknownCacheFile:
+            return "Installcache\\" + first + " (" + std::to_string(problem.size) +
+                   w.pick(" bytes): no package of the record; delete it to free the space",
+                          "字节): 不是记录中的安装包; 可删除以腾出空间");
+    }
+    return "";
+}
+
+std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
+    Writer w(language);
+    w.line(w.pick("Tervalis doctor ", "Tervalis 检查 ") + report.version);
+    w.line(w.pick("Game folder: ", "游戏目录: ") + shown(report.gameDir));
+    if (!report.inspected) {
+        w.line(w.pick("Cannot inspect the folder: ", "无法检查该目录: ") + shown(report.failure));
+        return w.take();
+    }
+    // The problems first: they are what a player pastes the report for.
+    if (report.problems.empty()) {
+        w.line(w.pick("No problems found.", "没有发现问题。"));
+    } else {
+        w.line(w.pick("Problems: ", "问题: ") + std::to_string(report.problems.size()));
+        for (const DoctorProblem& problem : report.problems) {
+            w.line("  - " + problemLine(problem, language));
+        }
+    }
+    writeSettings(w, report);
+    writeEnvironment(w, report);
+    writeRecord(w, report);
+    writeLock(w, report);
+    writeRows(w, report);
+    return w.take();
+}
+
+}  // namespace tervalis

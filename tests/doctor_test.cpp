@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "doctor_sample.h"
+#include "install/expected_layout.h"
+#include "install/placement.h"
+#include "platform/platform.h"
+#include "shell/doctor_report.h"
+#include "shell/doctor_tab.h"
+#include "shell/doctor_text.h"
+#include "state/game_folder_lock.h"
+#include "support/files.h"
+#include "support/game_fixture.h"
+#include "support/pe_builder.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace tervalis {
+namespace {
+
+using test::installSample;
+using test::SampleServer;
+using test::SampleSetup;
+using test::snapshot;
+
+DoctorReport report(const test::GameFixture& game) {
+    DoctorOptions options;
+    options.today = {2026, 0, 31};
+    options.judgeRuntime = false;
+    return buildDoctorReport(game.dir.path(), options);
+}
+
+std::vector<std::string> problemLines(const DoctorReport& report) {
+    std::vector<std::string> lines;
+    for (const DoctorProblem& problem : report.problems) {
+        lines.push_back(problemLine(problem, DoctorLanguage::English));
+    }
+    return lines;
+}
+
+std::string changeArcdpsDigest(const std::string& record) {
+    nlohmann::json json = nlohmann::json::parse(record);
+    nlohmann::json manifest = nlohmann::json::parse(json["body"].get<std::string>());
+    for (auto& file : manifest["files"]) {
+        if (file["id"] == 0) {
+            file["md5"] = "0123456789abcdef0123456789abcdef";
+        }
+    }
+    json["body"] = manifest.dump();
+    return json.dump();
+}
+
+// Game folders built from the sample packages, each changed the way players'
+// folders go wrong: the problems the report finds, and the folder, Installcache
+// included, byte for byte as it was.
+TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
+    struct Case {
+        std::string name;
+        SampleSetup setup;
+        std::function<void(test::GameFixture&)> change;
+        std::vector<std::string> problems;
+    };
+    const auto copyFile = [](test::GameFixture& game, const std::string& from,
+                             const std::string& to) { game.write(to, game.read(from)); };
+    const std::vector<Case> cases = {
+        {"clean DX9 with every graphics add-on",
+         {0, false, {kArcdps, 6, 7, kD912pxy, kReshade, kSweetFx, kWrapper, kConfigurationRow}},
+         nullptr,
+         {}},
+        {"clean DX11",
+         {1, false, {kArcdps, 6, 7, kReshade, kWrapper, kConfigurationRow}},
+         nullptr,
+         {}},
+        {"clean DX11 troubleshooting install",
+         {1, false, {kArcdps, 6, 7, kReshade, kWrapper, kConfigurationRow}, true},
+         nullptr,
+         {}},
+        {"clean launcher edition",
+         {0, true, {kArcdps, 6, 7, kD912pxy, kReshade, kSweetFx, kWrapper, kConfigurationRow}},
+         nullptr,
+         {}},
+        {"clean DX9 without arcdps",
+         {0, false, {kD912pxy, kReshade, kSweetFx, kConfigurationRow}},
+         nullptr,
+         {}},
+        {"arcdps twice: an old manual install as bin64\\d3d9.dll",
+         {},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addons\\arcdps\\gw2addon_arcdps.dll", "\\bin64\\d3d9.dll");
+         },
+         {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
+          "\\bin64\\d3d9.dll): the game crashes; delete the copies outside \\addons\\arcdps"}},
+        {"arcdps twice: an old arcdps that no package holds, told by its exports",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll", test::peWithExports({"e0", "e3", "e5", "e8"}));
+         },
+         {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
+          "\\bin64\\d3d9.dll): the game crashes; delete the copies outside \\addons\\arcdps"}},
+        {"an extension's exports are no arcdps",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll",
+                        test::peWithExports({"get_init_addr", "get_release_addr"}));
+         },
+         {"\\bin64\\d3d9.dll: a DLL no package holds, where the game loads Direct3D; move it "
+          "away unless you know it, then install again"}},
+        {"the loader twice",
+         {},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addonLoader.dll", "\\bin64\\addonLoader.dll");
+         },
+         {"addonLoader.dll is there more than once (\\addonLoader.dll, "
+          "\\bin64\\addonLoader.dll): delete all but \\addonLoader.dll"}},
+        {"DX9's loader left while DX11 is saved",
+         {1, false, {kArcdps, kWrapper, kConfigurationRow}},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9.dll",
+                        test::readFile(std::string(TERVALIS_SAMPLE_SOURCE) + "/peizi/d3d9.dll"));
+         },
+         {"\\bin64\\d3d9.dll is d3d9.dll (peizi.zip), placed for the other DirectX mode; "
+          "install again in the saved mode"}},
+        {"an unknown bin64\\d3d9.dll",
+         {},
+         [](test::GameFixture& game) { game.write("\\bin64\\d3d9.dll", "someone's proxy"); },
+         {"\\bin64\\d3d9.dll: a DLL no package holds, where the game loads Direct3D; move it "
+          "away unless you know it, then install again"}},
+        {"ReShade placed for DX11 while DX9 is saved",
+         {0, false, {kArcdps, kReshade, kWrapper, kConfigurationRow}},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addons\\ReShade64\\gw2addon_ReShade64.dll", "\\dxgi.dll");
+         },
+         {"\\dxgi.dll is gw2addon_ReShade64.dll (ReShade64.zip), placed for the other DirectX "
+          "mode; install again in the saved mode"}},
+        {"a leftover from the cleanup lists",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\bin64\\d3d9_arcdps_extras.dll", "an old extension");
+         },
+         {"\\bin64\\d3d9_arcdps_extras.dll: left from an earlier install; delete it or install "
+          "again"}},
+        {"extensions without arcdps",
+         {},
+         [](test::GameFixture& game) {
+             platform::removeFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+         },
+         {"\\addons\\arcdps\\d3d9_arcdps_MountTool.dll (d3d9_arcdps_MountTool.dll "
+          "(mount_tool.zip)): an arcdps extension without arcdps; install arcdps or delete it",
+          "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll (d3d9_arcdps_SY_CN_Tool.dll "
+          "(sy_cn_tool.zip)): an arcdps extension without arcdps; install arcdps or delete it"}},
+        {"an outdated cached package: an update waits, nothing is wrong",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\Installcache\\data.txt",
+                        changeArcdpsDigest(game.read("\\Installcache\\data.txt")));
+         },
+         {}},
+        {"a cache file no package names",
+         {},
+         [](test::GameFixture& game) { game.write("\\Installcache\\arcdps-old.zip", "12345"); },
+         {"Installcache\\arcdps-old.zip (5 bytes): no package of the record; delete it to free "
+          "the space"}},
+        {"no cache at all",
+         {},
+         [](test::GameFixture& game) { std::filesystem::remove_all(game.path("\\Installcache")); },
+         {}},
+    };
+    SampleServer sample;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        installSample(game, sample, c.setup);
+        if (c.change) {
+            c.change(game);
+        }
+        const auto before = snapshot(game.dir.path());
+        const DoctorReport found = report(game);
+        EXPECT_TRUE(found.inspected) << found.failure;
+        EXPECT_EQ(problemLines(found), c.problems) << doctorText(found, DoctorLanguage::English);
+        EXPECT_EQ(snapshot(game.dir.path()), before);
+        EXPECT_EQ(found.troubleshootLayout, c.setup.troubleshoot);
+    }
+}
+
+TEST(Doctor, TellsTheRowsThePackagesAndTheRecord) {
+    SampleServer sample;
+    test::GameFixture game;
+    installSample(game, sample, {0, false, {kArcdps, 6, 7, kD912pxy, kWrapper, kConfigurationRow}});
+    game.write("\\addons\\d912pxy\\config.ini", "the player's own profile");
+    game.write("\\Installcache\\data.txt",
+               changeArcdpsDigest(game.read("\\Installcache\\data.txt")));
+    const DoctorReport found = report(game);
+    EXPECT_TRUE(found.problems.empty()) << doctorText(found, DoctorLanguage::English);
+    ASSERT_TRUE(found.record);
+    EXPECT_EQ(found.record->origin, PackageRecord::Origin::Saved);
+    std::map<std::string, PackageCheck::State> packages;
+    for (const PackageCheck& package : found.packages) {
+        packages[package.name] = package.state;
+    }
+    EXPECT_EQ(packages["arcdps.zip"], PackageCheck::State::UpdateWaiting);
+    EXPECT_EQ(packages["d912pxy.zip"], PackageCheck::State::Current);
+    EXPECT_EQ(packages.count("ReShade64.zip"), 0u) << "neither ticked nor cached";
+
+    std::map<std::string, PlacedFileCheck::State> files;
+    for (const RowCheck& row : found.rows) {
+        EXPECT_EQ(row.installed, row.selected && row.row != 12) << kCatalogue[row.row].displayName;
+        for (const PlacedFileCheck& file : row.files) {
+            files[file.path] = file.state;
+        }
+    }
+    EXPECT_EQ(files["\\addons\\d912pxy\\config.ini"], PlacedFileCheck::State::Kept);
+    EXPECT_EQ(files["\\addons\\arcdps\\gw2addon_arcdps.dll"], PlacedFileCheck::State::Package);
+    EXPECT_EQ(files["\\bin64\\d3d9.dll"], PlacedFileCheck::State::Package);
+    EXPECT_EQ(files.count("\\addons\\sct\\sct.ini"), 0u) << "the install deletes it";
+}
+
+// A run that holds the folder is reported; a folder without a lock file gets none.
+TEST(Doctor, ProbesTheLockOnlyWhenItsFileIsThere) {
+    test::GameFixture game;
+    const std::string lock = game.path("\\Installcache\\install.lock");
+    EXPECT_EQ(report(game).lock, DoctorReport::LockState::NoLockFile);
+    EXPECT_FALSE(platform::pathExists(lock));
+    {
+        auto held = GameFolderLock::take(game.state);
+        ASSERT_TRUE(held);
+        const DoctorReport found = report(game);
+        EXPECT_EQ(found.lock, DoctorReport::LockState::Held);
+        EXPECT_EQ(problemLines(found),
+                  (std::vector<std::string>{"an install or uninstall is running in this folder; "
+                                            "wait for its end"}));
+    }
+    EXPECT_EQ(report(game).lock, DoctorReport::LockState::Free);
+    auto again = GameFolderLock::take(game.state);
+    EXPECT_TRUE(again) << "the probe gave the lock back";
+}
+
+TEST(Doctor, RefusesWhatIsNoGameFolder) {
+    test::TempDir dir;
+    DoctorOptions options;
+    options.judgeRuntime = false;
+    EXPECT_FALSE(buildDoctorReport(dir.path(), options).inspected);
+    EXPECT_FALSE(buildDoctorReport(dir / "\\missing", options).inspected);
+    EXPECT_FALSE(platform::pathExists(dir / "\\Installcache"));
+}
+
+// The layout is the install's own: every file the sample install placed is in
+// it, and nothing else is.
+TEST(Doctor, ExpectedLayoutIsWhatTheInstallLeaves) {
+    SampleServer sample;
+    const SampleSetup setup{
+        0, true, {kArcdps, 6, kD912pxy, kReshade, kSweetFx, kWrapper, kConfigurationRow}};
+    test::GameFixture game;
+    installSample(game, sample, setup);
+    const DoctorReport found = report(game);
+    std::vector<std::string> placed;
+    for (const RowCheck& row : found.rows) {
+        for (const PlacedFileCheck& file : row.files) {
+            EXPECT_EQ(file.state, PlacedFileCheck::State::Package) << file.path;
+            placed.push_back(platform::nativePath(file.path));
+        }
+    }
+    std::vector<std::string> inFolder;
+    const std::string root = game.dir.path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = entry.path().string().substr(root.size());
+        if (entry.is_regular_file() && relative.rfind(platform::nativePath("\\Installcache"), 0) &&
+            relative != platform::nativePath("\\Gw2-64.exe") &&
+            relative != platform::nativePath("\\GW2WGLauncher.exe")) {
+            inFolder.push_back(relative);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    std::sort(inFolder.begin(), inFolder.end());
+    EXPECT_EQ(placed, inFolder);
+}
+
+TEST(Doctor, TabRunsOnAWorkerAndCopiesItsText) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs{0};
+    DoctorTab tab([&] {
+        released.wait();
+        ++runs;
+        DoctorReport report;
+        report.inspected = true;
+        report.version = "1.0";
+        report.gameDir = "C:\\Games\\GW2";
+        report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
+        return report;
+    });
+    EXPECT_TRUE(tab.view().running) << "not yet shown";
+    tab.shown();
+    const DoctorTabView running = tab.view();
+    EXPECT_TRUE(running.running);
+    EXPECT_EQ(running.status, kDoctorRunningLine);
+    EXPECT_EQ(running.text, "");
+    release.set_value();
+    test::waitFor([&] { return !tab.working(); }, "the report");
+    const DoctorTabView done = tab.view();
+    EXPECT_EQ(done.status, "发现1个问题");
+    EXPECT_NE(done.text.find("有安装或卸载正在这个目录进行"), std::string::npos) << done.text;
+    EXPECT_EQ(tab.copyText(), done.text);
+    tab.shown();
+    test::waitFor([&] { return !tab.working(); }, "no second report");
+    EXPECT_EQ(runs, 1) << "showing the tab again does not run it again";
+    tab.recheck();
+    test::waitFor([&] { return !tab.working(); }, "the second report");
+    EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -27,6 +27,17 @@ using test::screenshotPath;
 using test::whereIs;
 using test::XSession;
 
+// Closing while a run works asks first; this answers Yes once the question shows.
+void closeWhileWorking(XSession& x, XSession::WindowId window) {
+    x.close(window);
+    const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
+    ASSERT_TRUE(
+        test::waitFor([&] { return test::showsButtonAt(x, window, ImVec2(yes.x - 8, yes.y)); },
+                      "the question before closing", kWindowLimit));
+    EXPECT_TRUE(x.screenshot(window, screenshotPath("linux-close-asks")));
+    click(x, window, yes);
+}
+
 TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     XSession x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
@@ -140,7 +151,7 @@ TEST(Window, OfflineRouteIsInViewAndLeadsToTheDownloads) {
     // The saved record's addresses lead to the packages.
     EXPECT_TRUE(test::waitFor([&] { return packageServer.downloadRequests() > 0; },
                               "a download from the saved record's addresses", kWindowLimit));
-    x.close(*window);
+    closeWhileWorking(x, *window);
     EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
 }
 

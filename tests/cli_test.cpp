@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -822,6 +823,62 @@ TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
     EXPECT_EQ(snapshot(game), reinstalled);
     EXPECT_EQ(test::readFile(prepared.game / "\\addons\\arcdps\\arcdps.ini"),
               "player's arcdps settings");
+}
+
+}  // namespace
+}  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// A file the system refuses to delete (its folder is read-only to an ordinary
+// player) stays, with its "失败" line: being able to move it aside is no
+// licence to replace it.
+TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    repo.start();
+    PreparedGame prepared(repo, "");
+    const std::string proxy = prepared.game / "\\bin64\\d3d9.dll";
+    test::writeFile(proxy, "a proxy the player placed");
+    const std::optional<std::string> asPlayer = asOrdinaryUser(prepared.game.path());
+    if (!asPlayer) {
+        GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
+                        "read-only folder proves nothing";
+    }
+    ASSERT_EQ(::chmod((prepared.game / "\\bin64").c_str(), 0555), 0);
+    const Result result =
+        runCli("install --local --select 0 --game '" + prepared.game.path() + "'", "/",
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer);
+    ::chmod((prepared.game / "\\bin64").c_str(), 0755);
+    EXPECT_NE(result.out.find("删除" + proxy + "失败\n"), std::string::npos) << result.out;
+    EXPECT_EQ(test::readFile(proxy), "a proxy the player placed");
+}
+
+// Ctrl+C or a termination signal stops the run at its next step, puts the
+// folder back, and ends with the signal's exit code.
+TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadStall;
+    options.faultFile = "sct.zip";
+    repo.start(options);
+    for (const auto& [signal, code] : {std::pair<std::string, int>{"INT", 130}, {"TERM", 143}}) {
+        SCOPED_TRACE(signal);
+        PreparedGame prepared(repo, "");
+        const auto before = snapshot(prepared.game.path());
+        // The stalled download holds the run until the signal comes.
+        const Result stopped =
+            runCli("install --select 0,1 --game '" + prepared.game.path() + "'", "/",
+                   environmentFor(repo) +
+                       " TERVALIS_TEST_NO_PAUSES=1 timeout --preserve-status -s " + signal + " 3");
+        EXPECT_EQ(stopped.exitCode, code) << stopped.out << stopped.err;
+        EXPECT_NE(stopped.err.find("stopped; the game folder is as it was before"),
+                  std::string::npos)
+            << stopped.err;
+        EXPECT_EQ(snapshot(prepared.game.path()), before);
+    }
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ bool renameReplace(const std::string& from, const std::string& to);
 bool refusesDeletion(const std::string& path);
 // True when an existing file may not be written over by this user.
 bool refusesWriting(const std::string& path);
+// True when both existing paths lie on one file system (volume), so that a
+// rename between them moves and never copies; false when either cannot be asked.
+bool sameFileSystem(const std::string& first, const std::string& second);
 // Writes what the stream holds through to the disk.
 bool flushToDisk(std::FILE* stream);
 

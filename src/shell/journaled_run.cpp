@@ -1,10 +1,27 @@
 #include "shell/journaled_run.h"
 
+#include "platform/platform.h"
 #include "shell/recovery.h"
+#include "state/cache_files.h"
+#include "state/folder_guard.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
 namespace {
+
+// A folder the run changes that is another file system mounted in the game
+// folder: moving its files aside into the cache would copy, not rename.
+std::optional<std::string> folderOnAnotherFileSystem(const AppState& state) {
+    const std::string cache = gamePath(state, kCacheFolder);
+    for (const char* folder : kWrittenFolders) {
+        const std::string path = gamePath(state, folder);
+        if (platform::isDirectory(path) && !platform::sameFileSystem(path, cache)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
 
 // The journal leaves the state when the run ends, however it ends.
 class Attached {
@@ -23,6 +40,14 @@ class Attached {
 JournaledRun runJournaled(AppState& state, const std::string& kind,
                           const RunJournal::Options& options, const std::function<void()>& work) {
     recoverHeld(state);
+    if (const auto elsewhere = folderOnAnotherFileSystem(state)) {
+        const std::string shown = escapeForDisplay(*elsewhere);
+        appendLog(state, shown + "在另一个磁盘上,无法安全移动,已取消");
+        showMessage("游戏目录中有其他磁盘的文件夹!",
+                    shown + "\r\n和Installcache不在同一个磁盘上,改动无法安全撤销\r\n没有做任何改动,"
+                            "请把它移回游戏目录所在的磁盘后再试!");
+        return JournaledRun::NoJournal;
+    }
     const auto journal = RunJournal::start(state, kind, options);
     if (!journal) {
         appendLog(state, "无法写入Installcache\\journal.txt,已取消");

@@ -173,6 +173,13 @@ bool refusesWriting(const std::string& path) {
     return ::access(path.c_str(), W_OK) != 0;
 }
 
+bool sameFileSystem(const std::string& first, const std::string& second) {
+    struct stat one {};
+    struct stat two {};
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &two) == 0 &&
+           one.st_dev == two.st_dev;
+}
+
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
 }

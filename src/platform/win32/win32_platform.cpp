@@ -159,6 +159,28 @@ bool refusesWriting(const std::string& path) {
     return refusesDeletion(path);
 }
 
+namespace {
+
+std::optional<DWORD> volumeOf(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known ? std::optional<DWORD>(info.dwVolumeSerialNumber) : std::nullopt;
+}
+
+}  // namespace
+
+bool sameFileSystem(const std::string& first, const std::string& second) {
+    const auto one = volumeOf(first);
+    const auto two = volumeOf(second);
+    return one && two && *one == *two;
+}
+
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
 }

@@ -171,6 +171,13 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          {},
          [](test::GameFixture& game) { std::filesystem::remove_all(game.path("\\Installcache")); },
          {}},
+        {"an install cut short",
+         {0, false, {kArcdps, kWrapper, kConfigurationRow}},
+         [](test::GameFixture& game) {
+             game.write("\\Installcache\\journal.txt", "B\tinstall\nC\taddonLoader.dll\n");
+         },
+         {"an install or uninstall was cut short; start the tool, or run tervalis-cli rollback, "
+          "to put the folder back"}},
     };
     SampleServer sample;
     for (const Case& c : cases) {

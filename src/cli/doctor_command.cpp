@@ -52,6 +52,8 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "missing-file";
         case DoctorProblem::Kind::RunInProgress:
             return "run-in-progress";
+        case DoctorProblem::Kind::InterruptedRun:
+            return "interrupted-run";
         case DoctorProblem::Kind::UnknownCacheFile:
             return "unknown-cache-file";
     }
@@ -171,6 +173,7 @@ Json reportJson(const DoctorReport& report) {
                        {"version", clean(report.runtime.version)}};
     json["record"] = recordJson(report);
     json["lock"] = lockState(report.lock);
+    json["undoAvailable"] = report.undoAvailable;
     json["troubleshootLayout"] = report.troubleshootLayout;
     Json rows = Json::array();
     for (const RowCheck& row : report.rows) {

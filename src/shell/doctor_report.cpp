@@ -20,6 +20,7 @@
 #include "state/build_settings.h"
 #include "state/cache_files.h"
 #include "state/md5.h"
+#include "state/run_journal.h"
 #include "state/settings.h"
 
 namespace tervalis {
@@ -614,9 +615,13 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
     }
     report.lock = probeLock(gameDir);
+    const JournalKind journal = journalKindIn(gameDir);
     if (report.lock == DoctorReport::LockState::Held) {
         report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
+    } else if (journal == JournalKind::Open) {
+        report.problems.push_back({DoctorProblem::Kind::InterruptedRun, {}, "", 0});
     }
+    report.undoAvailable = journal == JournalKind::Closed;
 
     const Packages packages = readPackages(gameDir, report.record);
     report.packages = checkPackages(gameDir, report.record, report.selected);

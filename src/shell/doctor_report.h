@@ -46,6 +46,7 @@ struct DoctorProblem {
         NotThePackagesFile,      // paths[0], what: the package
         MissingFile,             // paths[0], what: the package
         RunInProgress,
+        InterruptedRun,
         UnknownCacheFile,  // paths[0]: the name in the cache, size
     };
     Kind kind;
@@ -100,6 +101,8 @@ struct DoctorReport {
     std::optional<std::int64_t> recordAgeDays;
     std::vector<PackageCheck> packages;
     enum class LockState { NoLockFile, Free, Held, Unknown } lock = LockState::NoLockFile;
+    // The last finished run left its store: its undo is there.
+    bool undoAvailable = false;
     // Troubleshooting install's layout found in place of the normal one.
     bool troubleshootLayout = false;
     std::vector<RowCheck> rows;

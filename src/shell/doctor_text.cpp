@@ -168,6 +168,10 @@ void writeLock(Writer& w, const DoctorReport& report) {
             w.line(w.pick("Install lock: cannot be probed", "安装锁: 无法检查"));
             break;
     }
+    if (report.undoAvailable) {
+        w.line(w.pick("Undo: the last install or uninstall can be undone (Installcache\\rb)",
+                      "撤销: 可以撤销上次的安装或卸载(Installcache\\rb)"));
+    }
 }
 
 const char* fileState(Writer& w, PlacedFileCheck::State state) {
@@ -248,6 +252,11 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
         case DoctorProblem::Kind::RunInProgress:
             return w.pick("an install or uninstall is running in this folder; wait for its end",
                           "有安装或卸载正在这个目录进行; 请等它结束");
+        case DoctorProblem::Kind::InterruptedRun:
+            return w.pick(
+                "an install or uninstall was cut short; start the tool, or run "
+                "tervalis-cli rollback, to put the folder back",
+                "上次安装或卸载没有完成; 请启动本工具或运行tervalis-cli rollback恢复游戏目录");
         case DoctorProblem::Kind::UnknownCacheFile:
             return "Installcache\\" + first + " (" + std::to_string(problem.size) +
                    w.pick(" bytes): no package of the record; delete it to free the space",

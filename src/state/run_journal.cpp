@@ -414,11 +414,17 @@ void RunJournal::rollBack() {
     closed_ = true;
 }
 
-// Asked every frame by the window: only the journal's last record is read.
 JournalKind journalKind(const AppState& state) {
-    std::FILE* file = std::fopen(journalPath(state).c_str(), "rb");
+    return journalKindIn(state.gameDir);
+}
+
+// Asked every frame by the window: only the journal's last record is read.
+JournalKind journalKindIn(const std::string& gameDir) {
+    const std::string path =
+        gameDir + platform::nativePath(std::string(kCacheFolder) + "\\" + kJournalFileName);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return platform::pathExists(journalPath(state)) ? JournalKind::Open : JournalKind::None;
+        return platform::pathExists(path) ? JournalKind::Open : JournalKind::None;
     }
     char tail[2] = {};
     const bool closed = std::fseek(file, -2, SEEK_END) == 0 &&

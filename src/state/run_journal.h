@@ -94,6 +94,8 @@ class RunJournal {
 enum class JournalKind { None, Open, Closed };
 // Whether the game folder holds a journal, and whether its run ended.
 JournalKind journalKind(const AppState& state);
+// The same for a game folder given by its path; reads, never writes.
+JournalKind journalKindIn(const std::string& gameDir);
 
 // What putting the folder back did, or would do with a dry run.
 struct RollbackReport {

@@ -3,8 +3,10 @@
 #include "platform/platform.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
+#include "shell/recovery.h"
 #include "state/catalogue.h"
 #include "support/package_repo.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -179,6 +181,20 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     EXPECT_EQ(f.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
     EXPECT_NE(f.game.read("\\Installcache\\install.ini").find("首次使用 = false"),
               std::string::npos);
+
+    // The finished run can be undone: the button shows while nothing runs,
+    // asks, and on Yes puts the folder back.
+    f.harness.frame();
+    ASSERT_TRUE(f.harness.shown(kUndoLabel));
+    f.game.dialogs.answerNext(true);
+    f.harness.click(kUndoLabel);
+    EXPECT_EQ(f.game.lastDialog().caption, "是否撤销?");
+    ASSERT_TRUE(f.screen.jobs.undo);
+    test::waitFor([&] { return f.screen.jobs.undo->finished(); }, "the undo");
+    f.harness.frame();
+    EXPECT_FALSE(f.harness.shown(kUndoLabel));
+    EXPECT_FALSE(f.game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+    EXPECT_EQ(f.game.lastDialog().caption, "撤销完成!");
 }
 
 }  // namespace

@@ -189,17 +189,18 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::
     }
     const std::uint64_t offset = unzGetCurrentFileZStreamPos64(zip);
     unzCloseCurrentFile(zip);
-    // A read-only file of that name is never written over, moved aside or not.
-    const bool cleared = state.journal != nullptr
-                             ? state.journal->clearForWrite(path)
-                             : !(platform::pathExists(path) && platform::refusesWriting(path));
-    if (!cleared) {
+    // During a run the old file goes aside first, and the new one is written
+    // whole under a temporary name; a read-only file of that name is never
+    // written over, moved aside or not. Outside a run (the command line's
+    // extract) the file is written in place, as fast as before.
+    const bool journaled = state.journal != nullptr;
+    if (journaled && !state.journal->clearForWrite(path)) {
         return false;
     }
-    const std::string part = path + kPartSuffix;
+    const std::string target = journaled ? path + kPartSuffix : path;
     // Read-only comes last, with the times: the file must be written first.
     std::FILE* out =
-        platform::openForReplace(part, entry.attributes & ~std::uint32_t{platform::kReadOnly});
+        platform::openForReplace(target, entry.attributes & ~std::uint32_t{platform::kReadOnly});
     if (out == nullptr) {
         return false;
     }
@@ -211,13 +212,13 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::
         ok = false;
     }
     if (ok) {
-        platform::setFileTimes(part, entry.times);
-        platform::setFileAttributes(part, entry.attributes);
-        ok = platform::renameReplace(part, path);
+        platform::setFileTimes(target, entry.times);
+        platform::setFileAttributes(target, entry.attributes);
+        ok = !journaled || platform::renameReplace(target, path);
     }
     if (!ok) {
-        platform::setFileAttributes(part, 0);
-        platform::removeFile(part);
+        platform::setFileAttributes(target, 0);
+        platform::removeFile(target);
         return false;
     }
     if (state.journal != nullptr) {

@@ -8,6 +8,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "shell/startup_checks.h"
+#include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
 #include "support/pe_builder.h"
@@ -216,6 +217,26 @@ TEST(StartupChecks, ProductVersionIsParsedPieceByPiece) {
     EXPECT_EQ(readProductVersion(state, dir / "\\missing.dll"), "");
     test::writeFile(dir / "\\text.dll", "not a PE file");
     EXPECT_EQ(readProductVersion(state, dir / "\\text.dll"), "");
+}
+
+// The settings load makes the cache folder; where it could not, the folder is
+// not writable (a game under Program Files without administrator rights).
+TEST(StartupChecks, UnwritableGameFolderIsNamedInABox) {
+    test::TempDir dir;
+    test::DialogRecorder dialogs;
+    AppState state;
+    state.gameDir = dir.path();
+    createDirectories(gamePath(state, "\\Installcache"));
+    EXPECT_FALSE(warnIfGameFolderNotWritable(state));
+    EXPECT_TRUE(dialogs.dialogs().empty());
+    // Beneath a file, no folder can be made: as unwritable as it gets, for root too.
+    test::writeFile(dir / "\\file", "x");
+    state.gameDir = dir / "\\file\\Guild Wars 2";
+    createDirectories(gamePath(state, "\\Installcache"));
+    EXPECT_TRUE(warnIfGameFolderNotWritable(state));
+    ASSERT_EQ(dialogs.dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.dialogs()[0].caption, "游戏目录无法写入!");
+    EXPECT_NE(dialogs.dialogs()[0].text.find(state.gameDir), std::string::npos);
 }
 
 }  // namespace

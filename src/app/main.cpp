@@ -75,6 +75,7 @@ int main(int, char**) {
     // A run cut short last time is put back before anything else touches the folder.
     recoverInterruptedRun(g_state);
     loadSettings(g_state, g_settings);
+    warnIfGameFolderNotWritable(g_state);
     app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,
                        platform::endProcess};
     screen.jobs.fetch = startReleaseFetch(g_state, screen.source);

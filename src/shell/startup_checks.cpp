@@ -159,6 +159,19 @@ void checkVcRuntime(AppState& state) {
     appendLog(state, "VC++版本不合格!请安装v14.27以上vc++2015-2019或vc++2015-2022!");
 }
 
+bool warnIfGameFolderNotWritable(AppState& state) {
+    if (platform::isDirectory(gamePath(state, "\\Installcache"))) {
+        return false;
+    }
+    const std::string shown = escapeForDisplay(state.gameDir);
+    appendLog(state, "无法在游戏目录中写入文件:" + shown);
+    showMessage(
+        "游戏目录无法写入!",
+        "本工具无法在游戏目录中写入文件:\r\n" + shown +
+            "\r\n游戏在Program Files等受保护的目录中时,\r\n请右键本程序选择-以管理员身份运行");
+    return true;
+}
+
 void warnIfVcRuntimeTooOld(const AppState& state) {
     if (state.vcRuntimeTooOld) {
         showMessage("vc++版本不合格",

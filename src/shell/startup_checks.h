@@ -41,5 +41,10 @@ std::string readProductVersion(AppState& state, const std::string& dllPath);
 void checkVcRuntime(AppState& state);
 // The warning box when checkVcRuntime found no suitable runtime.
 void warnIfVcRuntimeTooOld(const AppState& state);
+// After the settings load, which makes the cache folder: when it could not be
+// made, the game folder is not writable for this user (a game under Program
+// Files, run without administrator rights). A log line and a box that name the
+// folder and say what to do; true when they were shown. The program goes on.
+bool warnIfGameFolderNotWritable(AppState& state);
 
 }  // namespace tervalis

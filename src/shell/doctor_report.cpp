@@ -439,6 +439,22 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         problems.push_back({DoctorProblem::Kind::TwoLoaders, loaderCopies, "", 0});
     }
 
+    // A file no package of this place explains: an unknown DLL where the game
+    // loads Direct3D, or the other DirectX mode's file. True when it was one.
+    const auto reportForeignFile = [&](const std::string& place, const auto& file) {
+        const PlacedFile* other = otherModeFile(otherMode, place, file);
+        if (!file.known() && isChainPath(place)) {
+            problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
+        } else if (other != nullptr) {
+            problems.push_back({DoctorProblem::Kind::OtherModeFile,
+                                {place},
+                                describe(packages, {other->row, other->entry}),
+                                0});
+        } else {
+            return false;
+        }
+        return true;
+    };
     std::map<std::size_t, std::vector<PlacedFileCheck>> byRow;
     std::vector<DoctorProblem> missing;
     for (const auto& [place, source] : expected) {
@@ -455,15 +471,8 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             check.state = PlacedFileCheck::State::Kept;
         } else {
             check.state = PlacedFileCheck::State::Differs;
-            const PlacedFile* other = otherModeFile(otherMode, place, here->second);
-            if (!here->second.known() && isChainPath(place)) {
-                problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
-            } else if (other != nullptr) {
-                problems.push_back({DoctorProblem::Kind::OtherModeFile,
-                                    {place},
-                                    describe(packages, {other->row, other->entry}),
-                                    0});
-            } else if (!here->second.isArcdps() || arcdpsCopies.size() < 2) {
+            if (!reportForeignFile(place, here->second) &&
+                (!here->second.isArcdps() || arcdpsCopies.size() < 2)) {
                 problems.push_back({DoctorProblem::Kind::NotThePackagesFile, {place}, package, 0});
             }
         }
@@ -487,15 +496,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             (file.isLoader() && loaderCopies.size() > 1)) {
             continue;
         }
-        const PlacedFile* other = otherModeFile(otherMode, place, file);
-        if (!file.known() && isChainPath(place)) {
-            problems.push_back({DoctorProblem::Kind::UnknownChainDll, {place}, "", 0});
-        } else if (other != nullptr) {
-            problems.push_back({DoctorProblem::Kind::OtherModeFile,
-                                {place},
-                                describe(packages, {other->row, other->entry}),
-                                0});
-        } else if (isCleanupPath(place) || file.known()) {
+        if (!reportForeignFile(place, file) && (isCleanupPath(place) || file.known())) {
             problems.push_back(
                 {DoctorProblem::Kind::Leftover, {place}, describe(packages, file), 0});
         }

@@ -20,6 +20,10 @@ if(WIN32)
   target_link_libraries(tervalis_minizip INTERFACE tervalis_headers
     "${TERVALIS_WINDOWS_DEPS}/lib/libminizip.a" ${mingw_zlib})
   add_library(tervalis::minizip ALIAS tervalis_minizip)
+  add_library(tervalis_libdeflate INTERFACE)
+  target_link_libraries(tervalis_libdeflate INTERFACE tervalis_headers
+    "${TERVALIS_WINDOWS_DEPS}/lib/libdeflate.a")
+  add_library(tervalis::libdeflate ALIAS tervalis_libdeflate)
   add_library(tervalis::simpleini ALIAS tervalis_headers)
   add_library(tervalis::json ALIAS tervalis_headers)
 
@@ -65,6 +69,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 add_library(tervalis_minizip INTERFACE)
 target_link_libraries(tervalis_minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)
 add_library(tervalis::minizip ALIAS tervalis_minizip)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+add_library(tervalis::libdeflate ALIAS PkgConfig::LIBDEFLATE)
 
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(tervalis_simpleini INTERFACE)

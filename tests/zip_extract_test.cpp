@@ -340,6 +340,62 @@ TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
     EXPECT_EQ(test::readFile(target + "/small/299.txt"), "299");
 }
 
+// Each entry goes one of two ways, by its size: inflated whole in memory, or
+// streamed in blocks. A limit of zero sends every entry down the stream; both
+// ways give the same bytes and refuse the same lies.
+TEST_F(ZipExtractTest, WholeAndStreamedEntriesGiveTheSameBytesAndRefusals) {
+    std::string text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        text += "line " + std::to_string(i * 7919 % 100003) + " of the log\n";
+    }
+    const auto crcOf = [](const std::string& data, std::size_t size) {
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(size)));
+    };
+    test::RawZipEntry good{"good.bin", text, true};
+    test::RawZipEntry longer{"bad.bin", text, true};
+    longer.declaredSize = 1000;
+    longer.declaredCrc = crcOf(text, 1000);
+    test::RawZipEntry shorter{"bad.bin", text, true};
+    shorter.declaredSize = static_cast<std::uint32_t>(text.size() + 1);
+    test::RawZipEntry wrongCrc{"bad.bin", text, true};
+    wrongCrc.declaredCrc = crcOf(text, text.size()) ^ 1u;
+    test::RawZipEntry trailing{"bad.bin", text, true};
+    trailing.trailing = "junk";
+    test::RawZipEntry pastEnd{"bad.bin", text, true};
+    pastEnd.declaredPackedSize = 0x7fffffffu;
+    const std::vector<std::pair<std::string, test::RawZipEntry>> refused = {
+        {"inflates past its declared size", longer},
+        {"stops short of its declared size", shorter},
+        {"wrong crc", wrongCrc},
+        {"stream ends before its compressed size", trailing},
+        {"compressed size past the archive's end", pastEnd},
+    };
+    createDirectories(game / "\\Installcache");
+    for (const std::uint64_t whole : {ExtractLimits{}.wholeEntryBytes, std::uint64_t{0}}) {
+        const ExtractLimits limits{UINT64_MAX, whole};
+        SCOPED_TRACE(whole == 0 ? "streamed" : "whole");
+        {
+            test::TempDir root;
+            test::writeFile(archive, test::rawZip({{"empty.bin", "", true}, good}));
+            ASSERT_TRUE(extractZip(state, archive, root.path(), limits));
+            EXPECT_EQ(test::readFile(root / "/good.bin"), text);
+            EXPECT_EQ(test::readFile(root / "/empty.bin"), "");
+        }
+        for (const auto& [what, entry] : refused) {
+            SCOPED_TRACE(what);
+            test::TempDir root;
+            AppState fresh;
+            fresh.gameDir = game.path();
+            test::writeFile(archive, test::rawZip({{"first.txt", "1"}, entry}));
+            EXPECT_FALSE(extractZip(fresh, archive, root.path(), limits));
+            EXPECT_EQ(test::logAfterConstruction(fresh), "解压bad.bin失败\r\n");
+            EXPECT_FALSE(platform::pathExists(root / "/bad.bin"));
+            EXPECT_EQ(test::readFile(root / "/first.txt"), "1");
+        }
+    }
+}
+
 TEST_F(ZipExtractTest, AttributesFollowTheHostSystem) {
     createDirectories(game / "\\Installcache");
     test::ZipEntrySpec dosReadOnly{"dos_ro.txt", "a"};

@@ -345,7 +345,7 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
         planArchive(state, zip, global.number_entry, root);
     }
     Folders folders(state, root);
-    EntryDataReader data(archive);
+    EntryDataReader data(archive, limits.wholeEntryBytes);
     for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
         auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;

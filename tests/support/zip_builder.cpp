@@ -98,13 +98,15 @@ std::string rawZip(const std::vector<RawZipEntry>& entries) {
             offsets.push_back(offsets.at(*entry.sharesDataOf));
             continue;
         }
-        const std::string stored = entry.deflated ? rawDeflate(entry.data) : entry.data;
+        const std::string stored =
+            (entry.deflated ? rawDeflate(entry.data) : entry.data) + entry.trailing;
         const auto crc =
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
                                              static_cast<uInt>(entry.data.size())));
         fields.push_back(
             {static_cast<std::uint16_t>(entry.deflated ? Z_DEFLATED : 0),
-             entry.declaredCrc.value_or(crc), static_cast<std::uint32_t>(stored.size()),
+             entry.declaredCrc.value_or(crc),
+             entry.declaredPackedSize.value_or(static_cast<std::uint32_t>(stored.size())),
              entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.data.size()))});
         offsets.push_back(out.size());
         put(out, 0x04034b50, 4);

@@ -46,6 +46,9 @@ struct RawZipEntry {
     // What the headers claim instead of the truth.
     std::optional<std::uint32_t> declaredSize;
     std::optional<std::uint32_t> declaredCrc;
+    std::optional<std::uint32_t> declaredPackedSize;
+    // Bytes after the compressed data, counted in its size.
+    std::string trailing;
     // Points at the local header and data of an earlier entry (by index) instead
     // of bringing its own; the names of both must be of the same length.
     std::optional<std::size_t> sharesDataOf;

@@ -11,6 +11,19 @@ namespace {
 constexpr uLong kEncryptedFlag = 0x1;
 constexpr std::size_t kBlock = 128 * 1024;
 
+bool isDeflated(const EntryLocation& entry) {
+    return entry.info.compression_method == Z_DEFLATED;
+}
+
+// What both paths refuse before any size is used for a buffer: data that
+// claims to reach past the archive's end is damaged, whatever it would inflate to.
+bool canRead(const EntryLocation& entry, std::uint64_t archiveSize) {
+    return entry.located && (entry.info.flag & kEncryptedFlag) == 0 &&
+           (isDeflated(entry) || entry.info.compression_method == 0) &&
+           entry.dataOffset <= archiveSize &&
+           entry.info.compressed_size <= archiveSize - entry.dataOffset;
+}
+
 }  // namespace
 
 // Counts, checks and writes the plain data of a streamed entry.
@@ -47,74 +60,175 @@ unsigned char* EntryDataReader::Buffer::reserve(std::size_t size) {
     return bytes_.get();
 }
 
-EntryDataReader::EntryDataReader(const std::string& archive, std::uint64_t wholeEntryBytes)
-    : wholeEntryBytes_(wholeEntryBytes) {
-    fill_fopen64_filefunc(&io_);
-    file_ = io_.zopen64_file(io_.opaque, archive.c_str(),
-                             ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-    if (file_ != nullptr && io_.zseek64_file(io_.opaque, file_, 0, ZLIB_FILEFUNC_SEEK_END) == 0) {
-        archiveBytes_ = io_.ztell64_file(io_.opaque, file_);
+EntryDataReader::Source::Source(const std::string& archive) {
+    fill_fopen64_filefunc(&io);
+    file = io.zopen64_file(io.opaque, archive.c_str(),
+                           ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    if (file != nullptr && io.zseek64_file(io.opaque, file, 0, ZLIB_FILEFUNC_SEEK_END) == 0) {
+        size = io.ztell64_file(io.opaque, file);
+    }
+}
+
+EntryDataReader::Source::~Source() {
+    if (decompressor != nullptr) {
+        libdeflate_free_decompressor(decompressor);
+    }
+    if (file != nullptr) {
+        io.zclose_file(io.opaque, file);
+    }
+}
+
+bool EntryDataReader::Source::seek(std::uint64_t offset) {
+    return file != nullptr && io.zseek64_file(io.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0;
+}
+
+bool EntryDataReader::Source::read(unsigned char* bytes, std::size_t count) {
+    return io.zread_file(io.opaque, file, bytes, static_cast<uLong>(count)) == count;
+}
+
+EntryDataReader::EntryDataReader(const std::string& archive,
+                                 const std::vector<EntryLocation>& entries,
+                                 std::uint64_t wholeEntryBytes)
+    : entries_(entries),
+      wholeEntryBytes_(wholeEntryBytes),
+      source_(archive),
+      workerSource_(archive) {
+    if (std::any_of(entries_.begin(), entries_.end(),
+                    [this](const EntryLocation& entry) { return takesWholePath(entry); })) {
+        worker_ = std::thread([this] { inflateAhead(); });
     }
 }
 
 EntryDataReader::~EntryDataReader() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
     if (streamReady_) {
         inflateEnd(&stream_);
     }
-    if (decompressor_ != nullptr) {
-        libdeflate_free_decompressor(decompressor_);
+}
+
+bool EntryDataReader::takesWholePath(const EntryLocation& entry) const {
+    return entry.info.compressed_size <= wholeEntryBytes_ &&
+           entry.info.uncompressed_size <= wholeEntryBytes_;
+}
+
+bool EntryDataReader::copy(std::size_t index, std::FILE* out) {
+    if (index >= entries_.size()) {
+        return false;
     }
-    if (file_ != nullptr) {
-        io_.zclose_file(io_.opaque, file_);
+    const EntryLocation& entry = entries_[index];
+    return takesWholePath(entry) ? copyWhole(index, out) : copyStream(entry, out);
+}
+
+// The worker's loop: every entry of the whole path in archive order, each
+// into the slot the writer gave back last.
+void EntryDataReader::inflateAhead() {
+    std::size_t next = 0;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (!takesWholePath(entries_[index])) {
+            continue;
+        }
+        Slot& slot = slots_[next];
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || slot.state == Slot::State::Free; });
+            if (stopping_) {
+                return;
+            }
+            slot.state = Slot::State::Filling;
+            slot.index = index;
+        }
+        bool ok = false;
+        try {
+            ok = inflateWhole(workerSource_, entries_[index], slot);
+        } catch (const std::bad_alloc&) {
+            // The entry fails when its turn comes; nothing may leave this thread.
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot.ok = ok;
+            slot.state = Slot::State::Ready;
+        }
+        changed_.notify_all();
+        next ^= 1;
     }
 }
 
-bool EntryDataReader::copy(std::uint64_t offset, const unz_file_info64& info, std::FILE* out) {
-    if (file_ == nullptr || (info.flag & kEncryptedFlag) != 0) {
+bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, Slot& slot) {
+    if (!canRead(entry, source.size) || !source.seek(entry.dataOffset)) {
         return false;
     }
-    // Checked before any size is used for a buffer: data that claims to reach
-    // past the archive's end is damaged, whatever it would inflate to.
-    if (offset > archiveBytes_ || info.compressed_size > archiveBytes_ - offset ||
-        io_.zseek64_file(io_.opaque, file_, offset, ZLIB_FILEFUNC_SEEK_SET) != 0) {
+    const auto packedSize = static_cast<std::size_t>(entry.info.compressed_size);
+    const auto plainSize = static_cast<std::size_t>(entry.info.uncompressed_size);
+    unsigned char* packed = slot.packed.reserve(packedSize);
+    if (!source.read(packed, packedSize)) {
         return false;
     }
-    const bool deflated = info.compression_method == Z_DEFLATED;
-    if (deflated && info.compressed_size <= wholeEntryBytes_ &&
-        info.uncompressed_size <= wholeEntryBytes_) {
-        return inflateWhole(info, out);
+    slot.data = packed;
+    slot.size = plainSize;
+    if (!isDeflated(entry)) {
+        return packedSize == plainSize && libdeflate_crc32(0, packed, plainSize) == entry.info.crc;
     }
-    return copyStream(info, deflated, out);
-}
-
-bool EntryDataReader::inflateWhole(const unz_file_info64& info, std::FILE* out) {
-    if (decompressor_ == nullptr) {
-        decompressor_ = libdeflate_alloc_decompressor();
-        if (decompressor_ == nullptr) {
+    if (source.decompressor == nullptr) {
+        source.decompressor = libdeflate_alloc_decompressor();
+        if (source.decompressor == nullptr) {
             return false;
         }
     }
-    const auto packedSize = static_cast<std::size_t>(info.compressed_size);
-    const auto plainSize = static_cast<std::size_t>(info.uncompressed_size);
-    unsigned char* packed = input_.reserve(packedSize);
-    unsigned char* plain = output_.reserve(plainSize);
-    if (io_.zread_file(io_.opaque, file_, packed, static_cast<uLong>(packedSize)) != packedSize) {
-        return false;
-    }
+    unsigned char* plain = slot.plain.reserve(plainSize);
+    slot.data = plain;
     std::size_t used = 0;
     std::size_t produced = 0;
     // Too much data gives an error; too little, fewer bytes produced; a stream
     // that ends early, fewer bytes used.
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor_, packed, packedSize, plain, plainSize, &used, &produced);
-    if (result != LIBDEFLATE_SUCCESS || used != packedSize || produced != plainSize ||
-        libdeflate_crc32(0, plain, plainSize) != info.crc) {
-        return false;
-    }
-    return std::fwrite(plain, 1, plainSize, out) == plainSize;
+        source.decompressor, packed, packedSize, plain, plainSize, &used, &produced);
+    return result == LIBDEFLATE_SUCCESS && used == packedSize && produced == plainSize &&
+           libdeflate_crc32(0, plain, plainSize) == entry.info.crc;
 }
 
-bool EntryDataReader::copyStream(const unz_file_info64& info, bool deflated, std::FILE* out) {
+// Waits for the entry in the slot the worker filled next, passing over the
+// entries the writer did not ask for, writes it and gives the slot back.
+bool EntryDataReader::copyWhole(std::size_t index, std::FILE* out) {
+    Slot* slot = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (slot == nullptr) {
+            Slot& candidate = slots_[nextSlot_];
+            changed_.wait(lock, [&] { return candidate.state == Slot::State::Ready; });
+            if (candidate.index > index) {
+                return false;
+            }
+            if (candidate.index == index) {
+                slot = &candidate;
+                break;
+            }
+            candidate.state = Slot::State::Free;
+            nextSlot_ ^= 1;
+            changed_.notify_all();
+        }
+    }
+    const bool ok = slot->ok && std::fwrite(slot->data, 1, slot->size, out) == slot->size;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->state = Slot::State::Free;
+        nextSlot_ ^= 1;
+    }
+    changed_.notify_all();
+    return ok;
+}
+
+bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
+    if (!canRead(entry, source_.size) || !source_.seek(entry.dataOffset)) {
+        return false;
+    }
+    const bool deflated = isDeflated(entry);
     if (deflated) {
         // One inflate state serves every streamed entry of the archive.
         const int ready =
@@ -124,13 +238,13 @@ bool EntryDataReader::copyStream(const unz_file_info64& info, bool deflated, std
         }
         streamReady_ = true;
     }
-    unsigned char* block = input_.reserve(kBlock);
-    EntryOutput output(info, out);
+    unsigned char* block = block_.reserve(kBlock);
+    EntryOutput output(entry.info, out);
     bool ended = !deflated;
-    std::uint64_t rest = info.compressed_size;
+    std::uint64_t rest = entry.info.compressed_size;
     while (rest > 0 && !(deflated && ended)) {
-        const auto want = static_cast<uLong>(std::min<std::uint64_t>(rest, kBlock));
-        if (io_.zread_file(io_.opaque, file_, block, want) != want) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kBlock));
+        if (!source_.read(block, want)) {
             return false;
         }
         rest -= want;
@@ -144,12 +258,12 @@ bool EntryDataReader::copyStream(const unz_file_info64& info, bool deflated, std
     }
     // A deflate stream must end exactly where the entry's data does.
     const bool endsAtSize = !deflated || (rest == 0 && stream_.avail_in == 0);
-    return ended && endsAtSize && output.complete(info.crc);
+    return ended && endsAtSize && output.complete(entry.info.crc);
 }
 
 // Inflates what the stream's input holds; false on damaged data or too much of it.
 bool EntryDataReader::inflateInput(EntryOutput& output, bool& ended) {
-    unsigned char* plain = output_.reserve(kBlock);
+    unsigned char* plain = blockOut_.reserve(kBlock);
     do {
         stream_.next_out = plain;
         stream_.avail_out = static_cast<uInt>(kBlock);

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <minizip/ioapi.h>
-#include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "install/zip_entry_index.h"
 
 struct libdeflate_decompressor;
 
@@ -20,23 +25,27 @@ class EntryOutput;
 // compressed bytes as well, which together cost about as much as the
 // inflating. An entry whose declared sizes are both within `wholeEntryBytes`
 // is read and inflated in one call into a buffer of its declared size
-// (libdeflate, about twice zlib's speed); a larger one streams through zlib in
-// blocks, so memory stays bounded whatever the archive declares. Every way the
-// data can lie is seen on both paths: an entry fails when it is encrypted or
-// damaged, when its data reaches past the archive's end, when it inflates past
-// its declared size (writing stops there) or stops short of it, when its
-// deflate stream ends before its compressed size does, or when its CRC-32 does
-// not match.
+// (libdeflate, about twice zlib's speed), on a worker thread that keeps one
+// such entry ready ahead of the one being written, so inflating and writing
+// share two cores. A larger entry streams through zlib in blocks when its turn
+// comes, so memory stays bounded whatever the archive declares. Every way the
+// data can lie is seen on both paths: an entry fails when it is encrypted,
+// neither stored nor deflated, or damaged, when its data reaches past the
+// archive's end, when it inflates past its declared size (writing stops
+// there) or stops short of it, when its deflate stream ends before its
+// compressed size does, or when its CRC-32 does not match.
 class EntryDataReader {
   public:
-    EntryDataReader(const std::string& archive, std::uint64_t wholeEntryBytes);
+    EntryDataReader(const std::string& archive, const std::vector<EntryLocation>& entries,
+                    std::uint64_t wholeEntryBytes);
+    // Stops the worker and waits for it: nothing runs on after the extraction.
     ~EntryDataReader();
     EntryDataReader(const EntryDataReader&) = delete;
     EntryDataReader& operator=(const EntryDataReader&) = delete;
 
-    // Copies the data that begins `offset` bytes into the archive, as `info`
-    // describes it, into `out`.
-    bool copy(std::uint64_t offset, const unz_file_info64& info, std::FILE* out);
+    // Copies the data of the archive's entry number `index` into `out`.
+    // Entries are asked for in archive order; any may be passed over.
+    bool copy(std::size_t index, std::FILE* out);
 
   private:
     // A buffer that grows to the largest size asked of it and is never
@@ -50,19 +59,57 @@ class EntryDataReader {
         std::size_t size_ = 0;
     };
 
-    bool inflateWhole(const unz_file_info64& info, std::FILE* out);
-    bool copyStream(const unz_file_info64& info, bool deflated, std::FILE* out);
+    // One entry inflated whole, or being inflated, by the worker.
+    struct Slot {
+        enum class State { Free, Filling, Ready } state = State::Free;
+        std::size_t index = 0;
+        bool ok = false;
+        // The entry's plain bytes: in `plain`, or in `packed` when it is stored.
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        Buffer packed;
+        Buffer plain;
+    };
+
+    // One open archive file with what reading whole entries from it needs.
+    struct Source {
+        explicit Source(const std::string& archive);
+        ~Source();
+        Source(const Source&) = delete;
+        Source& operator=(const Source&) = delete;
+        bool seek(std::uint64_t offset);
+        bool read(unsigned char* bytes, std::size_t size);
+
+        zlib_filefunc64_def io{};
+        voidpf file = nullptr;
+        std::uint64_t size = 0;
+        libdeflate_decompressor* decompressor = nullptr;
+    };
+
+    bool takesWholePath(const EntryLocation& entry) const;
+    void inflateAhead();
+    static bool inflateWhole(Source& source, const EntryLocation& entry, Slot& slot);
+    bool copyWhole(std::size_t index, std::FILE* out);
+    bool copyStream(const EntryLocation& entry, std::FILE* out);
     bool inflateInput(EntryOutput& output, bool& ended);
 
+    const std::vector<EntryLocation>& entries_;
     std::uint64_t wholeEntryBytes_;
-    zlib_filefunc64_def io_{};
-    voidpf file_ = nullptr;
-    std::uint64_t archiveBytes_ = 0;
-    libdeflate_decompressor* decompressor_ = nullptr;
+    // The main thread streams large entries through its own source; the worker
+    // reads whole ones through the other.
+    Source source_;
+    Source workerSource_;
     z_stream stream_{};
     bool streamReady_ = false;
-    Buffer input_;
-    Buffer output_;
+    Buffer block_;
+    Buffer blockOut_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    Slot slots_[2];
+    std::size_t nextSlot_ = 0;
+    std::thread worker_;
 };
 
 }  // namespace tervalis

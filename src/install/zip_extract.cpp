@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/zip_entry_data.h"
+#include "install/zip_entry_index.h"
 #include "install/zip_entry_name.h"
 #include "install/zip_read_cache.h"
 #include "install/zip_safety.h"
@@ -173,9 +174,9 @@ std::optional<EntryInfo> readEntryInfo(unzFile zip) {
 // Writes the current entry's data to `path`, whole under a temporary name
 // first: a damaged entry, or a run cut short, never leaves a partial file under
 // a name that a later existence check, or the game's loader, would accept.
-bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::string& path,
-                EntryInfo& entry) {
-    // Opened raw, the entry gives its local header's extra field and where its data starts.
+bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t index,
+                const std::string& path, EntryInfo& entry) {
+    // Opened raw, the entry gives its local header's extra field.
     if (!entry.supportedMethod || unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
         return false;
     }
@@ -187,7 +188,6 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::
             applyExtendedTimestamp(extra, entry.times);
         }
     }
-    const std::uint64_t offset = unzGetCurrentFileZStreamPos64(zip);
     unzCloseCurrentFile(zip);
     // During a run the old file goes aside first, and the new one is written
     // whole under a temporary name; a read-only file of that name is never
@@ -207,7 +207,7 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::
     // The data comes in blocks of 128 KiB already: a small file is one write, not
     // a buffer's worth and then its tail.
     std::setvbuf(out, nullptr, _IONBF, 0);
-    bool ok = data.copy(offset, entry.info, out);
+    bool ok = data.copy(index, out);
     if (std::fclose(out) != 0) {
         ok = false;
     }
@@ -227,8 +227,9 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::
     return true;
 }
 
-bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, const std::string& root,
-                  Folders& folders, EntryInfo& entry, const std::string& shownName) {
+bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t index,
+                  const std::string& root, Folders& folders, EntryInfo& entry,
+                  const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
     if (!relative) {
         return false;
@@ -244,7 +245,7 @@ bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, const std
     if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
         return false;
     }
-    return writeEntry(state, zip, data, path, entry);
+    return writeEntry(state, zip, data, index, path, entry);
 }
 
 // Every folder from beneath the root down to `folder`, outermost first.
@@ -335,17 +336,23 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
         reportFailedEntry(state, archive);
         return false;
     }
-    bool ok = true;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || !archiveFitsLimits(zip, root, limits)) {
-        reportFailedEntry(state, archive);
-        ok = false;
+    std::vector<EntryLocation> entries;
+    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK;
+    if (ok) {
+        entries = locateEntries(zip);
+        ok = archiveFitsLimits(entries, root, limits);
     }
-    if (ok && state.journal != nullptr) {
+    if (!ok) {
+        reportFailedEntry(state, archive);
+        unzClose(zip);
+        return false;
+    }
+    if (state.journal != nullptr) {
         planArchive(state, zip, global.number_entry, root);
     }
     Folders folders(state, root);
-    EntryDataReader data(archive, limits.wholeEntryBytes);
+    EntryDataReader data(archive, entries, limits.wholeEntryBytes);
     for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
         auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
@@ -355,7 +362,8 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
             break;
         }
         const std::string name = sanitizeEntryName(entry->rawName);
-        if (!extractEntry(state, zip, data, root, folders, *entry, name)) {
+        if (!extractEntry(state, zip, data, static_cast<std::size_t>(index), root, folders, *entry,
+                          name)) {
             reportFailedEntry(state, name);
             ok = false;
         }

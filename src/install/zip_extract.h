@@ -12,10 +12,10 @@ struct ExtractLimits {
     // unpacked; 1 GiB leaves it room to grow and stops archives built to fill
     // the disk.
     std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;
-    // An entry whose sizes are both within this is inflated in one call in
-    // memory; a larger one streams in blocks. Two buffers of this size are the
-    // extraction's peak memory.
-    std::uint64_t wholeEntryBytes = std::uint64_t{8} << 20;
+    // An entry whose sizes are both within this is inflated whole in memory,
+    // one entry ahead of the one being written; a larger one streams in blocks.
+    // Two entries in flight, each packed and plain, bound the memory.
+    std::uint64_t wholeEntryBytes = std::uint64_t{4} << 20;
 };
 
 // Extracts every entry of the archive beneath `target` (which must exist), in

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "platform/platform.h"
 #include "remote/download_manager.h"
 #include "remote/release_client.h"
+#include "state/md5.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
 
@@ -27,6 +30,62 @@ TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(game.dir.path()).parent_path() /
                                          "escape.zip"));
     EXPECT_TRUE(game.exists("\\Installcache"));
+}
+
+// A fresh file's digest is taken as it is written. What lies on the disk at the
+// verdict must still be those bytes with the manifest's digest; the pause before
+// the verdict is where something else may have changed the file.
+TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::string expectedMd5;  // empty: the manifest's own
+        std::function<void(const std::string& path)> duringPause;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"left as written", "", [](const std::string&) {}, true},
+        {"whole body with another digest", "0123456789abcdef0123456789abcdef",
+         [](const std::string&) {}, false},
+        {"cut short after the transfer", "",
+         [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }, false},
+        {"removed after the transfer", "", [](const std::string& path) { fs::remove(path); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        test::PackageRepo repo;
+        repo.addZip(0, "arcdps.zip", {{"d3d9.dll", std::string(4096, 'a')}});
+        repo.start();
+        fetchReleaseRecord(game.state, repo.source());
+        PluginEntry& row = game.state.plugins[kArcdps];
+        if (!c.expectedMd5.empty()) {
+            game.state.set(row.expectedMd5, c.expectedMd5);
+        }
+        game.select({kArcdps});
+        const std::string path = game.path("\\Installcache\\arcdps.zip");
+        int verdictPauses = 0;
+        platform::setPauseFunction([&](int milliseconds) {
+            if (milliseconds == 1000) {
+                ++verdictPauses;
+                c.duringPause(path);
+            }
+        });
+        const DownloadResult result = downloadAll(game.state);
+        EXPECT_EQ(verdictPauses, 1);
+        const std::string log = game.log();
+        EXPECT_NE(log.find("ARCDPS插件文件未发现开始下载文件\r\nARCDPS插件下载完成\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("ARCDPS插件的文件MD5校验不一致请重新下载!\r\n") == std::string::npos,
+                  c.kept);
+        EXPECT_EQ(result.failedRows.empty(), c.kept);
+        EXPECT_EQ(row.downloadFailed, !c.kept);
+        EXPECT_EQ(game.exists("\\Installcache\\arcdps.zip"), c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(md5Matches(path, game.state.get(row.expectedMd5)));
+        }
+    }
 }
 
 }  // namespace

@@ -22,13 +22,16 @@ bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& p
     row.downloading = true;
     row.downloadFailed = false;
     row.downloadDone = false;
-    const bool transferred = downloadOne(state, row, limits, stop);
-    row.downloadFailed = !transferred;
+    const DownloadedFile file = downloadOne(state, row, limits, stop);
+    row.downloadFailed = !file.complete;
     row.downloadDone = true;
     appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
     row.downloading = false;
     platform::pause(1000);
-    if (!row.downloadFailed && !md5Matches(path, state.get(row.expectedMd5))) {
+    // The digest is that of the bytes written; a file cut or removed since then
+    // no longer holds them.
+    if (!row.downloadFailed &&
+        (file.md5 != state.get(row.expectedMd5) || platform::fileSize(path) != file.bytes)) {
         row.downloadFailed = true;
         appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
     }
@@ -93,14 +96,15 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
     return result;
 }
 
-bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits,
-                 const StopToken& stop) {
+DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits,
+                           const StopToken& stop) {
     const std::string path = packagePath(state, row);
     const std::string url = state.get(row.downloadUrl);
     const std::int32_t size = row.expectedSize;
+    DownloadedFile file;
     std::FILE* out = platform::openForReplace(path);
     if (out == nullptr) {
-        return false;
+        return file;
     }
     // Outlives the stream. libcurl hands the body over in whatever pieces the
     // socket gives it; through this buffer the disk gets a few large writes instead.
@@ -108,6 +112,7 @@ bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits
     TransferLimits transfer = limits.transfer;
     transfer.maxBodyBytes =
         2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
+    Md5 digest;
     bool ok = false;
     try {
         writeBuffer.resize(kWriteBufferBytes);
@@ -123,12 +128,20 @@ bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits
                     throw RunStopped{};
                 }
             },
-            transfer);
+            transfer,
+            [&digest, &file](const char* data, std::size_t bytes) {
+                digest.update(data, bytes);
+                file.bytes += bytes;
+            });
     } catch (...) {
         // A transfer that cannot be set up fails this row, not the whole run.
         ok = false;
     }
-    return std::fclose(out) == 0 && ok;
+    file.complete = std::fclose(out) == 0 && ok;
+    if (file.complete) {
+        file.md5 = md5Text(digest.finish());
+    }
+    return file;
 }
 
 }  // namespace tervalis

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "remote/http_client.h"
@@ -36,9 +37,19 @@ void prepareDownloadRun(AppState& state);
 // A stop request is honoured between rows.
 DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
                            const DownloadLimits& limits = {});
-// Fetches one row's package into the cache folder; false when the transfer
-// failed, was stopped, or the cache file could not be written.
-bool downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {},
-                 const StopToken& stop = {});
+// What one transfer left in the cache folder. The digest is taken from the
+// bytes as they go to the file, so a fresh file needs no second reading.
+struct DownloadedFile {
+    // The transfer ended whole and the file was written and closed.
+    bool complete = false;
+    std::uint64_t bytes = 0;
+    // Digest text of those bytes; empty unless complete.
+    std::string md5;
+};
+
+// Fetches one row's package into the cache folder; not complete when the
+// transfer failed, was stopped, or the cache file could not be written.
+DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {},
+                           const StopToken& stop = {});
 
 }  // namespace tervalis

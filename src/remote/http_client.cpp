@@ -24,6 +24,7 @@ void initialiseOnce() {
 struct Sink {
     std::string* text = nullptr;
     std::FILE* file = nullptr;
+    const std::function<void(const char*, std::size_t)>* observer = nullptr;
     std::uint64_t written = 0;
     std::uint64_t limit = 0;
 };
@@ -40,6 +41,8 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* target
             sink->text->append(data, bytes);
         } else if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
             return 0;
+        } else if (sink->observer != nullptr && *sink->observer) {
+            (*sink->observer)(data, bytes);
         }
     } catch (...) {
         return 0;
@@ -120,10 +123,12 @@ HttpReply HttpClient::get(const std::string& url, const std::string& header,
 
 bool HttpClient::download(const std::string& url, std::FILE* out,
                           const std::function<void(std::uint64_t)>& progress,
-                          const TransferLimits& limits) {
+                          const TransferLimits& limits,
+                          const std::function<void(const char*, std::size_t)>& written) {
     CURL* curl = static_cast<CURL*>(handle_);
     Sink sink;
     sink.file = out;
+    sink.observer = &written;
     configure(curl, url, limits, sink);
     // A compressed reply is kept as it came: it cannot inflate on the disk.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);

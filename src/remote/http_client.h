@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -54,11 +55,13 @@ class HttpClient {
     // in any content encoding the client knows.
     HttpReply get(const std::string& url, const std::string& header, const TransferLimits& limits);
     // Streams the body, exactly as sent (no content encoding is asked for or
-    // decoded), into `out`; `progress` receives the bytes received so far. False
+    // decoded), into `out`; `progress` receives the bytes received so far, and
+    // `written`, when set, every piece of the body once `out` has taken it. False
     // when the transfer failed or passed a limit (the status is not examined).
     bool download(const std::string& url, std::FILE* out,
                   const std::function<void(std::uint64_t received)>& progress,
-                  const TransferLimits& limits);
+                  const TransferLimits& limits,
+                  const std::function<void(const char* data, std::size_t size)>& written = {});
 
   private:
     void* handle_;

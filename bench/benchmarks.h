@@ -15,7 +15,10 @@ struct Programs {
     std::string downloadChild;
     std::string installChild;
     std::string screenChild;
-    std::string firstFrameShim;
+    // A Dear ImGui window with nothing of Tervalis's, to set the window's figures against.
+    std::string bareWindow;
+    // Preloaded into a window: records its frames.
+    std::string frameShim;
     // The source tree, whose texts the window shows.
     std::string sources;
 };

@@ -24,10 +24,19 @@ std::vector<Outcome> interleave(const std::vector<Contender>& contenders, const 
         }
     }
     for (std::size_t i = 0; i < contenders.size(); ++i) {
-        outcomes[i].name = contenders[i].name;
-        outcomes[i].seconds = median(times[i]);
+        outcomes[i] = summarize(contenders[i].name, times[i], outcomes[i].peakKiB);
     }
     return outcomes;
+}
+
+Outcome summarize(const std::string& name, const std::vector<double>& times, long peakKiB) {
+    Outcome outcome{name, median(times), 0.0, 0.0, peakKiB};
+    if (!times.empty()) {
+        const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
+        outcome.fastest = *fastest;
+        outcome.slowest = *slowest;
+    }
+    return outcome;
 }
 
 double median(std::vector<double> values) {

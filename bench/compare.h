@@ -27,12 +27,17 @@ struct Contender {
     std::function<Sample()> run;
 };
 
-// Median time and largest peak memory over the counted runs.
+// Median, fastest and slowest time and largest peak memory over the counted runs.
 struct Outcome {
     std::string name;
     double seconds = 0.0;
+    double fastest = 0.0;
+    double slowest = 0.0;
     long peakKiB = 0;
 };
+
+// The outcome of these counted runs.
+Outcome summarize(const std::string& name, const std::vector<double>& times, long peakKiB);
 
 // Runs the contenders in turn, round after round, so that whatever else the
 // machine does falls on all of them alike; the first rounds only warm up.

@@ -1,25 +1,38 @@
-// tervalis-bench-download GAME NAME URL SIZE: one package download exactly as
-// the download manager's worker does it, into GAME's cache folder.
+// tervalis-bench-download GAME NAME URL SIZE MD5: one package fetched and
+// verified into GAME's cache folder as an install run does it: the cache
+// checked, the transfer, the digest verdict. The fixed pause before the
+// verdict is no work and is not waited.
 
 #include <iostream>
 #include <string>
 
+#include "platform/platform.h"
 #include "remote/download_manager.h"
 #include "state/app_state.h"
 
 using namespace tervalis;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: tervalis-bench-download GAME NAME URL SIZE\n";
+    if (argc != 6) {
+        std::cerr << "usage: tervalis-bench-download GAME NAME URL SIZE MD5\n";
         return 2;
     }
     static AppState state;
     state.gameDir = argv[1];
+    for (PluginEntry& row : state.plugins) {
+        row.selected = false;
+    }
     PluginEntry& row = state.plugins[kArcdps];
+    row.selected = true;
     state.set(row.remoteFileName, std::string(argv[2]));
     state.set(row.downloadUrl, std::string(argv[3]));
     row.expectedSize = std::stoi(argv[4]);
-    downloadOne(state, row);
-    return row.downloadFailed ? 1 : 0;
+    state.set(row.expectedMd5, std::string(argv[5]));
+    platform::setPauseFunction([](int) {});
+    const DownloadResult result = downloadAll(state);
+    if (result.items != 1 || result.errors() != 0) {
+        std::cerr << state.logFrom(0);
+        return 1;
+    }
+    return 0;
 }

@@ -67,7 +67,8 @@ void extractBenchmark(Context& context) {
                    context.rounds);
     std::filesystem::remove_all(target);
     const std::string what = "Extract 2,000 files, 200 MiB";
-    context.report.compare(what, outcomes[0], outcomes[1], Goal{Goal::Kind::Above, 1.0});
+    context.report.compare(what, outcomes[0], outcomes[1], Goal{Goal::Kind::AtLeast, 1.6},
+                           32 * 1024);
     context.report.compare(what, outcomes[0], outcomes[2], Goal{Goal::Kind::Above, 1.0});
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "benchmarks.h"
@@ -15,8 +16,8 @@ constexpr const char* kPaddingKiB = "1024";
 void installBenchmark(Context& context) {
     std::vector<double> installs;
     std::vector<double> unzips;
-    Outcome install{"warm install", 0.0, 0};
-    Outcome unzip{"unzip", 0.0, 0};
+    long installPeak = 0;
+    long unzipPeak = 0;
     for (int round = 0; round < context.rounds.warmUps + context.rounds.runs; ++round) {
         // Each goes first every other round: neither always meets the cold cache.
         const Command command{
@@ -31,11 +32,11 @@ void installBenchmark(Context& context) {
         }
         installs.push_back(std::stod(values.at("install_seconds")));
         unzips.push_back(std::stod(values.at("unzip_seconds")));
-        install.peakKiB = std::max(install.peakKiB, std::stol(values.at("install_peak_kib")));
-        unzip.peakKiB = std::max(unzip.peakKiB, std::stol(values.at("unzip_peak_kib")));
+        installPeak = std::max(installPeak, std::stol(values.at("install_peak_kib")));
+        unzipPeak = std::max(unzipPeak, std::stol(values.at("unzip_peak_kib")));
     }
-    install.seconds = median(installs);
-    unzip.seconds = median(unzips);
+    const Outcome install = summarize("warm install", installs, installPeak);
+    const Outcome unzip = summarize("unzip", unzips, unzipPeak);
     context.report.compare("Warm-cache install of every package, pauses recorded", install, unzip,
                            std::nullopt);
 }

@@ -23,9 +23,14 @@ struct Command {
     std::vector<std::string> environment;
 };
 
-// What one run of a program cost, as the system counted it for the child.
+// What one run of a program cost, as the system counted it for the program
+// alone. Every program is started by the launcher (tervalis-bench-launch), so
+// its peak memory is its own and not that of whoever started it.
 struct Finished {
     int exitCode = -1;
+    // The monotonic clock (std::chrono::steady_clock) just before the program's fork.
+    long long startedNs = 0;
+    // Wall time from the fork to the reap.
     double seconds = 0.0;
     double cpuSeconds = 0.0;
     long peakKiB = 0;
@@ -33,7 +38,7 @@ struct Finished {
 };
 
 // Runs the program to its end with its standard output captured; standard
-// error passes through. Wall time runs from just before the fork to the reap.
+// error passes through.
 Finished runToEnd(const Command& command);
 
 // A program left running in the background, ended (SIGTERM, then SIGKILL)
@@ -45,8 +50,8 @@ class Background {
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
+    // The program's own process, not the launcher's.
     int pid() const { return pid_; }
-    std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
     // The first line it writes on standard output, within `limit`.
     std::optional<std::string> firstLine(std::chrono::milliseconds limit);
     // Processor time it used so far, from /proc.
@@ -55,9 +60,10 @@ class Background {
     Finished stop();
 
   private:
+    int launcher_ = -1;
     int pid_ = -1;
+    int report_ = -1;
     int output_ = -1;
-    std::chrono::steady_clock::time_point startedAt_;
     std::optional<Finished> finished_;
 };
 

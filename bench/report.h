@@ -9,27 +9,37 @@
 
 namespace tervalis::bench {
 
-// A speed goal as a ratio of the reference's time to Tervalis's (higher is
-// faster) or of one Tervalis figure to another (lower is better).
+// A bound on a row's figure: a ratio, or a time in seconds.
 struct Goal {
     enum class Kind { AtLeast, Above, AtMost };
     Kind kind;
     double value;
-    bool met(double ratio) const;
+    bool met(double figure) const;
     std::string text() const;
 };
 
-// The tables scripts/bench prints, in Markdown.
+// The tables scripts/bench prints, in Markdown. A goal is met when the median
+// meets it; the fastest and slowest runs stand beside each median.
 class Report {
   public:
-    // Tervalis against a reference tool doing the same job; without a goal the
-    // row only shows the cost.
+    // Tervalis against a reference tool doing the same job: the ratio is the
+    // reference's time over Tervalis's (higher is faster). Without a goal the
+    // row only shows the cost; with a memory limit, Tervalis's peak must stay
+    // within it as well.
     void compare(const std::string& benchmark, const Outcome& ours, const Outcome& reference,
-                 const std::optional<Goal>& goal);
-    // Two Tervalis figures whose ratio of times has a goal (a long log against
-    // a short one): the ratio is `ours` over `base`, lower is better.
+                 const std::optional<Goal>& goal, std::optional<long> peakLimitKiB = std::nullopt);
+    // A figure of Tervalis's against another, or against a bare program doing
+    // less (a long log against a short one, the window against a bare one):
+    // the ratio is `ours` over `base`, lower is better.
     void relate(const std::string& benchmark, const Outcome& ours, const Outcome& base,
                 const Goal& goal);
+    // As relate, for the peak memory.
+    void relateMemory(const std::string& benchmark, const Outcome& ours, const Outcome& base,
+                      const Goal& goal);
+    // Tervalis's time itself has the goal; `base` shows what the same moment
+    // costs without what the row measures.
+    void bound(const std::string& benchmark, const Outcome& ours, const Outcome& base,
+               const Goal& limitSeconds);
     // A figure on its own.
     void figure(const std::string& what, const std::string& value, const std::string& note);
 
@@ -41,6 +51,8 @@ class Report {
 };
 
 std::string seconds(double value);
+// The median time with the fastest and slowest runs beside it.
+std::string spread(const Outcome& outcome);
 std::string mebibytes(long kib);
 
 }  // namespace tervalis::bench

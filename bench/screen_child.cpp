@@ -5,6 +5,8 @@
 // tervalis-bench-screen atlas full|used SOURCES: the font atlas built with the
 // program's glyph ranges, or with only the glyphs the texts under SOURCES use;
 // prints "build_seconds", "texture", "glyphs" and "memory_kib".
+// tervalis-bench-screen tab LABEL: where the main screen shows the tab LABEL,
+// as "x" and "y" of its centre, for a click on the real window.
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -40,18 +42,25 @@ void createContext() {
     io.DeltaTime = 1.0f / 60.0f;
 }
 
-// Selects a tab for the next frame, as a click on it would.
-void openTab(const char* label) {
+// Calls `found` with the tab bar and the tab labelled `label`.
+template <typename Found>
+void withTab(const char* label, Found found) {
     ImGuiContext& g = *GImGui;
     for (int i = 0; i < g.TabBars.GetMapSize(); ++i) {
         if (ImGuiTabBar* bar = g.TabBars.TryGetMapData(i)) {
             for (const ImGuiTabItem& tab : bar->Tabs) {
                 if (std::strcmp(bar->GetTabName(&tab), label) == 0) {
-                    bar->NextSelectedTabId = tab.ID;
+                    found(*bar, tab);
                 }
             }
         }
     }
+}
+
+// Selects a tab for the next frame, as a click on it would.
+void openTab(const char* label) {
+    withTab(label,
+            [](ImGuiTabBar& bar, const ImGuiTabItem& tab) { bar.NextSelectedTabId = tab.ID; });
 }
 
 int frames(std::size_t lines, int count, bool logTab) {
@@ -90,6 +99,29 @@ int frames(std::size_t lines, int count, bool logTab) {
     std::cout << "frame_seconds " << bench::median(perFrame) << "\n";
     std::cout << "vertices " << ImGui::GetDrawData()->TotalVtxCount << "\n";
     return 0;
+}
+
+int tabCentre(const std::string& label) {
+    static AppState state;
+    state.showOrderPuzzle = false;
+    SettingsStore settings;
+    app::Screen screen{state, settings, RemoteSource{}, [](const std::string&) { return true; },
+                       [](int) {}};
+    createContext();
+    app::loadFonts(ImGui::GetIO());
+    // A tab bar lays its tabs out in its second frame.
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        app::drawPanel(screen);
+        ImGui::Render();
+    }
+    bool found = false;
+    withTab(label.c_str(), [&](const ImGuiTabBar& bar, const ImGuiTabItem& tab) {
+        std::cout << "x " << bar.BarRect.Min.x + tab.Offset + tab.Width / 2.0f << "\n";
+        std::cout << "y " << (bar.BarRect.Min.y + bar.BarRect.Max.y) / 2.0f << "\n";
+        found = true;
+    });
+    return found ? 0 : 1;
 }
 
 // Every character the program's own texts hold, ASCII included.
@@ -156,7 +188,10 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "atlas") {
         return atlas(args[1] == "full", args[2]);
     }
-    std::cerr
-        << "usage: tervalis-bench-screen frames LINES FRAMES log|main | atlas full|used SOURCES\n";
+    if (args.size() == 2 && args[0] == "tab") {
+        return tabCentre(args[1]);
+    }
+    std::cerr << "usage: tervalis-bench-screen frames LINES FRAMES log|main | atlas full|used "
+                 "SOURCES | tab LABEL\n";
     return 2;
 }

@@ -12,9 +12,10 @@ void AtlasDeleter::operator()(ImFontAtlas* atlas) const {
     IM_DELETE(atlas);
 }
 
-// The thread touches only its own atlas. Dear ImGui's allocator also counts
-// live allocations in the current context for its metrics window, which this
-// program never shows; that count is all the thread shares with the frames.
+// The thread touches only its own atlas, and one thing it cannot avoid: Dear
+// ImGui's allocator counts live allocations in the current context, unlocked,
+// for a metrics window this program never shows. A count the frames may see
+// off by a few is all the two threads share.
 FullAtlasBuilder::FullAtlasBuilder(std::function<void()> done) : atlas_(IM_NEW(ImFontAtlas)()) {
     thread_ = std::thread([this, done = std::move(done)] {
         buildFullAtlas(*atlas_);

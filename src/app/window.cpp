@@ -7,9 +7,13 @@
 #include <imgui_impl_opengl3.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <utility>
 
+#include "app/font_texture.h"
 #include "app/fonts.h"
+#include "app/full_atlas.h"
 
 namespace tervalis::app {
 
@@ -25,6 +29,12 @@ constexpr double kIdleWaitSeconds = 0.25;
 
 std::atomic<Clock::rep> g_lastInput{0};
 
+// The atlas with the full Chinese ranges, wanted where the Chinese font is
+// there: built on a thread of its own from the first frame on.
+bool g_fullAtlasWanted = false;
+std::unique_ptr<FullAtlasBuilder> g_fullAtlas;
+bool g_oneChannelFonts = false;
+
 void noteInput() {
     g_lastInput = Clock::now().time_since_epoch().count();
 }
@@ -38,6 +48,21 @@ void watchInput(GLFWwindow* window) {
     glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { noteInput(); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { noteInput(); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { noteInput(); });
+}
+
+// Between frames, once the builder is done: the frame that follows draws with it.
+void swapInFullAtlas() {
+    if (!g_fullAtlas) {
+        return;
+    }
+    AtlasPtr atlas = g_fullAtlas->take();
+    if (!atlas) {
+        return;
+    }
+    g_fullAtlas.reset();
+    uploadFontTexture(*atlas, g_oneChannelFonts);
+    const AtlasPtr old = replaceAtlas(ImGui::GetIO(), std::move(atlas));
+    destroyFontTexture(*old);
 }
 
 }  // namespace
@@ -63,10 +88,22 @@ void createImGui(GLFWwindow* window) {
     ImGui_ImplOpenGL3_Init("#version 130");
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    loadFonts(io);
+    // The backend uploads an RGBA font texture the first time it makes its
+    // device objects. Made now, while the atlas holds only the small built-in
+    // font, that texture is dropped for the window's own.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
+    g_oneChannelFonts = canSwizzleTextures(window);
+    // The first frames show the program's own texts; names from outside (a
+    // file in the log) show in full once the full ranges are rasterised.
+    g_fullAtlasWanted = loadStartFonts(io);
+    uploadFontTexture(*io.Fonts, g_oneChannelFonts);
 }
 
 void destroyImGui() {
+    g_fullAtlas.reset();
+    destroyFontTexture(*ImGui::GetIO().Fonts);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
@@ -75,6 +112,7 @@ void destroyImGui() {
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw) {
     glfwPollEvents();
     glfwSetWindowSize(window, kWindowWidth, kWindowHeight);
+    swapInFullAtlas();
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -90,6 +128,11 @@ void renderFrame(GLFWwindow* window, const std::function<void()>& draw) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+    // Started once the first frame is on screen, the rasterising never holds it up.
+    if (g_fullAtlasWanted) {
+        g_fullAtlasWanted = false;
+        g_fullAtlas = std::make_unique<FullAtlasBuilder>([] { glfwPostEmptyEvent(); });
+    }
 }
 
 FramePacer::FramePacer() {

@@ -11,12 +11,13 @@ namespace tervalis::app {
 // watched for the frame pacer. Nothing when the window cannot be created.
 GLFWwindow* createWindow();
 // Dear ImGui on the window: dark style, GLFW and OpenGL 3 backends, no ini
-// file, the embedded fonts.
+// file, the embedded fonts with the glyphs of the program's own texts. The
+// full Chinese ranges follow once rasterised off the drawing thread.
 void createImGui(GLFWwindow* window);
 void destroyImGui();
 
-// One frame: events, the size forced back, Dear ImGui's frame around `draw`,
-// the clear, the draw data, the swap.
+// One frame: events, the size forced back, the full font atlas put in once it
+// is ready, Dear ImGui's frame around `draw`, the clear, the draw data, the swap.
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw);
 
 // Decides when the next frame is drawn. While the screen moves by itself (an

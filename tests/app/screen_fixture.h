@@ -13,7 +13,7 @@ namespace tervalis::test {
 // outside the window is recorded: message boxes (the game fixture's recorder),
 // opened web addresses and the date gate's end of the program.
 struct ScreenFixture {
-    ScreenFixture()
+    explicit ScreenFixture(Glyphs glyphs = Glyphs::FullRanges)
         : screen(
               game.state, settings, RemoteSource{},
               [this](const std::string& url) {
@@ -21,7 +21,7 @@ struct ScreenFixture {
                   return true;
               },
               [this](int code) { endedWith.push_back(code); }),
-          harness([this] { app::drawPanel(screen); }) {
+          harness([this] { app::drawPanel(screen); }, glyphs) {
         game.state.showOrderPuzzle = false;
     }
 

@@ -31,7 +31,7 @@ struct HookAccess {
     }
 };
 
-ScreenHarness::ScreenHarness(std::function<void()> draw) : draw_(std::move(draw)) {
+ScreenHarness::ScreenHarness(std::function<void()> draw, Glyphs glyphs) : draw_(std::move(draw)) {
     context_ = ImGui::CreateContext();
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
@@ -39,7 +39,11 @@ ScreenHarness::ScreenHarness(std::function<void()> draw) : draw_(std::move(draw)
     io.DisplaySize = ImVec2(340.0f, 550.0f);
     io.DeltaTime = kFrameSeconds;
     io.MousePos = ImVec2(-1.0f, -1.0f);
-    app::loadFonts(io);
+    if (glyphs == Glyphs::FullRanges) {
+        app::loadFonts(io);
+    } else {
+        app::loadStartFonts(io);
+    }
     GImGui->TestEngineHookItems = true;
     g_harness = this;
 }

@@ -21,6 +21,11 @@ struct DrawnItem {
     ImVec2 center() const { return ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2); }
 };
 
+// Which glyphs the harness's font atlas holds: the full Chinese ranges, as the
+// window holds them once it has built them, or only those of the program's own
+// texts, as the window starts with.
+enum class Glyphs { FullRanges, ProgramTexts };
+
 // Real Dear ImGui frames without a window: the program's fonts, a 340 × 550
 // display, the mouse fed in frame by frame (this Dear ImGui has no input
 // queue), and every button, check box, radio button and tab the last frame
@@ -28,7 +33,7 @@ struct DrawnItem {
 class ScreenHarness {
   public:
     // No frame is drawn until the test asks for one.
-    explicit ScreenHarness(std::function<void()> draw);
+    explicit ScreenHarness(std::function<void()> draw, Glyphs glyphs = Glyphs::FullRanges);
     ~ScreenHarness();
     ScreenHarness(const ScreenHarness&) = delete;
     ScreenHarness& operator=(const ScreenHarness&) = delete;

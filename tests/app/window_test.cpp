@@ -179,6 +179,25 @@ TEST(Window, ResizedWindowReturnsToItsSize) {
     EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
 }
 
+// Closed as soon as it shows, while the fonts' full ranges are most likely
+// still being rasterised: the program ends as usual, its settings saved.
+TEST(Window, ClosedAsSoonAsItShowsEndsAsUsual) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 1, {kArcdps});
+    platform::removeFile(game.path("\\Installcache\\install.ini"));
+    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = x.waitForWindow(kTitle, kWindowLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("首次使用"),
+              std::string::npos);
+}
+
 TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
     XSession x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";

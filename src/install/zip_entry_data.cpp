@@ -89,13 +89,17 @@ bool EntryDataReader::Source::read(unsigned char* bytes, std::size_t count) {
 EntryDataReader::EntryDataReader(const std::string& archive,
                                  const std::vector<EntryLocation>& entries,
                                  std::uint64_t wholeEntryBytes)
-    : entries_(entries),
-      wholeEntryBytes_(wholeEntryBytes),
-      source_(archive),
-      workerSource_(archive) {
-    if (std::any_of(entries_.begin(), entries_.end(),
-                    [this](const EntryLocation& entry) { return takesWholePath(entry); })) {
-        worker_ = std::thread([this] { inflateAhead(); });
+    : entries_(entries), wholeEntryBytes_(wholeEntryBytes), source_(archive) {
+    if (std::none_of(entries_.begin(), entries_.end(),
+                     [this](const EntryLocation& entry) { return takesWholePath(entry); })) {
+        return;
+    }
+    for (auto& lane : lanes_) {
+        lane = std::make_unique<Lane>(archive);
+    }
+    for (std::size_t turn = 0; turn < kLanes; ++turn) {
+        Lane& lane = *lanes_[turn];
+        lane.thread = std::thread([this, &lane, turn] { inflateAhead(lane, turn); });
     }
 }
 
@@ -105,8 +109,10 @@ EntryDataReader::~EntryDataReader() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
+    for (auto& lane : lanes_) {
+        if (lane && lane->thread.joinable()) {
+            lane->thread.join();
+        }
     }
     if (streamReady_) {
         inflateEnd(&stream_);
@@ -126,15 +132,15 @@ bool EntryDataReader::copy(std::size_t index, std::FILE* out) {
     return takesWholePath(entry) ? copyWhole(index, out) : copyStream(entry, out);
 }
 
-// The worker's loop: every entry of the whole path in archive order, each
-// into the slot the writer gave back last.
-void EntryDataReader::inflateAhead() {
-    std::size_t next = 0;
+// A worker's loop: its turns of the whole path's entries in archive order,
+// each once the writer has given its slot back.
+void EntryDataReader::inflateAhead(Lane& lane, std::size_t turn) {
+    Slot& slot = lane.slot;
+    std::size_t ordinal = 0;
     for (std::size_t index = 0; index < entries_.size(); ++index) {
-        if (!takesWholePath(entries_[index])) {
+        if (!takesWholePath(entries_[index]) || ordinal++ % kLanes != turn) {
             continue;
         }
-        Slot& slot = slots_[next];
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || slot.state == Slot::State::Free; });
@@ -146,7 +152,7 @@ void EntryDataReader::inflateAhead() {
         }
         bool ok = false;
         try {
-            ok = inflateWhole(workerSource_, entries_[index], slot);
+            ok = inflateWhole(lane.source, entries_[index], slot);
         } catch (const std::bad_alloc&) {
             // The entry fails when its turn comes; nothing may leave this thread.
         }
@@ -156,7 +162,6 @@ void EntryDataReader::inflateAhead() {
             slot.state = Slot::State::Ready;
         }
         changed_.notify_all();
-        next ^= 1;
     }
 }
 
@@ -193,14 +198,14 @@ bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, S
            libdeflate_crc32(0, plain, plainSize) == entry.info.crc;
 }
 
-// Waits for the entry in the slot the worker filled next, passing over the
+// Waits for the entry in the slot whose turn it is, passing over the
 // entries the writer did not ask for, writes it and gives the slot back.
 bool EntryDataReader::copyWhole(std::size_t index, std::FILE* out) {
     Slot* slot = nullptr;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (slot == nullptr) {
-            Slot& candidate = slots_[nextSlot_];
+            Slot& candidate = lanes_[nextLane_]->slot;
             changed_.wait(lock, [&] { return candidate.state == Slot::State::Ready; });
             if (candidate.index > index) {
                 return false;
@@ -210,7 +215,7 @@ bool EntryDataReader::copyWhole(std::size_t index, std::FILE* out) {
                 break;
             }
             candidate.state = Slot::State::Free;
-            nextSlot_ ^= 1;
+            nextLane_ = (nextLane_ + 1) % kLanes;
             changed_.notify_all();
         }
     }
@@ -218,7 +223,7 @@ bool EntryDataReader::copyWhole(std::size_t index, std::FILE* out) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         slot->state = Slot::State::Free;
-        nextSlot_ ^= 1;
+        nextLane_ = (nextLane_ + 1) % kLanes;
     }
     changed_.notify_all();
     return ok;

@@ -25,14 +25,13 @@ class EntryOutput;
 // compressed bytes as well, which together cost about as much as the
 // inflating. An entry whose declared sizes are both within `wholeEntryBytes`
 // is read and inflated in one call into a buffer of its declared size
-// (libdeflate, about twice zlib's speed), on a worker thread that keeps one
-// such entry ready ahead of the one being written, so inflating and writing
-// share two cores. A larger entry streams through zlib in blocks when its turn
-// comes, so memory stays bounded whatever the archive declares. Every way the
-// data can lie is seen on both paths: an entry fails when it is encrypted,
-// neither stored nor deflated, or damaged, when its data reaches past the
-// archive's end, when it inflates past its declared size (writing stops
-// there) or stops short of it, when its deflate stream ends before its
+// (libdeflate, about twice zlib's speed) by one of two worker threads, which
+// take turns, entry by entry, while the entry before is written: inflating
+// costs more than writing, so neither core waits for the other. A larger entry streams through zlib
+// in blocks when its turn comes, so memory stays bounded whatever the archive declares. Every way
+// the data can lie is seen on both paths: an entry fails when it is encrypted, neither stored nor
+// deflated, or damaged, when its data reaches past the archive's end, when it inflates past its
+// declared size (writing stops there) or stops short of it, when its deflate stream ends before its
 // compressed size does, or when its CRC-32 does not match.
 class EntryDataReader {
   public:
@@ -86,8 +85,18 @@ class EntryDataReader {
         libdeflate_decompressor* decompressor = nullptr;
     };
 
+    // One of the workers: every other entry of the whole path, into its own
+    // slot, through its own handle on the archive.
+    struct Lane {
+        explicit Lane(const std::string& archive) : source(archive) {}
+        Source source;
+        Slot slot;
+        std::thread thread;
+    };
+    static constexpr std::size_t kLanes = 2;
+
     bool takesWholePath(const EntryLocation& entry) const;
-    void inflateAhead();
+    void inflateAhead(Lane& lane, std::size_t turn);
     static bool inflateWhole(Source& source, const EntryLocation& entry, Slot& slot);
     bool copyWhole(std::size_t index, std::FILE* out);
     bool copyStream(const EntryLocation& entry, std::FILE* out);
@@ -95,10 +104,8 @@ class EntryDataReader {
 
     const std::vector<EntryLocation>& entries_;
     std::uint64_t wholeEntryBytes_;
-    // The main thread streams large entries through its own source; the worker
-    // reads whole ones through the other.
+    // Large entries stream through the writer's own handle.
     Source source_;
-    Source workerSource_;
     z_stream stream_{};
     bool streamReady_ = false;
     Buffer block_;
@@ -107,9 +114,8 @@ class EntryDataReader {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
-    Slot slots_[2];
-    std::size_t nextSlot_ = 0;
-    std::thread worker_;
+    std::unique_ptr<Lane> lanes_[kLanes];
+    std::size_t nextLane_ = 0;
 };
 
 }  // namespace tervalis

@@ -49,17 +49,6 @@ class EntryOutput {
     std::FILE* file_;
 };
 
-unsigned char* EntryDataReader::Buffer::reserve(std::size_t size) {
-    // Never empty: a zero-length entry still gets a pointer to hand over.
-    size = std::max<std::size_t>(size, 1);
-    if (size > size_) {
-        bytes_.reset();
-        bytes_.reset(new unsigned char[size]);
-        size_ = size;
-    }
-    return bytes_.get();
-}
-
 EntryDataReader::Source::Source(const std::string& archive) {
     fill_fopen64_filefunc(&io);
     file = io.zopen64_file(io.opaque, archive.c_str(),
@@ -90,16 +79,19 @@ EntryDataReader::EntryDataReader(const std::string& archive,
                                  const std::vector<EntryLocation>& entries,
                                  std::uint64_t wholeEntryBytes)
     : entries_(entries), wholeEntryBytes_(wholeEntryBytes), source_(archive) {
-    if (std::none_of(entries_.begin(), entries_.end(),
-                     [this](const EntryLocation& entry) { return takesWholePath(entry); })) {
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (takesWholePath(entries_[index])) {
+            wholeEntries_.push_back(index);
+        }
+    }
+    if (wholeEntries_.empty()) {
         return;
     }
-    for (auto& lane : lanes_) {
-        lane = std::make_unique<Lane>(archive);
+    for (std::size_t worker = 0; worker < kWorkers; ++worker) {
+        workerSources_.push_back(std::make_unique<Source>(archive));
     }
-    for (std::size_t turn = 0; turn < kLanes; ++turn) {
-        Lane& lane = *lanes_[turn];
-        lane.thread = std::thread([this, &lane, turn] { inflateAhead(lane, turn); });
+    for (auto& source : workerSources_) {
+        workers_.emplace_back([this, &source] { inflateAhead(*source); });
     }
 }
 
@@ -109,10 +101,8 @@ EntryDataReader::~EntryDataReader() {
         stopping_ = true;
     }
     changed_.notify_all();
-    for (auto& lane : lanes_) {
-        if (lane && lane->thread.joinable()) {
-            lane->thread.join();
-        }
+    for (std::thread& worker : workers_) {
+        worker.join();
     }
     if (streamReady_) {
         inflateEnd(&stream_);
@@ -132,51 +122,63 @@ bool EntryDataReader::copy(std::size_t index, std::FILE* out) {
     return takesWholePath(entry) ? copyWhole(index, out) : copyStream(entry, out);
 }
 
-// A worker's loop: its turns of the whole path's entries in archive order,
-// each once the writer has given its slot back.
-void EntryDataReader::inflateAhead(Lane& lane, std::size_t turn) {
-    Slot& slot = lane.slot;
-    std::size_t ordinal = 0;
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        if (!takesWholePath(entries_[index]) || ordinal++ % kLanes != turn) {
-            continue;
-        }
+// A worker's loop: takes the next entry of the whole path while what waits
+// to be written stays within the budget, and inflates it.
+void EntryDataReader::inflateAhead(Source& source) {
+    // Each entry's cost is at most twice the whole path's limit: one such
+    // entry always fits.
+    const std::uint64_t budget = 2 * wholeEntryBytes_;
+    for (;;) {
+        Inflated* inflated = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return stopping_ || slot.state == Slot::State::Free; });
-            if (stopping_) {
+            const auto costOf = [this](std::size_t index) {
+                const unz_file_info64& info = entries_[index].info;
+                return info.compressed_size +
+                       (isDeflated(entries_[index]) ? info.uncompressed_size : 0);
+            };
+            changed_.wait(lock, [&] {
+                return stopping_ || taken_ == wholeEntries_.size() ||
+                       aheadBytes_ + costOf(wholeEntries_[taken_]) <= budget;
+            });
+            if (stopping_ || taken_ == wholeEntries_.size()) {
                 return;
             }
-            slot.state = Slot::State::Filling;
-            slot.index = index;
+            ahead_.push_back(std::make_unique<Inflated>());
+            inflated = ahead_.back().get();
+            inflated->index = wholeEntries_[taken_++];
+            inflated->cost = costOf(inflated->index);
+            aheadBytes_ += inflated->cost;
         }
         bool ok = false;
         try {
-            ok = inflateWhole(lane.source, entries_[index], slot);
+            ok = inflateWhole(source, entries_[inflated->index], *inflated);
         } catch (const std::bad_alloc&) {
             // The entry fails when its turn comes; nothing may leave this thread.
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            slot.ok = ok;
-            slot.state = Slot::State::Ready;
+            inflated->ok = ok;
+            inflated->ready = true;
         }
         changed_.notify_all();
     }
 }
 
-bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, Slot& slot) {
+bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, Inflated& inflated) {
     if (!canRead(entry, source.size) || !source.seek(entry.dataOffset)) {
         return false;
     }
     const auto packedSize = static_cast<std::size_t>(entry.info.compressed_size);
     const auto plainSize = static_cast<std::size_t>(entry.info.uncompressed_size);
-    unsigned char* packed = slot.packed.reserve(packedSize);
+    // Never empty: a zero-length entry still gets a pointer to hand over.
+    inflated.packed.reset(new unsigned char[std::max<std::size_t>(packedSize, 1)]);
+    unsigned char* packed = inflated.packed.get();
     if (!source.read(packed, packedSize)) {
         return false;
     }
-    slot.data = packed;
-    slot.size = plainSize;
+    inflated.data = packed;
+    inflated.size = plainSize;
     if (!isDeflated(entry)) {
         return packedSize == plainSize && libdeflate_crc32(0, packed, plainSize) == entry.info.crc;
     }
@@ -186,47 +188,49 @@ bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, S
             return false;
         }
     }
-    unsigned char* plain = slot.plain.reserve(plainSize);
-    slot.data = plain;
+    inflated.plain.reset(new unsigned char[std::max<std::size_t>(plainSize, 1)]);
+    unsigned char* plain = inflated.plain.get();
+    inflated.data = plain;
     std::size_t used = 0;
     std::size_t produced = 0;
     // Too much data gives an error; too little, fewer bytes produced; a stream
     // that ends early, fewer bytes used.
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         source.decompressor, packed, packedSize, plain, plainSize, &used, &produced);
-    return result == LIBDEFLATE_SUCCESS && used == packedSize && produced == plainSize &&
-           libdeflate_crc32(0, plain, plainSize) == entry.info.crc;
+    const bool ok = result == LIBDEFLATE_SUCCESS && used == packedSize && produced == plainSize &&
+                    libdeflate_crc32(0, plain, plainSize) == entry.info.crc;
+    // What waits to be written is only what is needed.
+    inflated.packed.reset();
+    return ok;
 }
 
-// Waits for the entry in the slot whose turn it is, passing over the
-// entries the writer did not ask for, writes it and gives the slot back.
+// Waits for the oldest entry the workers took, passing over the entries the
+// writer did not ask for, and writes it.
 bool EntryDataReader::copyWhole(std::size_t index, std::FILE* out) {
-    Slot* slot = nullptr;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (slot == nullptr) {
-            Slot& candidate = lanes_[nextLane_]->slot;
-            changed_.wait(lock, [&] { return candidate.state == Slot::State::Ready; });
-            if (candidate.index > index) {
+    for (;;) {
+        std::unique_ptr<Inflated> front;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return !ahead_.empty() && ahead_.front()->ready; });
+            if (ahead_.front()->index > index) {
                 return false;
             }
-            if (candidate.index == index) {
-                slot = &candidate;
-                break;
-            }
-            candidate.state = Slot::State::Free;
-            nextLane_ = (nextLane_ + 1) % kLanes;
-            changed_.notify_all();
+            front = takeFront();
+        }
+        changed_.notify_all();
+        if (front->index == index) {
+            return front->ok && std::fwrite(front->data, 1, front->size, out) == front->size;
         }
     }
-    const bool ok = slot->ok && std::fwrite(slot->data, 1, slot->size, out) == slot->size;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slot->state = Slot::State::Free;
-        nextLane_ = (nextLane_ + 1) % kLanes;
-    }
-    changed_.notify_all();
-    return ok;
+}
+
+// Takes the oldest entry off the queue, and its cost off the budget; the
+// caller holds the lock.
+std::unique_ptr<EntryDataReader::Inflated> EntryDataReader::takeFront() {
+    std::unique_ptr<Inflated> front = std::move(ahead_.front());
+    ahead_.pop_front();
+    aheadBytes_ -= front->cost;
+    return front;
 }
 
 bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
@@ -234,6 +238,10 @@ bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
         return false;
     }
     const bool deflated = isDeflated(entry);
+    if (!blockIn_) {
+        blockIn_.reset(new unsigned char[kBlock]);
+        blockOut_.reset(new unsigned char[kBlock]);
+    }
     if (deflated) {
         // One inflate state serves every streamed entry of the archive.
         const int ready =
@@ -243,7 +251,7 @@ bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
         }
         streamReady_ = true;
     }
-    unsigned char* block = block_.reserve(kBlock);
+    unsigned char* block = blockIn_.get();
     EntryOutput output(entry.info, out);
     bool ended = !deflated;
     std::uint64_t rest = entry.info.compressed_size;
@@ -268,7 +276,7 @@ bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
 
 // Inflates what the stream's input holds; false on damaged data or too much of it.
 bool EntryDataReader::inflateInput(EntryOutput& output, bool& ended) {
-    unsigned char* plain = blockOut_.reserve(kBlock);
+    unsigned char* plain = blockOut_.get();
     do {
         stream_.next_out = plain;
         stream_.avail_out = static_cast<uInt>(kBlock);

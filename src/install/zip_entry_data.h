@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,10 @@ class EntryOutput;
 // compressed bytes as well, which together cost about as much as the
 // inflating. An entry whose declared sizes are both within `wholeEntryBytes`
 // is read and inflated in one call into a buffer of its declared size
-// (libdeflate, about twice zlib's speed) by one of two worker threads, which
-// take turns, entry by entry, while the entry before is written: inflating
-// costs more than writing, so neither core waits for the other. A larger entry streams through zlib
+// (libdeflate, about twice zlib's speed) by two worker threads that run
+// ahead of the writer, in archive order, as far as a budget of bytes allows:
+// inflating costs more than writing, and with many small entries ready
+// neither core waits on a hand-over. A larger entry streams through zlib
 // in blocks when its turn comes, so memory stays bounded whatever the archive declares. Every way
 // the data can lie is seen on both paths: an entry fails when it is encrypted, neither stored nor
 // deflated, or damaged, when its data reaches past the archive's end, when it inflates past its
@@ -47,29 +49,6 @@ class EntryDataReader {
     bool copy(std::size_t index, std::FILE* out);
 
   private:
-    // A buffer that grows to the largest size asked of it and is never
-    // cleared: every byte handed out is written before it is read.
-    class Buffer {
-      public:
-        unsigned char* reserve(std::size_t size);
-
-      private:
-        std::unique_ptr<unsigned char[]> bytes_;
-        std::size_t size_ = 0;
-    };
-
-    // One entry inflated whole, or being inflated, by the worker.
-    struct Slot {
-        enum class State { Free, Filling, Ready } state = State::Free;
-        std::size_t index = 0;
-        bool ok = false;
-        // The entry's plain bytes: in `plain`, or in `packed` when it is stored.
-        const unsigned char* data = nullptr;
-        std::size_t size = 0;
-        Buffer packed;
-        Buffer plain;
-    };
-
     // One open archive file with what reading whole entries from it needs.
     struct Source {
         explicit Source(const std::string& archive);
@@ -85,20 +64,26 @@ class EntryDataReader {
         libdeflate_decompressor* decompressor = nullptr;
     };
 
-    // One of the workers: every other entry of the whole path, into its own
-    // slot, through its own handle on the archive.
-    struct Lane {
-        explicit Lane(const std::string& archive) : source(archive) {}
-        Source source;
-        Slot slot;
-        std::thread thread;
+    // One entry a worker took: its plain bytes once `ready`, in `plain`, or
+    // in `packed` when it is stored.
+    struct Inflated {
+        std::size_t index = 0;
+        std::uint64_t cost = 0;
+        bool ready = false;
+        bool ok = false;
+        std::unique_ptr<unsigned char[]> packed;
+        std::unique_ptr<unsigned char[]> plain;
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
     };
-    static constexpr std::size_t kLanes = 2;
+
+    static constexpr std::size_t kWorkers = 2;
 
     bool takesWholePath(const EntryLocation& entry) const;
-    void inflateAhead(Lane& lane, std::size_t turn);
-    static bool inflateWhole(Source& source, const EntryLocation& entry, Slot& slot);
+    void inflateAhead(Source& source);
+    static bool inflateWhole(Source& source, const EntryLocation& entry, Inflated& inflated);
     bool copyWhole(std::size_t index, std::FILE* out);
+    std::unique_ptr<Inflated> takeFront();
     bool copyStream(const EntryLocation& entry, std::FILE* out);
     bool inflateInput(EntryOutput& output, bool& ended);
 
@@ -108,14 +93,21 @@ class EntryDataReader {
     Source source_;
     z_stream stream_{};
     bool streamReady_ = false;
-    Buffer block_;
-    Buffer blockOut_;
+    // Made with the first streamed entry: most archives have none.
+    std::unique_ptr<unsigned char[]> blockIn_;
+    std::unique_ptr<unsigned char[]> blockOut_;
 
+    // The entries of the whole path in archive order; the workers take them
+    // in turn, and their results wait in `ahead_` until written.
+    std::vector<std::size_t> wholeEntries_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
-    std::unique_ptr<Lane> lanes_[kLanes];
-    std::size_t nextLane_ = 0;
+    std::size_t taken_ = 0;
+    std::deque<std::unique_ptr<Inflated>> ahead_;
+    std::uint64_t aheadBytes_ = 0;
+    std::vector<std::unique_ptr<Source>> workerSources_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace tervalis

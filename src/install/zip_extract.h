@@ -13,8 +13,8 @@ struct ExtractLimits {
     // the disk.
     std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;
     // An entry whose sizes are both within this is inflated whole in memory,
-    // one entry ahead of the one being written; a larger one streams in blocks.
-    // Two entries in flight, each packed and plain, bound the memory.
+    // ahead of the writer; a larger one streams in blocks. What waits to be
+    // written is kept within twice this, so memory stays bounded.
     std::uint64_t wholeEntryBytes = std::uint64_t{4} << 20;
 };
 

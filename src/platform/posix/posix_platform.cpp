@@ -303,7 +303,8 @@ bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
     } else {
         mode |= S_IWUSR;
     }
-    return ::chmod(path.c_str(), mode) == 0;
+    // Most files already have their mode: an extraction sets thousands.
+    return mode == (info.st_mode & 07777) || ::chmod(path.c_str(), mode) == 0;
 }
 
 bool setFileTimes(const std::string& path, const FileTimes& times) {

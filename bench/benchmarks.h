@@ -19,8 +19,6 @@ struct Programs {
     std::string bareWindow;
     // Preloaded into a window: records its frames.
     std::string frameShim;
-    // The source tree, whose texts the window shows.
-    std::string sources;
 };
 
 struct Context {

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     Report report;
     Context context{{TERVALIS_BENCH_CLI, TERVALIS_BENCH_WINDOW, TERVALIS_BENCH_PACKAGE_SERVER,
                      TERVALIS_BENCH_DOWNLOAD, TERVALIS_BENCH_INSTALL, TERVALIS_BENCH_SCREEN,
-                     TERVALIS_BENCH_BARE_WINDOW, TERVALIS_BENCH_SHIM, TERVALIS_BENCH_SOURCES},
+                     TERVALIS_BENCH_BARE_WINDOW, TERVALIS_BENCH_SHIM},
                     TERVALIS_BENCH_WORK,
                     {},
                     report};

@@ -2,9 +2,10 @@
 // headless on its log tab or its first tab with a log of LINES lines; prints
 // the median frame time ("frame_seconds") and what the last frame drew
 // ("vertices").
-// tervalis-bench-screen atlas full|used SOURCES: the font atlas built with the
-// program's glyph ranges, or with only the glyphs the texts under SOURCES use;
-// prints "build_seconds", "texture", "glyphs" and "memory_kib".
+// tervalis-bench-screen atlas full|start: the font atlas the window builds on
+// a worker with the full Chinese ranges, or the one it builds before its first
+// frame with the glyphs of its own texts; prints "build_seconds", "texture",
+// "glyphs" and "memory_kib".
 // tervalis-bench-screen tab LABEL: where the main screen shows the tab LABEL,
 // as "x" and "y" of its centre, for a click on the real window.
 
@@ -13,17 +14,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/fonts.h"
 #include "app/screen.h"
 #include "compare.h"
-#include "platform/desktop.h"
 #include "process.h"
 
 using namespace tervalis;
@@ -124,52 +121,22 @@ int tabCentre(const std::string& label) {
     return found ? 0 : 1;
 }
 
-// Every character the program's own texts hold, ASCII included.
-ImVector<ImWchar> usedGlyphs(const std::string& sources) {
-    ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-            builder.AddText(text.c_str());
-        }
-    }
-    ImVector<ImWchar> ranges;
-    builder.BuildRanges(&ranges);
-    return ranges;
-}
-
-int atlas(bool full, const std::string& sources) {
+int atlas(bool full) {
     createContext();
     ImGuiIO& io = ImGui::GetIO();
-    const ImVector<ImWchar> used = usedGlyphs(sources);
     bench::resetPeakMemory();
     const long before = bench::peakMemoryKiB();
     const auto start = Clock::now();
     if (full) {
         app::loadFonts(io);
     } else {
-        // The program's two fonts, the Latin one merged, as it loads them.
-        static const ImWchar kLatinRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
-        const int ids[] = {platform::kCjkFontResource, platform::kLatinFontResource};
-        for (int font = 0; font < 2; ++font) {
-            const auto bytes = platform::embeddedResource(ids[font]);
-            ImFontConfig config;
-            config.FontDataOwnedByAtlas = false;
-            config.MergeMode = font == 1;
-            io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(bytes->data()),
-                                           static_cast<int>(bytes->size()), 15.0f, &config,
-                                           font == 0 ? used.Data : kLatinRanges);
-        }
-        io.Fonts->Build();
+        app::loadStartFonts(io);
     }
-    // What the renderer uploads.
+    // What the window uploads where the texture swizzle is there.
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::cout << "build_seconds " << seconds << "\n";
     std::cout << "texture " << width << "x" << height << "\n";
@@ -185,13 +152,13 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "frames") {
         return frames(std::stoul(args[1]), std::stoi(args[2]), args[3] == "log");
     }
-    if (args.size() == 3 && args[0] == "atlas") {
-        return atlas(args[1] == "full", args[2]);
+    if (args.size() == 2 && args[0] == "atlas") {
+        return atlas(args[1] == "full");
     }
     if (args.size() == 2 && args[0] == "tab") {
         return tabCentre(args[1]);
     }
-    std::cerr << "usage: tervalis-bench-screen frames LINES FRAMES log|main | atlas full|used "
-                 "SOURCES | tab LABEL\n";
+    std::cerr << "usage: tervalis-bench-screen frames LINES FRAMES log|main | atlas full|start | "
+                 "tab LABEL\n";
     return 2;
 }

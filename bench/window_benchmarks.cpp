@@ -266,25 +266,24 @@ void frameBenchmark(Context& context) {
 void fontAtlasBenchmark(Context& context) {
     std::map<std::string, std::map<std::string, std::string>> last;
     const auto atlas = [&](const std::string& ranges) {
-        const Command command{
-            {context.programs.screenChild, "atlas", ranges, context.programs.sources + "/src"}};
+        const Command command{{context.programs.screenChild, "atlas", ranges}};
         return [command, ranges, &last] {
             last[ranges] = reported(command);
             return Sample{std::stod(last[ranges].at("build_seconds")),
                           std::stol(last[ranges].at("memory_kib"))};
         };
     };
-    const auto outcomes = interleave(
-        {{"full Chinese ranges", nullptr, atlas("full")}, {"used glyphs", nullptr, atlas("used")}},
-        context.rounds);
-    const char* ranges[] = {"full", "used"};
-    const char* what[] = {"Font atlas, the full Chinese ranges (as shipped)",
-                          "Font atlas, only the glyphs the program's texts use"};
+    const auto outcomes = interleave({{"full Chinese ranges", nullptr, atlas("full")},
+                                      {"glyphs at start", nullptr, atlas("start")}},
+                                     context.rounds);
+    const char* ranges[] = {"full", "start"};
+    const char* what[] = {"Font atlas, the full Chinese ranges (built on a worker)",
+                          "Font atlas, the glyphs of the program's texts (built at start)"};
     for (int i = 0; i < 2; ++i) {
         const auto& values = last[ranges[i]];
         context.report.figure(
             what[i], seconds(outcomes[i].seconds) + " to build, " + mebibytes(outcomes[i].peakKiB),
-            values.at("glyphs") + " glyphs, " + values.at("texture") + " RGBA texture");
+            values.at("glyphs") + " glyphs, " + values.at("texture") + " one-channel texture");
     }
 }
 

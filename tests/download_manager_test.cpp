@@ -125,7 +125,7 @@ TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
 TEST(DownloadManager, StopDuringAStalledTransferEndsTheDownload) {
     test::GameFixture game;
     test::PackageRepo repo;
-    const std::string body = patternedBytes(std::size_t{12} << 20);
+    const std::string body = patternedBytes(std::size_t{10} << 20);
     repo.addBytes(0, "arcdps.zip", body);
     tools::ServerOptions options;
     options.fault = tools::Fault::DownloadStall;

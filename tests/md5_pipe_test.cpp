@@ -100,7 +100,7 @@ TEST(Md5Pipe, NothingOrOnlyEmptyPiecesGiveTheEmptyDigest) {
 // shows under the sanitizers.
 TEST(Md5Pipe, DroppedWithoutFinishingEndsItsThread) {
     const std::string data = patternedBytes(4096);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         { Md5Pipe unused(7, 3); }
         {

@@ -119,8 +119,8 @@ DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimi
     try {
         writeBuffer.resize(kWriteBufferBytes);
         std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
-        // The digest is taken on a thread of its own, so that it costs no time
-        // on top of the receiving; leaving this block on any path joins it.
+        // The digest is taken on a thread of its own, beside the receiving rather
+        // than between its pieces; leaving this block on any path joins it.
         Md5Pipe pipe;
         HttpClient client;
         ok = client.download(

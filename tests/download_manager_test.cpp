@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/platform.h"
 #include "remote/download_manager.h"
@@ -9,6 +10,7 @@
 #include "state/md5.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -86,6 +88,61 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
             EXPECT_TRUE(md5Matches(path, game.state.get(row.expectedMd5)));
         }
     }
+}
+
+// Bytes that differ from block to block, so a piece of the body hashed twice,
+// skipped or out of order changes the digest.
+std::string patternedBytes(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t value = 777;
+    for (char& byte : data) {
+        value = value * 1103515245u + 12345u;
+        byte = static_cast<char>(value >> 24);
+    }
+    return data;
+}
+
+// The body passes through the hashing thread's ring several times over.
+TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
+    test::GameFixture game;
+    test::PackageRepo repo;
+    const std::string body = patternedBytes((std::size_t{9} << 20) + 3);
+    repo.addBytes(0, "arcdps.zip", body);
+    repo.start();
+    fetchReleaseRecord(game.state, repo.source());
+    PluginEntry& row = game.state.plugins[kArcdps];
+    const DownloadedFile file = downloadOne(game.state, row);
+    EXPECT_TRUE(file.complete);
+    EXPECT_EQ(file.bytes, body.size());
+    Md5 whole;
+    whole.update(body.data(), body.size());
+    EXPECT_EQ(file.md5, md5Text(whole.finish()));
+    EXPECT_EQ(file.md5, game.state.get(row.expectedMd5));
+}
+
+// A stop ends a transfer that has stalled after filling the ring; the download
+// returns, its hashing thread ended, with the file incomplete.
+TEST(DownloadManager, StopDuringAStalledTransferEndsTheDownload) {
+    test::GameFixture game;
+    test::PackageRepo repo;
+    const std::string body = patternedBytes(std::size_t{10} << 20);
+    repo.addBytes(0, "arcdps.zip", body);
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadStall;
+    repo.start(options);
+    fetchReleaseRecord(game.state, repo.source());
+    PluginEntry& row = game.state.plugins[kArcdps];
+    DownloadLimits limits;
+    limits.transfer = {0, 0, 0, 0};
+    StopToken stop;
+    DownloadedFile file;
+    std::thread transfer([&] { file = downloadOne(game.state, row, limits, stop); });
+    test::waitFor([&] { return row.progress >= 0.5f; }, "half the package to arrive");
+    stop.request();
+    transfer.join();
+    EXPECT_FALSE(file.complete);
+    EXPECT_EQ(file.bytes, body.size() / 2);
+    EXPECT_EQ(file.md5, "");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "remote/download_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "state/md5.h"
+#include "state/md5_pipe.h"
 #include "state/run_journal.h"
 
 namespace tervalis {
@@ -112,11 +114,14 @@ DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimi
     TransferLimits transfer = limits.transfer;
     transfer.maxBodyBytes =
         2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
-    Md5 digest;
+    std::array<std::uint8_t, 16> digest{};
     bool ok = false;
     try {
         writeBuffer.resize(kWriteBufferBytes);
         std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
+        // The digest is taken on a thread of its own, beside the receiving rather
+        // than between its pieces; leaving this block on any path joins it.
+        Md5Pipe pipe;
         HttpClient client;
         ok = client.download(
             url, out,
@@ -129,17 +134,20 @@ DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimi
                 }
             },
             transfer,
-            [&digest, &file](const char* data, std::size_t bytes) {
-                digest.update(data, bytes);
+            [&pipe, &file](const char* data, std::size_t bytes) {
+                pipe.update(data, bytes);
                 file.bytes += bytes;
             });
+        if (ok) {
+            digest = pipe.finish();
+        }
     } catch (...) {
         // A transfer that cannot be set up fails this row, not the whole run.
         ok = false;
     }
     file.complete = std::fclose(out) == 0 && ok;
     if (file.complete) {
-        file.md5 = md5Text(digest.finish());
+        file.md5 = md5Text(digest);
     }
     return file;
 }

@@ -90,12 +90,26 @@ EntryDataReader::EntryDataReader(const std::string& archive,
     for (std::size_t worker = 0; worker < kWorkers; ++worker) {
         workerSources_.push_back(std::make_unique<Source>(archive));
     }
-    for (auto& source : workerSources_) {
-        workers_.emplace_back([this, &source] { inflateAhead(*source); });
+    try {
+        for (auto& source : workerSources_) {
+            workers_.emplace_back([this, &source] { inflateAhead(*source); });
+        }
+    } catch (...) {
+        // A worker that cannot start fails the extraction; one that did must
+        // not outlive the reader.
+        stopWorkers();
+        throw;
     }
 }
 
 EntryDataReader::~EntryDataReader() {
+    stopWorkers();
+    if (streamReady_) {
+        inflateEnd(&stream_);
+    }
+}
+
+void EntryDataReader::stopWorkers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -103,9 +117,6 @@ EntryDataReader::~EntryDataReader() {
     changed_.notify_all();
     for (std::thread& worker : workers_) {
         worker.join();
-    }
-    if (streamReady_) {
-        inflateEnd(&stream_);
     }
 }
 

@@ -79,6 +79,7 @@ class EntryDataReader {
 
     static constexpr std::size_t kWorkers = 2;
 
+    void stopWorkers();
     bool takesWholePath(const EntryLocation& entry) const;
     void inflateAhead(Source& source);
     static bool inflateWhole(Source& source, const EntryLocation& entry, Inflated& inflated);

@@ -318,7 +318,8 @@ TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
 
 // Entries larger than one read of the archive, and an archive whose central
 // directory lies far from the headers it points to: every byte comes out,
-// stored or deflated.
+// stored or deflated. With a limit just above the large entries, the first
+// fills what may wait to be written, and the entries after it wait their turn.
 TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
     std::string noise(300 * 1024, '\0');
     std::uint32_t seed = 1;
@@ -334,10 +335,14 @@ TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
     }
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, entries);
-    ASSERT_TRUE(extractZip(state, archive, target));
-    EXPECT_EQ(test::readFile(target + "/deflated.bin"), noise);
-    EXPECT_EQ(test::readFile(target + "/stored.bin"), noise);
-    EXPECT_EQ(test::readFile(target + "/small/299.txt"), "299");
+    for (const std::uint64_t whole :
+         {ExtractLimits{}.wholeEntryBytes, std::uint64_t{noise.size() + 1024}}) {
+        SCOPED_TRACE(whole);
+        ASSERT_TRUE(extractZip(state, archive, target, {UINT64_MAX, whole}));
+        EXPECT_EQ(test::readFile(target + "/deflated.bin"), noise);
+        EXPECT_EQ(test::readFile(target + "/stored.bin"), noise);
+        EXPECT_EQ(test::readFile(target + "/small/299.txt"), "299");
+    }
 }
 
 // Each entry goes one of two ways, by its size: inflated whole in memory, or

@@ -48,6 +48,16 @@ void extractBenchmark(Context& context) {
     const Command ours{{context.programs.cli, "extract", archive, target}};
     const Command bsdtar{{"bsdtar", "-xf", archive, "-C", target}};
     const Command unzip{{"unzip", "-o", "-q", archive, "-d", target}};
+    // Before anything is timed: the files come out byte for byte as bsdtar writes them.
+    const std::string reference = context.work + "/extracted-by-bsdtar";
+    emptyFolder(target);
+    emptyFolder(reference);
+    runToEnd(ours);
+    runToEnd({{"bsdtar", "-xf", archive, "-C", reference}});
+    if (runToEnd({{"diff", "-r", "-q", target, reference}}).exitCode != 0) {
+        throw std::runtime_error("tervalis-cli extract and bsdtar wrote different files");
+    }
+    std::filesystem::remove_all(reference);
     const auto prepare = [&] { emptyFolder(target); };
     std::size_t expected = 0;
     const auto checked = [&](const Command& command) {

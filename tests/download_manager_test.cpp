@@ -8,6 +8,7 @@
 #include "remote/download_manager.h"
 #include "remote/release_client.h"
 #include "state/md5.h"
+#include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
 #include "support/wait.h"
@@ -90,23 +91,11 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
     }
 }
 
-// Bytes that differ from block to block, so a piece of the body hashed twice,
-// skipped or out of order changes the digest.
-std::string patternedBytes(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t value = 777;
-    for (char& byte : data) {
-        value = value * 1103515245u + 12345u;
-        byte = static_cast<char>(value >> 24);
-    }
-    return data;
-}
-
 // The body passes through the hashing thread's ring several times over.
 TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
     test::GameFixture game;
     test::PackageRepo repo;
-    const std::string body = patternedBytes((std::size_t{9} << 20) + 3);
+    const std::string body = test::noiseBytes((std::size_t{9} << 20) + 3);
     repo.addBytes(0, "arcdps.zip", body);
     repo.start();
     fetchReleaseRecord(game.state, repo.source());
@@ -125,7 +114,7 @@ TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
 TEST(DownloadManager, StopDuringAStalledTransferEndsTheDownload) {
     test::GameFixture game;
     test::PackageRepo repo;
-    const std::string body = patternedBytes(std::size_t{10} << 20);
+    const std::string body = test::noiseBytes(std::size_t{10} << 20);
     repo.addBytes(0, "arcdps.zip", body);
     tools::ServerOptions options;
     options.fault = tools::Fault::DownloadStall;

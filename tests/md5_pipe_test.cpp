@@ -6,21 +6,10 @@
 
 #include "state/md5.h"
 #include "state/md5_pipe.h"
+#include "support/files.h"
 
 namespace tervalis {
 namespace {
-
-// Bytes that differ from block to block, so a buffer hashed twice, skipped or
-// taken out of order changes the digest.
-std::string patternedBytes(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t value = 12345;
-    for (char& byte : data) {
-        value = value * 1103515245u + 12345u;
-        byte = static_cast<char>(value >> 24);
-    }
-    return data;
-}
 
 std::string digestOfWhole(const std::string& data) {
     Md5 md5;
@@ -73,7 +62,7 @@ TEST(Md5Pipe, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
          kMd5PipeBuffers,
          {128 * 1024, 16 * 1024 + 3}},
     };
-    const std::string data = patternedBytes(11 * kMiB + 5);
+    const std::string data = test::noiseBytes(11 * kMiB + 5);
     const std::string whole = digestOfWhole(data);
     const std::string small = data.substr(0, 1000);
     const std::string smallWhole = digestOfWhole(small);
@@ -99,7 +88,7 @@ TEST(Md5Pipe, NothingOrOnlyEmptyPiecesGiveTheEmptyDigest) {
 // in use. Each must end its thread; a hang holds the test up, a leak or race
 // shows under the sanitizers.
 TEST(Md5Pipe, DroppedWithoutFinishingEndsItsThread) {
-    const std::string data = patternedBytes(4096);
+    const std::string data = test::noiseBytes(4096);
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         { Md5Pipe unused(7, 3); }

@@ -321,12 +321,7 @@ TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
 // stored or deflated. With a limit just above the large entries, the first
 // fills what may wait to be written, and the entries after it wait their turn.
 TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
-    std::string noise(300 * 1024, '\0');
-    std::uint32_t seed = 1;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
+    const std::string noise = test::noiseBytes(300 * 1024);
     test::ZipEntrySpec stored{"stored.bin", noise};
     stored.stored = true;
     std::vector<test::ZipEntrySpec> entries = {{"deflated.bin", noise}, stored};

@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,16 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
         }
     }
     return contents;
+}
+
+std::string noiseBytes(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t value = 1;
+    for (char& byte : data) {
+        value = value * 1103515245u + 12345u;
+        byte = static_cast<char>(value >> 24);
+    }
+    return data;
 }
 
 }  // namespace tervalis::test

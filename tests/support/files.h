@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -10,5 +11,8 @@ std::string readFile(const std::string& path);
 // Everything beneath a folder, by path relative to it: a file's bytes, "<folder>"
 // or "<link>" followed by where the link leads. Links are not followed.
 std::map<std::string, std::string> folderContents(const std::string& folder);
+// Bytes that differ from block to block and do not compress: a piece hashed
+// twice, skipped or taken out of order changes a digest.
+std::string noiseBytes(std::size_t size);
 
 }  // namespace tervalis::test

@@ -171,7 +171,7 @@ TEST(Actions, JobThatThrowsGivesBackWhatItHeld) {
         }};
         std::optional<std::string> error;
         if (std::string(c.step) == "uninstall") {
-            const auto job = startUninstall(game.state, {faults, 0});
+            const auto job = startUninstall(game.state, {faults});
             ASSERT_TRUE(job);
             error = waitForJob(*job, "the uninstall job").error;
         } else {

@@ -39,13 +39,15 @@ struct Result {
 };
 
 // Runs the real command-line program, as a player's script would; `prelude`
-// runs in the working folder first.
+// runs in the working folder first. `program` may be the test build that ends
+// itself at a chosen instant.
 Result runCli(const std::string& arguments, const std::string& workingDir,
-              const std::string& environment = "", const std::string& prelude = "") {
+              const std::string& environment = "", const std::string& prelude = "",
+              const char* program = TERVALIS_CLI_PATH) {
     test::TempDir capture;
     const std::string errPath = capture / "\\err";
     const std::string command = "cd '" + workingDir + "' && " + prelude + environment + " '" +
-                                TERVALIS_CLI_PATH "' " + arguments + " 2>'" + errPath + "'";
+                                program + "' " + arguments + " 2>'" + errPath + "'";
     Result result{-1, "", ""};
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buffer{};
@@ -725,7 +727,8 @@ int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared
         copyTree(prepared.game.path(), game);
         const Result cut = runCli(run + " --game '" + game + "'", "/",
                                   environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" +
-                                      " TERVALIS_TEST_CRASH_AFTER=" + std::to_string(after));
+                                      " TERVALIS_TEST_CRASH_AT=change:" + std::to_string(after),
+                                  "", TERVALIS_CRASHABLE_CLI_PATH);
         if (cut.exitCode != 99) {
             EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
             break;

@@ -81,31 +81,56 @@ TEST(Recovery, UndoButtonAsksThenPutsTheFolderBack) {
     EXPECT_NE(game.log().find("开始撤销上次的安装或卸载\r\n撤销完成:"), std::string::npos);
 }
 
-// A journal whose paths lead out of the game folder is refused whole: nothing
-// outside is touched, nothing inside either.
-TEST(Recovery, HostileJournalsAreRefused) {
+// A journal is outside input: whatever wrote it, a recovery either puts the
+// folder back or refuses with a box, touches nothing outside, and keeps the
+// journal until the player deals with it.
+TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
     test::TempDir outside;
     const std::string victim = outside / "\\victim.txt";
+    const std::string kDamaged = "是否移开损坏的记录?";
+    const std::string kRefused = "无法恢复游戏目录!";
     struct Case {
         std::string name;
         std::string journal;
+        std::string box;  // empty: recovered
     };
+    const std::string longName(20000, 'a');
     const std::vector<Case> cases = {
-        {"parent step", "B\tinstall\nC\t..\\victim.txt\n"},
-        {"absolute path", "B\tinstall\nC\t" + victim + "\n"},
-        {"through a link", "B\tinstall\nC\tlinked\\victim.txt\n"},
-        {"moved back over a path outside", "B\tinstall\nM\t..\\..\\victim.txt\t1\n"},
-        {"renamed out", "B\tinstall\nN\tinside.txt\t../victim.txt\n"},
-        {"store id", "B\tinstall\nM\tinside.txt\t..\\..\\x\n"},
+        {"parent step", "B\tinstall\nC\t..\\victim.txt\n", kDamaged},
+        {"absolute path", "B\tinstall\nC\t" + victim + "\n", kDamaged},
+        {"moved back over a path outside", "B\tinstall\nM\t..\\..\\victim.txt\t1\n", kDamaged},
+        {"renamed out", "B\tinstall\nN\tinside.txt\t..\\victim.txt\n", kDamaged},
+        {"store id", "B\tinstall\nM\tinside.txt\t..\\..\\x\n", kDamaged},
+        {"malformed escape", "B\tinstall\nC\tinside%zz.txt\n", kDamaged},
+        {"cut escape", "B\tinstall\nC\tinside.txt%4\n", kDamaged},
+        {"zero byte", "B\tinstall\nC\tinside.txt%00\\made.txt\n", kDamaged},
+        {"the settings file", "B\tinstall\nC\tInstallcache\\install.ini\n", kDamaged},
+        {"record too long", "B\tinstall\nC\t" + longName + "\n", kDamaged},
+        {"unknown record", "B\tinstall\nX\tinside.txt\n", kDamaged},
+        {"record after the end", "B\tinstall\nE\nC\tinside.txt\n", kDamaged},
+        {"through a link", "B\tinstall\nC\tlinked\\victim.txt\n", kRefused},
+        {"a link put back, then a record beneath it",
+         "B\tinstall\nC\tstored\\victim.txt\nM\tstored\t1\n", kRefused},
+        {"the store a link out", "B\tinstall\nM\tinside.txt\t1\n", kRefused},
+        {"torn last line", "B\tinstall\nC\tmade.txt\nC\tinside.t", ""},
+        {"empty", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::GameFixture game;
         test::writeFile(victim, "keep");
+        test::writeFile(outside / "\\1", "from outside");
         game.write("\\inside.txt", "inside");
-        if (c.name == "through a link" &&
-            !test::makeFolderLink(outside.path(), game.path("\\linked"))) {
+        if ((c.name == "through a link" &&
+             !test::makeFolderLink(outside.path(), game.path("\\linked"))) ||
+            (c.name == "a link put back, then a record beneath it" &&
+             !test::makeFolderLink(outside.path(), game.path("\\Installcache\\rb\\1"))) ||
+            (c.name == "the store a link out" &&
+             !test::makeFolderLink(outside.path(), game.path("\\Installcache\\rb")))) {
             continue;
+        }
+        if (c.name == "torn last line") {
+            game.write("\\made.txt", "made by the run");
         }
         std::string journal = c.journal;
         for (char& ch : journal) {
@@ -114,11 +139,36 @@ TEST(Recovery, HostileJournalsAreRefused) {
             }
         }
         game.write("\\Installcache\\journal.txt", journal);
-        EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Refused);
+        game.dialogs.answerNext(false);
+        EXPECT_EQ(recoverInterruptedRun(game.state),
+                  c.box.empty() ? Recovery::Recovered : Recovery::Refused);
         EXPECT_EQ(test::readFile(victim), "keep");
+        EXPECT_EQ(test::readFile(outside / "\\1"), "from outside");
         EXPECT_EQ(game.read("\\inside.txt"), "inside");
-        EXPECT_EQ(game.lastDialog().caption, "无法恢复游戏目录!");
+        if (c.box.empty()) {
+            EXPECT_FALSE(game.exists("\\made.txt"));
+            EXPECT_EQ(journalKind(game.state), JournalKind::None);
+        } else {
+            EXPECT_EQ(game.lastDialog().caption, c.box);
+            EXPECT_EQ(game.read("\\Installcache\\journal.txt"), journal);
+        }
     }
+}
+
+// A damaged journal is set aside whole, with its store, when the player says
+// Yes at start: runs can go on, and nothing is deleted.
+TEST(Recovery, DamagedJournalIsSetAsideOnYes) {
+    test::GameFixture game;
+    game.write("\\Installcache\\journal.txt", "B\tinstall\nC\tbroken%zz\n");
+    game.write("\\Installcache\\rb\\1", "the player's file");
+    game.write("\\Installcache\\damaged-1\\journal.txt", "an earlier one");
+    game.dialogs.answerNext(true);
+    EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Refused);
+    EXPECT_EQ(game.read("\\Installcache\\damaged-2\\rb\\1"), "the player's file");
+    EXPECT_EQ(game.read("\\Installcache\\damaged-2\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
+    EXPECT_EQ(game.read("\\Installcache\\damaged-1\\journal.txt"), "an earlier one");
+    EXPECT_EQ(journalKind(game.state), JournalKind::None);
+    EXPECT_NE(game.log().find("损坏的记录已移到Installcache"), std::string::npos);
 }
 
 // Closing the window while an install works asks first; on Yes it stops at

@@ -67,7 +67,7 @@ const char kUninstall[] =
     "  tervalis-cli uninstall --game \"/games/Guild Wars 2\"\n";
 
 const char kRollback[] =
-    "Usage: tervalis-cli rollback [--game DIR] [--dry-run]\n"
+    "Usage: tervalis-cli rollback [--game DIR] [--dry-run] [--force] [--set-aside]\n"
     "\n"
     "Puts the game folder back as it was before the last install, uninstall or\n"
     "removal of the addons folder, byte for byte for every path that run touched,\n"
@@ -77,8 +77,16 @@ const char kRollback[] =
     "cut short (a crash, a kill) is put back first, by any install, uninstall or\n"
     "rollback.\n"
     "\n"
-    "  --game DIR   the game folder, beside Gw2-64.exe (default: the program's folder)\n"
-    "  --dry-run    list what would be put back, removed, or left as it is\n"
+    "A file changed since that run (by the game or by hand) is never written over:\n"
+    "the rollback names it and changes nothing. Files missing from the store, or a\n"
+    "journal that cannot be read, refuse the same way.\n"
+    "\n"
+    "  --game DIR    the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "  --dry-run     list what would be put back, removed, changed since, or left as it is\n"
+    "  --force       keep each changed file beside itself as NAME.tervalis-kept-DATE,\n"
+    "                then undo the run\n"
+    "  --set-aside   move a journal that cannot be used, with its store, to\n"
+    "                DIR/Installcache/damaged-N (never deleted) so that runs can go on\n"
     "\n"
     "Example:\n"
     "  tervalis-cli rollback --game \"/games/Guild Wars 2\" --dry-run\n";
@@ -144,8 +152,9 @@ std::string usageText() {
 
 std::optional<std::string> commandHelp(const std::string& command) {
     static const std::map<std::string, const char*> kHelp = {
-        {"install", kInstall},   {"uninstall", kUninstall}, {"rollback", kRollback},
-        {"fetch", kFetch},       {"md5", kMd5},             {"extract", kExtract},
+        {"install", kInstall},   {"uninstall", kUninstall},
+        {"rollback", kRollback}, {"fetch", kFetch},
+        {"md5", kMd5},           {"extract", kExtract},
         {"doctor", kDoctor},
     };
     const auto found = kHelp.find(command);

@@ -20,6 +20,8 @@
 #include "shell/recovery.h"
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
+#include "state/game_folder_lock.h"
+#include "state/run_journal.h"
 
 namespace tervalis::cli {
 
@@ -239,14 +241,7 @@ int installErrors(const InstallFlowResult& result) {
     return result.downloads.errors() + (result.install ? result.install->failedCount() : 0);
 }
 
-// A test can cut a run short after N changes to the game folder:
-// TERVALIS_TEST_CRASH_AFTER=N; and can have the fixed pauses pass at once:
-// TERVALIS_TEST_NO_PAUSES=1.
-std::uint64_t crashPointFromEnvironment() {
-    const char* setting = std::getenv("TERVALIS_TEST_CRASH_AFTER");
-    return setting == nullptr ? 0 : std::strtoull(setting, nullptr, 10);
-}
-
+// A test can have the fixed pauses pass at once: TERVALIS_TEST_NO_PAUSES=1.
 void pausesFromEnvironment() {
     if (std::getenv("TERVALIS_TEST_NO_PAUSES") != nullptr) {
         platform::setPauseFunction([](int) {});
@@ -334,7 +329,6 @@ int runInstall(const std::vector<std::string>& args) {
     }
     InstallFlowOptions options;
     options.faults = faultsFromEnvironment();
-    options.crashAfterChanges = crashPointFromEnvironment();
     LockRefusal refusal = LockRefusal::InUse;
     const auto job = startInstall(state, store, request.troubleshoot, options, &refusal);
     if (!job) {
@@ -345,7 +339,8 @@ int runInstall(const std::vector<std::string>& args) {
     const auto interrupted = waitForJob(*job, [&progress] { progress.update(); });
     const InstallFlowResult result = job->wait();
     progress.finish(items, installErrors(result));
-    if (interrupted) {
+    // A signal that came as the run ended changed nothing: the run stands.
+    if (interrupted && (result.stopped || !result.install)) {
         std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
         return *interrupted;
     }
@@ -376,8 +371,7 @@ int runUninstall(const std::vector<std::string>& args) {
     platform::watchInterrupts();
     recoverInterruptedRun(state);
     LockRefusal refusal = LockRefusal::InUse;
-    const auto job =
-        startUninstall(state, {faultsFromEnvironment(), crashPointFromEnvironment()}, &refusal);
+    const auto job = startUninstall(state, {faultsFromEnvironment()}, &refusal);
     if (!job) {
         printer.printNew();
         return refusal == LockRefusal::InUse ? kFolderInUse : 1;
@@ -385,7 +379,7 @@ int runUninstall(const std::vector<std::string>& args) {
     const auto interrupted = waitForJob(*job, [&printer] { printer.printNew(); });
     const UninstallResult result = job->wait();
     printer.printNew();
-    if (interrupted) {
+    if (interrupted && result.stopped) {
         std::cerr << "tervalis-cli: uninstall: stopped; the game folder is as it was before\n";
         return *interrupted;
     }
@@ -397,9 +391,37 @@ int runUninstall(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+int setAside(AppState& state) {
+    LockRefusal refusal = LockRefusal::InUse;
+    const auto lock = GameFolderLock::take(state, &refusal);
+    if (!lock) {
+        return refusal == LockRefusal::InUse ? kFolderInUse : 1;
+    }
+    if (journalKind(state) == JournalKind::None) {
+        return failure("rollback: there is no journal to set aside");
+    }
+    const auto folder = setAsideJournal(state);
+    if (!folder) {
+        return failure("rollback: the journal could not be moved aside");
+    }
+    std::cout << "set aside, with its store, in: " << forTerminal(*folder) << '\n';
+    return 0;
+}
+
+void listPaths(const char* what, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::cout << what << forTerminal(path) << '\n';
+    }
+}
+
+}  // namespace
+
 int runRollback(const std::vector<std::string>& args) {
     std::string error;
-    const auto arguments = parseArguments(args, {"--game"}, {"--dry-run"}, error);
+    const auto arguments =
+        parseArguments(args, {"--game"}, {"--dry-run", "--force", "--set-aside"}, error);
     if (!arguments) {
         return usageError("rollback: " + error);
     }
@@ -409,24 +431,50 @@ int runRollback(const std::vector<std::string>& args) {
         printer.printNew();
         return *refused;
     }
-    if (recoverInterruptedRun(state) != Recovery::Nothing) {
+    // The put-back goes on to its end whatever the terminal does: a signal is
+    // noted, not obeyed, and output that cannot be written is dropped.
+    platform::watchInterrupts();
+    if (arguments->has("--set-aside")) {
+        const int code = setAside(state);
         printer.printNew();
-        return 0;
+        return code;
     }
     const bool dryRun = arguments->has("--dry-run");
-    const auto report = undoLastRun(state, dryRun);
+    const UndoResult undo = undoLastRun(state, {dryRun, arguments->has("--force")});
     printer.printNew();
-    if (!report) {
-        return failure("rollback: there is no last install or uninstall to undo");
+    const RollbackReport& report = undo.report;
+    switch (undo.outcome) {
+        case UndoOutcome::NothingToUndo:
+            return failure("rollback: there is no last install or uninstall to undo");
+        case UndoOutcome::FolderInUse:
+            return kFolderInUse;
+        case UndoOutcome::Refused:
+            if (report.outcome == RollbackOutcome::Damaged || !undo.recovery) {
+                std::cerr << "tervalis-cli: rollback: nothing was changed; a damaged journal is "
+                             "moved aside, with its store, by `tervalis-cli rollback "
+                             "--set-aside`\n";
+            }
+            return 1;
+        case UndoOutcome::Unfinished:
+            return failure("rollback: cut short; run it again to finish");
+        case UndoOutcome::Changed:
+        case UndoOutcome::Done:
+            break;
     }
-    const auto list = [](const char* what, const std::vector<std::string>& paths) {
-        for (const std::string& path : paths) {
-            std::cout << what << forTerminal(path) << '\n';
-        }
-    };
-    list(dryRun ? "would put back: " : "put back: ", report->restored);
-    list(dryRun ? "would remove: " : "removed: ", report->removed);
-    list("stays, not touched by that run: ", report->untouched);
+    if (undo.recovery && !dryRun) {
+        return 0;
+    }
+    listPaths("changed since that run: ", report.changed);
+    listPaths(dryRun ? "would put back: " : "put back: ", report.restored);
+    listPaths(dryRun ? "would remove: " : "removed: ", report.removed);
+    listPaths("kept beside as: ", report.kept);
+    listPaths("stays, not touched by that run: ", report.untouched);
+    if (undo.outcome == UndoOutcome::Changed) {
+        std::cerr << "tervalis-cli: rollback: files changed since that run; nothing was changed. "
+                     "--force keeps each beside itself as <name>.tervalis-kept-<date> and undoes "
+                     "the run\n";
+        return dryRun ? 0 : 1;
+    }
     return 0;
 }
 

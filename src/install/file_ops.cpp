@@ -71,7 +71,7 @@ void copyFile(AppState& state, const std::string& from, const std::string& to) {
     platform::removeFile(part);
     if (platform::copyFileNoOverwrite(from, part) && platform::renameNoReplace(part, to)) {
         if (state.journal != nullptr) {
-            state.journal->changed();
+            state.journal->wroteFile(to);
         }
     } else {
         platform::removeFile(part);

@@ -222,7 +222,8 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t
         return false;
     }
     if (state.journal != nullptr) {
-        state.journal->changed();
+        state.journal->wrote(path, entry.info.uncompressed_size,
+                             static_cast<std::uint32_t>(entry.info.crc));
     }
     return true;
 }

@@ -20,11 +20,10 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
     state.uninstalling = true;
     auto held = std::make_shared<GameFolderLock>(std::move(*lock));
     auto run = [&state, held, options](const StopToken& stop) {
-        const JournaledRun changes =
-            runJournaled(state, "uninstall", {options.crashAfterChanges, stop}, [&] {
-                options.faults.reach("uninstall");
-                uninstallPlugins(state);
-            });
+        const JournaledRun changes = runJournaled(state, "uninstall", {stop}, [&] {
+            options.faults.reach("uninstall");
+            uninstallPlugins(state);
+        });
         held->release();
         UninstallResult result;
         if (changes == JournaledRun::Done) {
@@ -32,7 +31,7 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
         } else if (changes == JournaledRun::Stopped) {
             result.stopped = true;
         } else {
-            result.error = "无法写入Installcache\\journal.txt";
+            result.error = journaledRunError(changes);
         }
         return result;
     };

@@ -21,8 +21,6 @@ struct UninstallResult {
 
 struct UninstallOptions {
     JobFaults faults;
-    // A test's way to cut the run short after this many changes (0: never).
-    std::uint64_t crashAfterChanges = 0;
 };
 
 // The uninstall button: its steps, then the uninstall as a job that holds the

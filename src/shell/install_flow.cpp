@@ -82,15 +82,15 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             hold->release();
             return result;
         }
-        const auto changes = runJournaled(state, "install", {options.crashAfterChanges, stop}, [&] {
+        const auto changes = runJournaled(state, "install", {stop}, [&] {
             options.faults.reach("install");
             result.install = state.troubleshootInstall ? installPluginsTroubleshoot(state)
                                                        : installPlugins(state);
         });
         if (changes != JournaledRun::Done) {
             result.stopped = changes == JournaledRun::Stopped;
-            if (changes == JournaledRun::NoJournal) {
-                result.error = "无法写入Installcache\\journal.txt";
+            if (changes != JournaledRun::Stopped) {
+                result.error = journaledRunError(changes);
             }
             return result;
         }

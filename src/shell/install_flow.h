@@ -31,9 +31,6 @@ struct InstallFlowResult {
 struct InstallFlowOptions {
     DownloadLimits limits;
     JobFaults faults;
-    // A test's way to cut the run short after this many changes to the game
-    // folder (0: never).
-    std::uint64_t crashAfterChanges = 0;
 };
 
 // What the two install buttons do, from the lock to the closing box. Nothing

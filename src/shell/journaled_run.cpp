@@ -35,17 +35,32 @@ class Attached {
     AppState& state_;
 };
 
+// Without its record on the disk no change may go on: what was done is put
+// back from the records held in memory.
+JournaledRun journalFailed(AppState& state, RunJournal& journal) {
+    journal.rollBack();
+    appendLog(state, "写入Installcache\\journal.txt失败,已停止,游戏目录已恢复到开始之前的样子");
+    showMessage("无法记录改动!",
+                "写入Installcache\\journal.txt失败(磁盘可能已满),为了能在出错时恢复,已停止"
+                "\r\n游戏目录已恢复到开始之前的样子\r\n请腾出磁盘空间后再试!");
+    return JournaledRun::JournalFailed;
+}
+
 }  // namespace
 
 JournaledRun runJournaled(AppState& state, const std::string& kind,
                           const RunJournal::Options& options, const std::function<void()>& work) {
-    recoverHeld(state);
+    const Recovery earlier = recoverHeld(state);
+    if (earlier == Recovery::Refused || journalKind(state) == JournalKind::Open) {
+        return JournaledRun::EarlierRunPending;
+    }
     if (const auto elsewhere = folderOnAnotherFileSystem(state)) {
         const std::string shown = escapeForDisplay(*elsewhere);
         appendLog(state, shown + "在另一个磁盘上,无法安全移动,已取消");
         showMessage("游戏目录中有其他磁盘的文件夹!",
-                    shown + "\r\n和Installcache不在同一个磁盘上,改动无法安全撤销\r\n没有做任何改动,"
-                            "请把它移回游戏目录所在的磁盘后再试!");
+                    shown +
+                        "\r\n和Installcache不在同一个磁盘上,改动无法安全撤销\r\n没有做任何改动,"
+                        "请把它移回游戏目录所在的磁盘后再试!");
         return JournaledRun::NoJournal;
     }
     const auto journal = RunJournal::start(state, kind, options);
@@ -64,13 +79,30 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
         journal->rollBack();
         appendLog(state, "已停止,游戏目录已恢复到开始之前的样子");
         return JournaledRun::Stopped;
+    } catch (const JournalWriteFailed&) {
+        return journalFailed(state, *journal);
     } catch (...) {
         journal->rollBack();
         appendLog(state, "出错后游戏目录已恢复到开始之前的样子");
         throw;
     }
-    journal->close();
+    try {
+        journal->close();
+    } catch (const JournalWriteFailed&) {
+        return journalFailed(state, *journal);
+    }
     return JournaledRun::Done;
+}
+
+std::string journaledRunError(JournaledRun outcome) {
+    switch (outcome) {
+        case JournaledRun::EarlierRunPending:
+            return "Installcache\\journal.txt中上次的改动还没有恢复";
+        case JournaledRun::JournalFailed:
+            return "写入Installcache\\journal.txt失败";
+        default:
+            return "无法写入Installcache\\journal.txt";
+    }
 }
 
 }  // namespace tervalis

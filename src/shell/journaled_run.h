@@ -8,12 +8,25 @@
 
 namespace tervalis {
 
-enum class JournaledRun { Done, Stopped, NoJournal };
+enum class JournaledRun {
+    Done,
+    Stopped,
+    // Nothing was changed: the journal could not be begun.
+    NoJournal,
+    // Nothing was changed: an earlier run's journal still waits to be dealt with.
+    EarlierRunPending,
+    // A record could not be written; what was done has been put back.
+    JournalFailed,
+};
+
+// The error a run that did not get to work reports, for its result.
+std::string journaledRunError(JournaledRun outcome);
 
 // Runs `work` with every change to the game folder recorded in a new journal:
-// closed when the work is done; when it is asked to stop, or throws, the folder
-// is put back as it was and the error goes on. Needs the game folder's lock,
-// and puts back first a run that an earlier process left unfinished.
+// closed when the work is done; when it is asked to stop, or throws, or a
+// record cannot be written, the folder is put back as it was and the error
+// goes on. Needs the game folder's lock, and puts back first a run that an
+// earlier process left unfinished; when that cannot be done, nothing runs.
 JournaledRun runJournaled(AppState& state, const std::string& kind,
                           const RunJournal::Options& options, const std::function<void()>& work);
 

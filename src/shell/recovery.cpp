@@ -1,10 +1,11 @@
 #include "shell/recovery.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
-
 #include "state/game_folder_lock.h"
+#include "state/run_journal.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -16,12 +17,104 @@ std::string counts(const RollbackReport& report) {
            std::to_string(report.removed.size()) + "项";
 }
 
-void refuseJournal(AppState& state, const RollbackReport& report) {
-    const std::string shown = escapeForDisplay(report.refusal);
-    appendLog(state, "记录中的路径不在游戏目录内,已拒绝恢复:" + shown);
-    showMessage("无法恢复游戏目录!",
-                "Installcache\\journal.txt中的路径指向游戏目录以外:\r\n" + shown +
-                    "\r\n没有做任何改动,请删除Installcache\\journal.txt后再试!");
+std::string listed(const std::vector<std::string>& paths) {
+    std::string text;
+    const std::size_t shown = std::min<std::size_t>(paths.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += "\r\n" + escapeForDisplay(paths[i]);
+    }
+    if (paths.size() > shown) {
+        text += "\r\n……(共" + std::to_string(paths.size()) + "个)";
+    }
+    return text;
+}
+
+void logEach(AppState& state, const std::string& what, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        appendLog(state, what + escapeForDisplay(path));
+    }
+}
+
+// Why a journal could not be used, in the log and one box.
+void refuse(AppState& state, const RollbackReport& report, const std::string& caption) {
+    switch (report.outcome) {
+        case RollbackOutcome::Damaged:
+            appendLog(state, "Installcache\\journal.txt已损坏,无法使用(" + report.problem +
+                                 "),没有做任何改动");
+            showMessage(caption,
+                        "Installcache\\journal.txt已损坏,无法用它恢复游戏目录,没有做任何改动\r\n"
+                        "在处理之前,安装、卸载和撤销都不能进行\r\n"
+                        "命令行tervalis-cli rollback --set-aside可以把它和备份一起移到一旁");
+            return;
+        case RollbackOutcome::Refused: {
+            const std::string shown = escapeForDisplay(report.problem);
+            appendLog(state, "记录中的路径不在游戏目录内,已拒绝恢复:" + shown);
+            showMessage(caption, "Installcache\\journal.txt中的路径指向游戏目录以外:\r\n" + shown +
+                                     "\r\n没有做任何改动,请删除Installcache\\journal.txt后再试!");
+            return;
+        }
+        case RollbackOutcome::StoreIncomplete:
+            appendLog(state, "Installcache\\rb中缺少上次移走的文件,没有做任何改动:");
+            logEach(state, "缺少:", report.missing);
+            showMessage(caption, "Installcache\\rb中缺少上次移走的文件,没有做任何改动:" +
+                                     listed(report.missing));
+            return;
+        case RollbackOutcome::Changed:
+            appendLog(state, "这些文件在上次安装或卸载之后被改动过,没有做任何改动:");
+            logEach(state, "已改动:", report.changed);
+            showMessage(caption, "这些文件在上次安装或卸载之后被改动过,没有做任何改动:" +
+                                     listed(report.changed));
+            return;
+        case RollbackOutcome::Failed: {
+            const std::string shown = escapeForDisplay(report.problem);
+            appendLog(state, "无法处理" + shown + ",恢复没有完成,下次启动时会继续");
+            showMessage(caption, "无法处理:\r\n" + shown +
+                                     "\r\n恢复没有完成,请检查文件是否被占用,下次启动时会继续");
+            return;
+        }
+        case RollbackOutcome::Done:
+            return;
+    }
+}
+
+// The window's question at start: a damaged journal can be set aside, with
+// its store, so that the player can go on and nothing is lost.
+void offerToSetAside(AppState& state) {
+    platform::askYesNoThen(
+        "是否移开损坏的记录?",
+        "Installcache\\journal.txt已损坏,安装、卸载和撤销都不能进行\r\n"
+        "是否把它和备份文件夹Installcache\\rb一起移到Installcache\\damaged-N?\r\n"
+        "不会删除任何文件",
+        [&state](bool yes) {
+            if (!yes) {
+                return;
+            }
+            const auto lock = GameFolderLock::take(state);
+            if (!lock) {
+                return;
+            }
+            if (const auto folder = setAsideJournal(state)) {
+                appendLog(state, "损坏的记录已移到" + escapeForDisplay(*folder));
+            } else {
+                appendLog(state, "无法移开Installcache\\journal.txt");
+                showMessage("无法移开记录!",
+                            "无法移开Installcache\\journal.txt,请检查Installcache"
+                            "目录是否可以写入");
+            }
+        });
+}
+
+UndoOutcome refusedOutcome(const RollbackReport& report) {
+    switch (report.outcome) {
+        case RollbackOutcome::Done:
+            return UndoOutcome::Done;
+        case RollbackOutcome::Changed:
+            return UndoOutcome::Changed;
+        case RollbackOutcome::Failed:
+            return UndoOutcome::Unfinished;
+        default:
+            return UndoOutcome::Refused;
+    }
 }
 
 }  // namespace
@@ -31,9 +124,9 @@ Recovery recoverHeld(AppState& state) {
         return Recovery::Nothing;
     }
     appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
-    const RollbackReport report = rollBackJournal(state, false);
-    if (report.refused) {
-        refuseJournal(state, report);
+    const RollbackReport report = rollBackJournal(state, {});
+    if (report.outcome != RollbackOutcome::Done) {
+        refuse(state, report, "无法恢复游戏目录!");
         return Recovery::Refused;
     }
     appendLog(state, "游戏目录已恢复:" + counts(report));
@@ -47,42 +140,77 @@ Recovery recoverInterruptedRun(AppState& state) {
         return Recovery::Nothing;
     }
     LockRefusal refusal = LockRefusal::InUse;
-    const auto lock = GameFolderLock::take(state, &refusal, /*quiet=*/true);
+    auto lock = GameFolderLock::take(state, &refusal, /*quiet=*/true);
     if (!lock) {
         return Recovery::Nothing;
     }
-    return recoverHeld(state);
+    appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
+    const RollbackReport report = rollBackJournal(state, {});
+    if (report.outcome == RollbackOutcome::Damaged) {
+        appendLog(state, "Installcache\\journal.txt已损坏,无法使用(" + report.problem +
+                             "),没有做任何改动");
+        lock->release();
+        offerToSetAside(state);
+        return Recovery::Refused;
+    }
+    if (report.outcome != RollbackOutcome::Done) {
+        refuse(state, report, "无法恢复游戏目录!");
+        return Recovery::Refused;
+    }
+    appendLog(state, "游戏目录已恢复:" + counts(report));
+    showMessage("已恢复游戏目录",
+                "上次的安装或卸载没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子");
+    return Recovery::Recovered;
 }
 
 bool canUndoLastRun(const AppState& state) {
     return journalKind(state) == JournalKind::Closed;
 }
 
-std::optional<RollbackReport> undoLastRun(AppState& state, bool dryRun) {
-    const auto lock = GameFolderLock::take(state);
+UndoResult undoLastRun(AppState& state, const UndoOptions& options) {
+    UndoResult result;
+    LockRefusal refusal = LockRefusal::InUse;
+    const auto lock = GameFolderLock::take(state, &refusal);
     if (!lock) {
-        return std::nullopt;
+        result.outcome =
+            refusal == LockRefusal::InUse ? UndoOutcome::FolderInUse : UndoOutcome::Refused;
+        return result;
     }
-    if (recoverHeld(state) != Recovery::Nothing) {
-        return RollbackReport{};
+    const JournalKind kind = journalKind(state);
+    if (kind == JournalKind::Open) {
+        result.recovery = true;
+        if (options.dryRun) {
+            result.report = rollBackJournal(state, {true, false, false, {}});
+            result.outcome = refusedOutcome(result.report);
+            return result;
+        }
+        result.outcome =
+            recoverHeld(state) == Recovery::Recovered ? UndoOutcome::Done : UndoOutcome::Refused;
+        return result;
     }
-    if (!canUndoLastRun(state)) {
+    if (kind != JournalKind::Closed) {
         appendLog(state, "没有可以撤销的安装或卸载");
         showMessage("无法撤销!", "没有找到上次安装或卸载的备份\r\n可能已经撤销过,或者还没有安装过");
-        return std::nullopt;
+        result.outcome = UndoOutcome::NothingToUndo;
+        return result;
     }
-    if (!dryRun) {
+    if (!options.dryRun) {
         appendLog(state, "开始撤销上次的安装或卸载");
     }
-    RollbackReport report = rollBackJournal(state, dryRun);
-    if (report.refused) {
-        refuseJournal(state, report);
-        return std::nullopt;
+    result.report = rollBackJournal(state, {options.dryRun, options.force, true, {}});
+    result.outcome = refusedOutcome(result.report);
+    if (options.dryRun) {
+        return result;
     }
-    if (!dryRun) {
-        appendLog(state, "撤销完成:" + counts(report));
+    if (result.outcome != UndoOutcome::Done) {
+        refuse(state, result.report, "无法撤销!");
+        return result;
     }
-    return report;
+    for (const std::string& kept : result.report.kept) {
+        appendLog(state, "改动过的文件已保留为" + escapeForDisplay(kept));
+    }
+    appendLog(state, "撤销完成:" + counts(result.report));
+    return result;
 }
 
 bool showsUndoButton(const AppState& state, bool working) {
@@ -100,7 +228,20 @@ void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>
             started(startJob<bool>(
                 state, "撤销",
                 [&state](const StopToken&) {
-                    if (!undoLastRun(state, false)) {
+                    UndoResult undo = undoLastRun(state, {true, false});
+                    bool force = false;
+                    if (undo.outcome == UndoOutcome::Changed) {
+                        force = platform::askYesNo(
+                            "文件已改动,是否仍然撤销?",
+                            "这些文件在上次安装或卸载之后被改动过:" + listed(undo.report.changed) +
+                                "\r\n仍然撤销时,它们会改名保留在原处(加上.tervalis-kept-日期)"
+                                "\r\n是否仍然撤销?");
+                        if (!force) {
+                            appendLog(state, "没有撤销:有文件在上次安装或卸载之后被改动过");
+                            return false;
+                        }
+                    }
+                    if (undoLastRun(state, {false, force}).outcome != UndoOutcome::Done) {
                         return false;
                     }
                     showMessage("撤销完成!", "游戏目录已恢复到上次安装或卸载之前的样子");

@@ -110,6 +110,11 @@ std::string cacheFilePath(const AppState& state, const std::string& name) {
 
 bool isReservedCacheName(const std::string& name) {
     const std::string windowsName = upper(withoutTrailingDotsAndBlanks(name));
+    const std::string damaged = upper(kDamagedFolderPrefix);
+    if (startsWith(windowsName, damaged) ||
+        couldBeShortNameOf(windowsName, shortNameParts(kDamagedFolderPrefix))) {
+        return true;
+    }
     for (const char* own : kCacheOwnNames) {
         if (windowsName == upper(own) || couldBeShortNameOf(windowsName, shortNameParts(own))) {
             return true;

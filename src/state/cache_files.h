@@ -19,6 +19,9 @@ inline constexpr char kInstallLockFileName[] = "install.lock";
 // The record of the last run's changes, and the folder holding what it moved aside.
 inline constexpr char kJournalFileName[] = "journal.txt";
 inline constexpr char kStoreFolderName[] = "rb";
+// A journal that could not be read, set aside with its store as "damaged-N":
+// the tool never deletes these.
+inline constexpr char kDamagedFolderPrefix[] = "damaged-";
 
 inline constexpr std::array<const char*, 6> kCacheOwnNames = {
     kSettingsFileName,    kSettingsTemporaryFileName, kLocalRecordFileName,
@@ -28,8 +31,8 @@ inline constexpr std::array<const char*, 6> kCacheOwnNames = {
 std::string cacheFilePath(const AppState& state, const std::string& name);
 
 // True when Windows could take `name`, in the cache folder, for one of
-// kCacheOwnNames: the same name in any letter case or with trailing dots and
-// blanks, or an 8.3 short name that could stand for it ("INSTAL~1.INI",
+// kCacheOwnNames or a set-aside "damaged-N" folder: the same name in any letter case or with
+// trailing dots and blanks, or an 8.3 short name that could stand for it ("INSTAL~1.INI",
 // "DATA~1.TXT", or the hashed form "IN1A2B~1.INI" of a crowded folder).
 bool isReservedCacheName(const std::string& name);
 

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "state/app_state.h"
+#include "state/journal_records.h"
 #include "state/stop_token.h"
 
 namespace tervalis {
@@ -15,6 +17,9 @@ namespace tervalis {
 // Thrown at the next change of a run that was asked to stop; the run puts the
 // game folder back and ends.
 struct RunStopped {};
+// Thrown when a record cannot be written: no change may follow, and the run
+// puts back what it did from the records it holds.
+struct JournalWriteFailed {};
 
 // The record of one run's changes to the game folder, kept in
 // "\Installcache\journal.txt" while the run works, and the store
@@ -27,14 +32,12 @@ struct RunStopped {};
 class RunJournal {
   public:
     struct Options {
-        // Ends the process at once after this many changes (0: never): how the
-        // tests cut a run short at every point.
-        std::uint64_t crashAfterChanges = 0;
         StopToken stop;
     };
 
     // The journal of a new run, which holds the game folder's lock: the earlier
-    // run's store goes for good. Nothing when the journal cannot be written.
+    // run's store goes for good. Nothing when the journal cannot be written, or
+    // an earlier journal still waits to be dealt with.
     static std::unique_ptr<RunJournal> start(AppState& state, const std::string& kind,
                                              const Options& options);
     ~RunJournal();
@@ -61,29 +64,40 @@ class RunJournal {
     bool clearForWrite(const std::string& path);
     // Renames only when `from` exists and `to` does not.
     bool rename(const std::string& from, const std::string& to);
+    // A file now stands whole at `path` with these bytes: the undo will know
+    // whether it changed since. Counts as one change.
+    void wrote(const std::string& path, std::uint64_t size, std::uint32_t crc);
+    // The same, the bytes read back from the file.
+    void wroteFile(const std::string& path);
 
     // The run's work is done: the journal is closed and its store kept as the undo.
     void close();
-    // Puts everything back as it was before the run (a stop, an error).
+    // Puts everything back as it was before the run (a stop, an error, a
+    // journal that could no longer be written).
     void rollBack();
 
-    // One change has been made; the crash point and the stop request are
-    // looked at here.
+    // One change has been made; the stop request is looked at here.
     void changed();
 
   private:
     RunJournal(AppState& state, std::FILE* file, const Options& options);
-    void write(const std::vector<std::string>& records);
+    void write(std::vector<JournalRecord> records);
+    void writeLines(const std::vector<std::string>& lines);
     std::string relative(const std::string& path) const;
     std::string storePath(std::uint64_t id) const;
+    JournalRecord moveRecord(const std::string& relativePath, std::uint64_t id) const;
     bool moveAside(const std::string& path);
 
     AppState& state_;
     std::FILE* file_;
     Options options_;
     std::uint64_t nextId_ = 1;
-    std::uint64_t changes_ = 0;
     bool closed_ = false;
+    bool failed_ = false;
+    // Every record on the disk, in order: what a rollback works from.
+    std::vector<JournalRecord> records_;
+    // Writes not yet on the disk: they go with the next batch, or the end.
+    std::vector<JournalRecord> wrote_;
     // Paths (relative) whose content is the run's own: made by it, or freed
     // by moving the old content aside.
     std::unordered_map<std::string, bool> own_;
@@ -92,28 +106,11 @@ class RunJournal {
 };
 
 enum class JournalKind { None, Open, Closed };
-// Whether the game folder holds a journal, and whether its run ended.
+// Whether the game folder holds a journal, and whether its run ended (and no
+// undo of it began).
 JournalKind journalKind(const AppState& state);
 // The same for a game folder given by its path; reads, never writes.
 JournalKind journalKindIn(const std::string& gameDir);
-
-// What putting the folder back did, or would do with a dry run.
-struct RollbackReport {
-    bool refused = false;
-    // Why a journal was refused (a path out of the game folder), for the log.
-    std::string refusal;
-    std::vector<std::string> restored;
-    std::vector<std::string> removed;
-    // Paths inside folders the run made that the run never touched: they stay.
-    std::vector<std::string> untouched;
-};
-
-// Puts the game folder back as it was before the journal's run: deletes what
-// it made, moves back what it moved aside, then removes journal and store.
-// Safe to run twice, and after a crash that cut a change short. A journal that
-// names a path outside the game folder (through "..", an absolute path or a
-// link) is refused whole and nothing is touched.
-RollbackReport rollBackJournal(AppState& state, bool dryRun);
 
 // The suffix of a file while it is written, before it takes its name: no
 // loader picks up a half-written "*.dll".

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tervalis::platform {
+
+// What tells one file from another at the same path: a rename keeps all of it,
+// a rewrite or a replacement changes some of it. The path itself is looked
+// at (a link is not followed).
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's finest unit
+    std::uint64_t volume = 0;
+    std::uint64_t fileId = 0;  // 0 where the system gives none
+    bool operator==(const FileIdentity& other) const {
+        return size == other.size && modified == other.modified && volume == other.volume &&
+               fileId == other.fileId;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// Nothing when nothing stands at the path or it cannot be asked.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+}  // namespace tervalis::platform

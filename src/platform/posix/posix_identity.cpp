@@ -1,0 +1,21 @@
+#include <sys/stat.h>
+
+#include "platform/file_identity.h"
+
+namespace tervalis::platform {
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                        static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.fileId = static_cast<std::uint64_t>(info.st_ino);
+    return identity;
+}
+
+}  // namespace tervalis::platform

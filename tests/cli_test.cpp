@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "state/file_basics.h"
 #include "state/game_folder_lock.h"
 #include "state/md5.h"
+#include "state/run_journal.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/exec_arguments.h"
@@ -867,7 +869,8 @@ TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
     options.fault = tools::Fault::DownloadStall;
     options.faultFile = "sct.zip";
     repo.start(options);
-    for (const auto& [signal, code] : {std::pair<std::string, int>{"INT", 130}, {"TERM", 143}}) {
+    for (const auto& [signal, code] :
+         {std::pair<std::string, int>{"INT", 130}, {"TERM", 143}, {"HUP", 143}}) {
         SCOPED_TRACE(signal);
         PreparedGame prepared(repo, "");
         const auto before = snapshot(prepared.game.path());
@@ -882,6 +885,252 @@ TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
             << stopped.err;
         EXPECT_EQ(snapshot(prepared.game.path()), before);
     }
+}
+
+}  // namespace
+}  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// A game folder after an install of DX9 over an earlier DX11 one: the undo has
+// files it moved aside, files it wrote, and the player's settings beside them.
+struct InstalledGame {
+    explicit InstalledGame(test::PackageRepo& repo)
+        : prepared(repo, "install --local --dx 1 --select 0,7"),
+          game(prepared.game.path()),
+          before(snapshot(game)) {
+        copyTree(game, notYetInstalled / "\\game");
+        const Result install =
+            runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
+                   environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+        EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+        installed = snapshot(game);
+    }
+    Result rollback(const std::string& flags, const std::string& prefix = "",
+                    const char* program = TERVALIS_CLI_PATH) const {
+        return runCli("rollback " + flags + " --game '" + game + "'", "/", prefix, "", program);
+    }
+    std::string path(const std::string& relative) const { return prepared.game / relative; }
+    PreparedGame prepared;
+    std::string game;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> installed;
+    // The folder as it was before the install.
+    test::TempDir notYetInstalled;
+};
+
+// The undo refuses, names what is wrong and changes nothing whenever it could
+// lose a file; the dry run says the same without writing.
+TEST(CrashSafety, UndoHazardsRefuseAndChangeNothing) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    struct Case {
+        std::string name;
+        std::function<void(const InstalledGame&)> hazard;
+        std::string flags;
+        int exitCode;
+        std::string said;  // part of the output or the error
+    };
+    const std::string dll = "\\addons\\arcdps\\gw2addon_arcdps.dll";
+    const std::vector<Case> cases = {
+        {"a file the run wrote, changed since",
+         [&](const InstalledGame& g) { test::writeFile(g.path(dll), "a newer arcdps"); }, "", 1,
+         "已改动:" + std::string("addons/arcdps/gw2addon_arcdps.dll")},
+        {"a file at a path the run deleted",
+         [&](const InstalledGame& g) { test::writeFile(g.path("\\d3d11.dll"), "made later"); }, "",
+         1, "已改动:d3d11.dll"},
+        {"changed, dry run", [&](const InstalledGame& g) { test::writeFile(g.path(dll), "newer"); },
+         "--dry-run", 0, "changed since that run: addons/arcdps/gw2addon_arcdps.dll"},
+        {"the store deleted",
+         [](const InstalledGame& g) { std::filesystem::remove_all(g.path("\\Installcache\\rb")); },
+         "", 1, "缺少:"},
+        {"one stored file missing",
+         [](const InstalledGame& g) { std::filesystem::remove(g.path("\\Installcache\\rb\\1")); },
+         "", 1, "缺少:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledGame game(repo);
+        c.hazard(game);
+        const auto hazardous = snapshot(game.game);
+        const std::string journal = test::readFile(game.path("\\Installcache\\journal.txt"));
+        const Result undo = game.rollback(c.flags);
+        EXPECT_EQ(undo.exitCode, c.exitCode) << undo.out << undo.err;
+        EXPECT_NE((undo.out + undo.err).find(c.said), std::string::npos) << undo.out << undo.err;
+        EXPECT_EQ(snapshot(game.game), hazardous);
+        EXPECT_EQ(test::readFile(game.path("\\Installcache\\journal.txt")), journal);
+    }
+}
+
+// With --force the newer file is kept beside its path, under a name no loader
+// takes, and the run is undone; the doctor's "kept" files are the player's.
+TEST(CrashSafety, ForcedUndoKeepsTheNewerFileBeside) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    InstalledGame game(repo);
+    test::writeFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll"), "a newer arcdps");
+    const Result undo = game.rollback("--force");
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    auto after = snapshot(game.game);
+    std::string keptPath;
+    for (auto it = after.begin(); it != after.end();) {
+        if (it->first.find(".tervalis-kept-") != std::string::npos) {
+            keptPath = it->first;
+            it = after.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    EXPECT_EQ(after, game.before);
+    ASSERT_FALSE(keptPath.empty());
+    EXPECT_EQ(keptPath.rfind("addons/arcdps/gw2addon_arcdps.dll.tervalis-kept-", 0), 0u);
+    EXPECT_NE(keptPath.substr(keptPath.size() - 4), ".dll");
+    EXPECT_EQ(test::readFile(game.game + "/" + keptPath), "a newer arcdps");
+    EXPECT_NE(undo.out.find("kept beside as: " + keptPath), std::string::npos) << undo.out;
+}
+
+// Another run holding the folder, a damaged journal and a dry run beside a run
+// cut short: each says so with its own exit code and writes nothing.
+TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    InstalledGame game(repo);
+    {
+        AppState otherRun;
+        otherRun.gameDir = game.game;
+        auto held = GameFolderLock::take(otherRun);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(game.rollback("").exitCode, 3);
+    }
+    const std::string journal = game.path("\\Installcache\\journal.txt");
+    test::writeFile(journal, "B\tinstall\nC\tbroken%zz\n");
+    const Result damaged = game.rollback("");
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("--set-aside"), std::string::npos) << damaged.err;
+    const Result install =
+        runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+    EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
+    EXPECT_EQ(snapshot(game.game), game.installed);
+    EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\rb\\1")));
+
+    const Result aside = game.rollback("--set-aside");
+    EXPECT_EQ(aside.exitCode, 0) << aside.err;
+    EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\journal.txt")));
+    EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
+    EXPECT_EQ(runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+                     environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1")
+                  .exitCode,
+              0);
+    EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
+
+    // A run cut short, then a dry run: it says what the recovery would do and
+    // leaves the journal open.
+    const auto beforeCut = snapshot(game.game);
+    const Result cut = runCli("uninstall --game '" + game.game + "'", "/",
+                              "TERVALIS_TEST_NO_PAUSES=1 TERVALIS_TEST_CRASH_AT=change:3", "",
+                              TERVALIS_CRASHABLE_CLI_PATH);
+    ASSERT_EQ(cut.exitCode, 99) << cut.out << cut.err;
+    const auto cutShort = snapshot(game.game);
+    const Result dry = game.rollback("--dry-run");
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_NE(dry.out.find("would put back: "), std::string::npos) << dry.out;
+    EXPECT_EQ(snapshot(game.game), cutShort);
+    EXPECT_EQ(journalKindIn(game.game), JournalKind::Open);
+    EXPECT_EQ(game.rollback("").exitCode, 0);
+    EXPECT_EQ(snapshot(game.game), beforeCut);
+}
+
+// An undo or a recovery ended at any instant is finished by the next run, and
+// so is a run ended half way through writing its journal: before or after,
+// never between, and never a file lost.
+TEST(CrashSafety, EveryCutUndoRecoveryAndJournalWriteIsFinished) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    repo.start();
+    InstalledGame game(repo);
+    const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
+    test::TempDir work;
+    const std::string copy = work / "\\game";
+    // The journal is written in the folder it is put back in: a copy would
+    // give every file another identity.
+    const auto onCopy = [&](const std::string& from, const std::string& run) {
+        copyTree(from, copy);
+        if (!run.empty()) {
+            const Result first = runCli(run + " --game '" + copy + "'", "/", env);
+            EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+        }
+    };
+    const auto cutThenFinish = [&](const std::string& from, const std::string& first,
+                                   const std::string& run, const std::string& point,
+                                   const std::map<std::string, std::string>& expected) {
+        int cuts = 0;
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(run + " cut at " + point + ":" + std::to_string(at));
+            onCopy(from, first);
+            const Result cut =
+                runCli(run + " --game '" + copy + "'", "/",
+                       env + " TERVALIS_TEST_CRASH_AT=" + point + ":" + std::to_string(at), "",
+                       TERVALIS_CRASHABLE_CLI_PATH);
+            if (cut.exitCode != 99) {
+                EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+                break;
+            }
+            ++cuts;
+            const Result next = runCli("rollback --game '" + copy + "'", "/");
+            EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+            EXPECT_EQ(snapshot(copy), expected);
+            if (::testing::Test::HasFailure()) {
+                break;
+            }
+        }
+        return cuts;
+    };
+    const std::string install = "install --local --yes --dx 0 --select 0,6,10";
+    EXPECT_GT(cutThenFinish(game.notYetInstalled / "\\game", install, "rollback", "rollback-step",
+                            game.before),
+              10);
+    EXPECT_GT(cutThenFinish(game.game, "", install, "journal-write", game.installed), 5);
+
+    // The recovery of an uninstall cut short, itself cut at its first, a
+    // middle and its last record.
+    for (const int at : {1, 11, 23}) {
+        SCOPED_TRACE("recovery cut at " + std::to_string(at));
+        copyTree(game.game, copy);
+        ASSERT_EQ(runCli("uninstall --game '" + copy + "'", "/",
+                         env + " TERVALIS_TEST_CRASH_AT=change:12", "", TERVALIS_CRASHABLE_CLI_PATH)
+                      .exitCode,
+                  99);
+        const Result cut = runCli("rollback --game '" + copy + "'", "/",
+                                  "TERVALIS_TEST_CRASH_AT=rollback-step:" + std::to_string(at), "",
+                                  TERVALIS_CRASHABLE_CLI_PATH);
+        EXPECT_EQ(cut.exitCode, 99) << cut.out << cut.err;
+        EXPECT_EQ(runCli("rollback --game '" + copy + "'", "/").exitCode, 0);
+        EXPECT_EQ(snapshot(copy), game.installed);
+    }
+}
+
+// A journal that the disk no longer takes stops the run at once; what the run
+// did is put back from the records it holds, and the player's files with it.
+TEST(CrashSafety, AJournalThatCannotBeWrittenStopsAndPutsBack) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    PreparedGame prepared(repo, "install --local --dx 1 --select 0,7");
+    const auto before = snapshot(prepared.game.path());
+    // Files may grow to 1,500 bytes: the packages fit, the journal does not.
+    const Result full = runCli(
+        "install --local --yes --dx 0 --select 0,6,10 --game '" + prepared.game.path() + "'", "/",
+        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1 prlimit --fsize=1500", "trap '' XFSZ; ");
+    EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
+    EXPECT_NE(full.out.find("写入Installcache\\journal.txt失败,已停止"), std::string::npos)
+        << full.out;
+    EXPECT_EQ(snapshot(prepared.game.path()), before);
+    EXPECT_EQ(journalKindIn(prepared.game.path()), JournalKind::None);
 }
 
 }  // namespace

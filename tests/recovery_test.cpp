@@ -140,7 +140,7 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         }
         game.write("\\Installcache\\journal.txt", journal);
         game.dialogs.answerNext(false);
-        EXPECT_EQ(recoverInterruptedRun(game.state),
+        EXPECT_EQ(recoverInterruptedRun(game.state, true),
                   c.box.empty() ? Recovery::Recovered : Recovery::Refused);
         EXPECT_EQ(test::readFile(victim), "keep");
         EXPECT_EQ(test::readFile(outside / "\\1"), "from outside");
@@ -163,7 +163,7 @@ TEST(Recovery, DamagedJournalIsSetAsideOnYes) {
     game.write("\\Installcache\\rb\\1", "the player's file");
     game.write("\\Installcache\\damaged-1\\journal.txt", "an earlier one");
     game.dialogs.answerNext(true);
-    EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Refused);
+    EXPECT_EQ(recoverInterruptedRun(game.state, true), Recovery::Refused);
     EXPECT_EQ(game.read("\\Installcache\\damaged-2\\rb\\1"), "the player's file");
     EXPECT_EQ(game.read("\\Installcache\\damaged-2\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
     EXPECT_EQ(game.read("\\Installcache\\damaged-1\\journal.txt"), "an earlier one");

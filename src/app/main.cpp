@@ -73,7 +73,7 @@ int main(int, char**) {
     checkVcRuntime(g_state);
     warnIfVcRuntimeTooOld(g_state);
     // A run cut short last time is put back before anything else touches the folder.
-    recoverInterruptedRun(g_state);
+    recoverInterruptedRun(g_state, /*askToSetAside=*/true);
     loadSettings(g_state, g_settings);
     warnIfGameFolderNotWritable(g_state);
     app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,

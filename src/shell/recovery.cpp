@@ -117,14 +117,7 @@ UndoOutcome refusedOutcome(const RollbackReport& report) {
     }
 }
 
-}  // namespace
-
-Recovery recoverHeld(AppState& state) {
-    if (journalKind(state) != JournalKind::Open) {
-        return Recovery::Nothing;
-    }
-    appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
-    const RollbackReport report = rollBackJournal(state, {});
+Recovery reportRecovery(AppState& state, const RollbackReport& report) {
     if (report.outcome != RollbackOutcome::Done) {
         refuse(state, report, "无法恢复游戏目录!");
         return Recovery::Refused;
@@ -135,7 +128,17 @@ Recovery recoverHeld(AppState& state) {
     return Recovery::Recovered;
 }
 
-Recovery recoverInterruptedRun(AppState& state) {
+}  // namespace
+
+Recovery recoverHeld(AppState& state) {
+    if (journalKind(state) != JournalKind::Open) {
+        return Recovery::Nothing;
+    }
+    appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
+    return reportRecovery(state, rollBackJournal(state, {}));
+}
+
+Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
     if (journalKind(state) != JournalKind::Open) {
         return Recovery::Nothing;
     }
@@ -143,6 +146,9 @@ Recovery recoverInterruptedRun(AppState& state) {
     auto lock = GameFolderLock::take(state, &refusal, /*quiet=*/true);
     if (!lock) {
         return Recovery::Nothing;
+    }
+    if (!askToSetAside) {
+        return recoverHeld(state);
     }
     appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
     const RollbackReport report = rollBackJournal(state, {});
@@ -153,14 +159,7 @@ Recovery recoverInterruptedRun(AppState& state) {
         offerToSetAside(state);
         return Recovery::Refused;
     }
-    if (report.outcome != RollbackOutcome::Done) {
-        refuse(state, report, "无法恢复游戏目录!");
-        return Recovery::Refused;
-    }
-    appendLog(state, "游戏目录已恢复:" + counts(report));
-    showMessage("已恢复游戏目录",
-                "上次的安装或卸载没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子");
-    return Recovery::Recovered;
+    return reportRecovery(state, report);
 }
 
 bool canUndoLastRun(const AppState& state) {

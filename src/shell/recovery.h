@@ -16,9 +16,10 @@ enum class Recovery { Nothing, Recovered, Refused };
 // A journal that cannot be used stays, with its store, and is refused.
 Recovery recoverHeld(AppState& state);
 // The same at a program's start: the lock is taken for it, and a run that
-// holds the lock is working, not cut short, so nothing is done. A journal
-// that cannot be read brings up the question whether to set it aside.
-Recovery recoverInterruptedRun(AppState& state);
+// holds the lock is working, not cut short, so nothing is done. In the window
+// (`askToSetAside`) a journal that cannot be read brings up the question
+// whether to set it aside; elsewhere it is refused with a box.
+Recovery recoverInterruptedRun(AppState& state, bool askToSetAside = false);
 
 // Whether there is a last run to undo: a closed journal with its store.
 bool canUndoLastRun(const AppState& state);

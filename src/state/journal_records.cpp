@@ -245,6 +245,7 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
     }
     ParsedJournal journal;
     std::optional<std::size_t> lastUndone;
+    bool passBegun = false;
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     const auto refuse = [&reading, &lineNumber](const std::string& why) {
@@ -272,7 +273,17 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
             }
             continue;
         }
+        if (line == kPassLine) {
+            if (passBegun) {
+                return refuse("a second beginning of a put-back");
+            }
+            passBegun = true;
+            continue;
+        }
         if (fields[0] == "U") {
+            if (!passBegun) {
+                return refuse("a put-back mark before its beginning");
+            }
             const auto index = fields.size() == 2 ? number<std::size_t>(fields[1]) : std::nullopt;
             if (!index || *index >= journal.records.size() ||
                 (lastUndone && *index >= *lastUndone)) {
@@ -281,7 +292,7 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
             lastUndone = index;
             continue;
         }
-        if (journal.closed || lastUndone) {
+        if (journal.closed || passBegun) {
             return refuse("a record after the end");
         }
         if (line == kEndLine) {
@@ -294,7 +305,7 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
         }
         journal.records.push_back(std::move(*record));
     }
-    journal.passBegun = lastUndone.has_value();
+    journal.passBegun = passBegun;
     journal.pending = lastUndone.value_or(journal.records.size());
     reading.journal = std::move(journal);
     return reading;

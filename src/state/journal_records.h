@@ -28,6 +28,9 @@ struct JournalRecord {
 std::string journalLine(const JournalRecord& record);
 std::string beginLine(const std::string& kind);
 inline constexpr char kEndLine[] = "E";
+// A pass that puts the folder back has begun: from here on the journal is one
+// to finish, not one to undo afresh.
+inline constexpr char kPassLine[] = "P";
 // A pass that puts the folder back has applied record `index`.
 std::string undoneLine(std::size_t index);
 

@@ -383,6 +383,15 @@ RollbackReport rollBackJournal(AppState& state, const RollbackOptions& options) 
         report.problem = journalFile;
         return report;
     }
+    if (marks != nullptr && !journal.passBegun) {
+        const std::string line = std::string(kPassLine) + "\n";
+        if (std::fputs(line.c_str(), marks) < 0 || !platform::flushToDisk(marks)) {
+            std::fclose(marks);
+            report.outcome = RollbackOutcome::Failed;
+            report.problem = journalFile;
+            return report;
+        }
+    }
     Pass pass(state, options.dryRun, [marks](std::size_t index) {
         const std::string line = undoneLine(index) + "\n";
         return std::fputs(line.c_str(), marks) >= 0 && platform::flushToDisk(marks);

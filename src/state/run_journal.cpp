@@ -368,6 +368,12 @@ void RunJournal::close() {
 void RunJournal::rollBack() {
     // The marks go to the same file as far as it still takes them; what
     // is put back comes from the records held here, never from re-reading it.
+    if (file_ != nullptr && !failed_) {
+        const std::string line = std::string(kPassLine) + "\n";
+        if (std::fputs(line.c_str(), file_) < 0 || !platform::flushToDisk(file_)) {
+            failed_ = true;
+        }
+    }
     const bool whole = rollBackRecords(state_, records_, [this](std::size_t index) {
         if (file_ == nullptr || failed_) {
             return;

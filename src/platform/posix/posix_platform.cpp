@@ -352,12 +352,16 @@ void onInterrupt(int signal) {
 
 }  // namespace
 
+// A closed terminal (SIGHUP) stops the run as SIGTERM does; once it is gone,
+// writing to it must fail quietly rather than end the put-back (SIGPIPE).
 void watchInterrupts() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 int interruption() {

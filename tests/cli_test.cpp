@@ -1135,3 +1135,32 @@ TEST(CrashSafety, AJournalThatCannotBeWrittenStopsAndPutsBack) {
 
 }  // namespace
 }  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// A store the player may not change stops the undo before it touches
+// anything; once it can be changed, the undo goes through.
+TEST(CrashSafety, ReadOnlyStoreRefusesTheUndoUntilMended) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    InstalledGame game(repo);
+    const std::optional<std::string> asPlayer = asOrdinaryUser(game.game);
+    if (!asPlayer) {
+        GTEST_SKIP() << "setpriv cannot switch to the user nobody here";
+    }
+    const std::string store = game.path("\\Installcache\\rb");
+    ASSERT_EQ(::chmod(store.c_str(), 0555), 0);
+    const Result refused = runCli("rollback --game '" + game.game + "'", "/", *asPlayer);
+    ::chmod(store.c_str(), 0755);
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_EQ(snapshot(game.game), game.installed);
+    EXPECT_EQ(journalKindIn(game.game), JournalKind::Closed);
+    const Result undo = runCli("rollback --game '" + game.game + "'", "/", *asPlayer);
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(snapshot(game.game), game.before);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <iterator>
@@ -79,6 +80,51 @@ TEST(Recovery, UndoButtonAsksThenPutsTheFolderBack) {
     EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
     EXPECT_FALSE(showsUndoButton(game.state, false));
     EXPECT_NE(game.log().find("开始撤销上次的安装或卸载\r\n撤销完成:"), std::string::npos);
+}
+
+// A file changed since the run brings up a second question: No leaves the
+// folder as it is, Yes keeps the newer file beside its path and undoes the run.
+// An add-on folder that is a link staying inside the game folder is followed.
+TEST(Recovery, UndoAsksAgainOverChangedFilesAndFollowsInsideLinks) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        test::GameFixture game;
+        game.addStandardPackages();
+        game.select({kArcdps});
+        game.write("\\elsewhere\\arcdps\\arcdps.ini", "player's settings");
+        ASSERT_TRUE(test::makeFolderLink(game.path("\\elsewhere"), game.path("\\addons")));
+        SettingsStore store;
+        ASSERT_TRUE(installNow(game, store).succeeded());
+        game.write("\\addonLoader.dll", "a loader the player put there");
+        const auto changed = gameFiles(game);
+
+        game.dialogs.answerNext(true);
+        game.dialogs.answerNext(yes);
+        std::optional<Job<bool>> undo;
+        askToUndoLastRun(game.state, [&undo](Job<bool> started) { undo = started; });
+        ASSERT_TRUE(undo);
+        test::waitFor([&] { return undo->finished(); }, "the undo");
+        EXPECT_EQ(undo->wait(), yes);
+        const auto dialogs = game.dialogs.dialogs();
+        const auto again =
+            std::find_if(dialogs.begin(), dialogs.end(), [](const test::Dialog& dialog) {
+                return dialog.caption == "文件已改动,是否仍然撤销?";
+            });
+        ASSERT_NE(again, dialogs.end());
+        EXPECT_NE(again->text.find("addonLoader.dll"), std::string::npos);
+        if (!yes) {
+            EXPECT_EQ(gameFiles(game), changed);
+            EXPECT_TRUE(canUndoLastRun(game.state));
+            continue;
+        }
+        EXPECT_EQ(game.lastDialog().caption, "撤销完成!");
+        EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+        EXPECT_FALSE(game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+        EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
+        EXPECT_NE(game.log().find("改动过的文件已保留为addonLoader.dll.tervalis-kept-"),
+                  std::string::npos)
+            << game.log();
+    }
 }
 
 // A journal is outside input: whatever wrote it, a recovery either puts the

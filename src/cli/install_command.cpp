@@ -456,7 +456,8 @@ int runRollback(const std::vector<std::string>& args) {
             }
             return 1;
         case UndoOutcome::Unfinished:
-            return failure("rollback: cut short; run it again to finish");
+            return failure("rollback: not finished, " + forTerminal(report.problem) +
+                           " could not be changed; once it can, the next run finishes it");
         case UndoOutcome::Changed:
         case UndoOutcome::Done:
             break;

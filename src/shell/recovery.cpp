@@ -67,9 +67,9 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
             return;
         case RollbackOutcome::Failed: {
             const std::string shown = escapeForDisplay(report.problem);
-            appendLog(state, "无法处理" + shown + ",恢复没有完成,下次启动时会继续");
-            showMessage(caption, "无法处理:\r\n" + shown +
-                                     "\r\n恢复没有完成,请检查文件是否被占用,下次启动时会继续");
+            appendLog(state, "无法改动" + shown + ",没有完成,下次启动时会继续");
+            showMessage(caption, "无法改动:\r\n" + shown +
+                                     "\r\n没有完成,请检查它是否只读或被占用,下次启动时会继续");
             return;
         }
         case RollbackOutcome::Done:

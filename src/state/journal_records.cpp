@@ -183,7 +183,7 @@ std::optional<JournalRecord> changeRecord(const std::vector<std::string_view>& f
             if (!size || !modified || !volume || !fileId) {
                 return std::nullopt;
             }
-            record.identity = platform::FileIdentity{*size, *modified, *volume, *fileId};
+            record.identity = platform::PathIdentity{*size, *modified, *volume, *fileId};
         }
     }
     if (record.kind == 'W') {
@@ -211,7 +211,7 @@ std::string journalLine(const JournalRecord& record) {
         case 'M':
             line += '\t' + record.second;
             if (record.identity) {
-                const platform::FileIdentity& id = *record.identity;
+                const platform::PathIdentity& id = *record.identity;
                 line += '\t' + std::to_string(id.size) + '\t' + std::to_string(id.modified) + '\t' +
                         std::to_string(id.volume) + '\t' + std::to_string(id.fileId);
             }

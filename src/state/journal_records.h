@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity.h"
+#include "platform/path_identity.h"
 
 namespace tervalis {
 
@@ -18,7 +18,7 @@ struct JournalRecord {
     // The store id of a move, the new name of a rename.
     std::string second;
     // What a move took aside; journals written before it was kept have none.
-    std::optional<platform::FileIdentity> identity;
+    std::optional<platform::PathIdentity> identity;
     // What a write left at the path.
     std::uint64_t size = 0;
     std::uint32_t crc = 0;

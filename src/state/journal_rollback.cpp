@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/file_identity.h"
+#include "platform/path_identity.h"
 #include "platform/platform.h"
 #include "state/cache_files.h"
 #include "state/crash_point.h"
@@ -91,7 +91,7 @@ bool missingFromStore(const AppState& state, const JournalRecord& record) {
     if (record.kind != 'M' || exists(stored(state, record)) || !record.identity) {
         return false;
     }
-    return platform::fileIdentity(full(state, record.path)) != record.identity;
+    return platform::pathIdentity(full(state, record.path)) != record.identity;
 }
 
 // What the run left at each path it wrote or deleted: its own bytes, or nothing.
@@ -352,6 +352,13 @@ RollbackReport rollBackJournal(AppState& state, const RollbackOptions& options) 
     }
     if (!report.missing.empty()) {
         report.outcome = RollbackOutcome::StoreIncomplete;
+        return report;
+    }
+    // Nothing can leave a store this user may not change: better to start nothing.
+    const std::string store = storeFolder(state);
+    if (!options.dryRun && exists(store) && platform::refusesWriting(store)) {
+        report.outcome = RollbackOutcome::Failed;
+        report.problem = std::string(kCacheFolder + 1) + platform::kSeparator + kStoreFolderName;
         return report;
     }
     if (options.checkChanged && journal.closed && !journal.passBegun) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/file_identity.h"
+#include "platform/path_identity.h"
 #include "platform/platform.h"
 #include "state/cache_files.h"
 #include "state/crash_point.h"
@@ -144,7 +144,7 @@ std::string RunJournal::storePath(std::uint64_t id) const {
 // taken from the store from one that never left its place.
 JournalRecord RunJournal::moveRecord(const std::string& relativePath, std::uint64_t id) const {
     JournalRecord record{'M', relativePath, std::to_string(id), std::nullopt, 0, 0};
-    record.identity = platform::fileIdentity(state_.gameDir + platform::kSeparator + relativePath);
+    record.identity = platform::pathIdentity(state_.gameDir + platform::kSeparator + relativePath);
     return record;
 }
 

@@ -1,12 +1,12 @@
 #include <windows.h>
 
-#include "platform/file_identity.h"
+#include "platform/path_identity.h"
 
 namespace tervalis::platform {
 
 // Opened without any access right, the reparse point itself rather than its
 // target, and with backup semantics so that a folder opens too.
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
+std::optional<PathIdentity> pathIdentity(const std::string& path) {
     HANDLE file = CreateFileA(
         path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -19,7 +19,7 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     if (!asked) {
         return std::nullopt;
     }
-    FileIdentity identity;
+    PathIdentity identity;
     identity.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     identity.modified = static_cast<std::int64_t>(
         static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |

@@ -1,15 +1,15 @@
 #include <sys/stat.h>
 
-#include "platform/file_identity.h"
+#include "platform/path_identity.h"
 
 namespace tervalis::platform {
 
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
+std::optional<PathIdentity> pathIdentity(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    FileIdentity identity;
+    PathIdentity identity;
     identity.size = static_cast<std::uint64_t>(info.st_size);
     identity.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(info.st_mtim.tv_nsec);

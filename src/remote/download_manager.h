@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "remote/http_client.h"
 #include "state/app_state.h"
 #include "state/stop_token.h"
@@ -45,6 +47,8 @@ struct DownloadedFile {
     std::uint64_t bytes = 0;
     // Digest text of those bytes; empty unless complete.
     std::string md5;
+    // The file they were written to, as it was once they all were.
+    std::optional<platform::FileIdentity> identity;
 };
 
 // Fetches one row's package into the cache folder; not complete when the

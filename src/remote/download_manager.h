@@ -35,7 +35,9 @@ struct DownloadResult {
 // launcher d3d9 file on for launcher editions.
 void prepareDownloadRun(AppState& state);
 // Keeps verified cache files, fetches the others one at a time, checks them,
-// and logs the run's summary. The cache file of a row that failed is removed.
+// and logs the run's summary. Each row whose file passed keeps the identity of
+// the file its bytes were digested from; the install holds the package to it.
+// The cache file of a row that failed is removed.
 // A stop request is honoured between rows.
 DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
                            const DownloadLimits& limits = {});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "platform/platform.h"
 #include "remote/release_client.h"
@@ -40,6 +42,7 @@ class FlowRun {
         AppState& state = game.state;
         InstallFlowOptions options;
         options.limits = limits;
+        options.faults = faults;
         const auto job = startInstall(state, store, troubleshoot, options);
         if (!job) {
             ADD_FAILURE() << "the install did not start";
@@ -64,7 +67,18 @@ class FlowRun {
     SettingsStore store;
     test::PackageRepo repo;
     tools::PackageServer* server = nullptr;
+    JobFaults faults;
 };
+
+std::optional<platform::FileIdentity> identityOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    auto identity = platform::fileIdentity(file);
+    std::fclose(file);
+    return identity;
+}
 
 TEST(InstallFlow, CachedFilesAreKeptAndTheInstallStarts) {
     FlowRun run;
@@ -110,6 +124,78 @@ TEST(InstallFlow, MissingAndDamagedFilesAreFetchedAndChecked) {
     const auto pauses = run.game.pauses.pauses();
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 1000), 4 + 1);
     EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+}
+
+// Between the download run's check and the install another program puts other
+// bytes under the package's name, of the same size and with its write time set
+// back, so that only the file ID (a file renamed over it) or the change time (a
+// file written over in place) tell. Such a package is refused by name and
+// nothing of it is installed; one whose bytes are the same installs.
+TEST(InstallFlow, PackageChangedAfterItsCheckIsNotInstalled) {
+    struct Case {
+        std::string name;
+        bool cached;
+        bool inPlace;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"downloaded, then another file renamed over it", false, false, "forged"},
+        {"found in the cache, then another file renamed over it", true, false, "forged"},
+        {"downloaded, then written over in place", false, true, "forged"},
+        {"found in the cache, then written over with the same bytes", true, true, "arcdps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowRun run;
+        if (c.cached) {
+            run.cache("arcdps.zip");
+        }
+        const std::string package = run.game.path("\\Installcache\\arcdps.zip");
+        const std::string other = run.game.path("\\other.zip");
+        test::writeZip(other, {{"d3d9.dll", c.content}});
+        std::optional<platform::FileIdentity> before;
+        run.faults.atStep = [&](const std::string& step) {
+            if (step != "install") {
+                return;
+            }
+            before = identityOf(package);
+            ASSERT_TRUE(test::copyWriteTime(package, other));
+            if (c.inPlace) {
+                const auto bytes = platform::readWholeFile(other, 1 << 20);
+                ASSERT_TRUE(bytes);
+                std::FILE* file = std::fopen(package.c_str(), "r+b");
+                ASSERT_NE(file, nullptr);
+                std::fwrite(bytes->data(), 1, bytes->size(), file);
+                std::fclose(file);
+                ASSERT_TRUE(test::copyWriteTime(other, package));
+            } else {
+                ASSERT_TRUE(platform::renameReplace(other, package));
+            }
+        };
+        const InstallFlowResult result = run.runToCompletion();
+        const auto after = identityOf(package);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->size, before->size);
+        EXPECT_EQ(after->lastWrite, before->lastWrite);
+        EXPECT_EQ(after->fileId == before->fileId, c.inPlace);
+        const std::string log = run.game.log();
+        const std::string refused = "ARCDPS插件的文件MD5校验不一致请重新下载!\r\n";
+        ASSERT_TRUE(result.install);
+        if (c.content == "arcdps") {
+            EXPECT_EQ(log.find(refused), std::string::npos);
+            EXPECT_TRUE(result.succeeded());
+            EXPECT_EQ(run.game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
+            continue;
+        }
+        EXPECT_NE(log.find(refused + "ARCDPS插件压缩文件解压失败!\r\n"), std::string::npos);
+        EXPECT_NE(log.find("ARCDPS插件安装失败!请重试\r\n"), std::string::npos);
+        EXPECT_EQ(result.install->failedCount(), 1);
+        EXPECT_EQ(run.game.lastDialog().caption, "安装失败!");
+        EXPECT_FALSE(run.game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+        EXPECT_FALSE(run.game.exists("\\addons\\arcdps\\d3d9.dll"));
+        // The other items of the run were left as they were and went in.
+        EXPECT_EQ(run.game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
+    }
 }
 
 // Hostile and broken servers. Each run ends as a counted error with no cache file

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "install/file_ops.h"
@@ -70,6 +71,26 @@ TEST(Win32System, RealPathsCompareWithoutLetterCase) {
     EXPECT_TRUE(platform::isSameOrBeneath("D:\\addons", "D:\\"));
     EXPECT_FALSE(platform::isSameOrBeneath("C:\\Games\\GW2-other", "C:\\Games\\GW2"));
     EXPECT_FALSE(platform::isSameOrBeneath("C:\\Games", "C:\\Games\\GW2"));
+}
+
+// A package held for its extraction keeps its name and its bytes: another
+// program can neither write it, nor rename a file over it, nor delete it, while
+// the extraction's own readers still open it.
+TEST(Win32System, HeldFileCannotBeReplacedButCanBeRead) {
+    test::TempDir dir;
+    const std::string package = dir / "\\package.zip";
+    const std::string other = dir / "\\other.zip";
+    test::writeFile(package, "verified");
+    test::writeFile(other, "forged!!");
+    std::FILE* held = platform::openHeldForReading(package);
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(platform::renameReplace(other, package));
+    EXPECT_FALSE(platform::removeFile(package));
+    EXPECT_EQ(std::fopen(package.c_str(), "r+b"), nullptr);
+    EXPECT_EQ(test::readFile(package), "verified");
+    std::fclose(held);
+    EXPECT_TRUE(platform::renameReplace(other, package));
+    EXPECT_EQ(test::readFile(package), "forged!!");
 }
 
 }  // namespace

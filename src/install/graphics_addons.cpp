@@ -7,7 +7,6 @@
 #include "install/install_paths.h"
 #include "install/install_pipeline.h"
 #include "install/placement.h"
-#include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "state/file_basics.h"
 
@@ -56,8 +55,7 @@ void installD912pxyAsAddon(AppState& state, InstallResult& result) {
     deleteTree(state, gamePath(state, "\\d912pxy"));
     bool extracted = true;
     if (confirmD912pxyReinstall(state)) {
-        extracted = extractZip(state, packagePath(state, state.plugins[kD912pxy]),
-                               gamePath(state, "\\addons"));
+        extracted = extractPackage(state, state.plugins[kD912pxy], gamePath(state, "\\addons"));
     }
     if (!extracted) {
         appendLog(state, kD912pxyExtractFailed);
@@ -78,8 +76,9 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
     bool done = deleteLoaderChain(state);
     if (confirmD912pxyReinstall(state)) {
         // The stand-alone placement opens the package by its fixed name.
-        if (!extractZip(
-                state, gamePath(state, std::string("\\Installcache\\") + kD912pxyStandalonePackage),
+        if (!extractPackage(
+                state, state.plugins[kD912pxy],
+                gamePath(state, std::string("\\Installcache\\") + kD912pxyStandalonePackage),
                 state.gameDir)) {
             appendLog(state, kD912pxyExtractFailed);
             result.fail(state.plugins[kD912pxy].displayName);
@@ -104,7 +103,7 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
 bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallResult& result) {
     const std::string folder = gamePath(state, kReshadeFolder);
     createDirectories(state, folder);
-    const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
+    const bool extracted = extractPackage(state, state.plugins[kReshade], folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         if (countExtractFailure) {
@@ -119,14 +118,15 @@ bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallRes
 bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
                               InstallResult& result) {
     const std::string folder = gamePath(state, placement.extractInto);
-    const bool extracted = extractZip(state, packagePath(state, state.plugins[kReshade]), folder);
+    const bool extracted = extractPackage(state, state.plugins[kReshade], folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         result.fail(state.plugins[kReshade].displayName);
     }
     platform::pause(placement.extractPause);
     const std::string target = gamePath(state, placement.renameTo);
-    renameFile(state, gamePath(state, std::string(placement.extractInto) + "\\" + kReshadeDll), target);
+    renameFile(state, gamePath(state, std::string(placement.extractInto) + "\\" + kReshadeDll),
+               target);
     platform::pause(placement.renamePause);
     return extracted && platform::pathExists(target);
 }
@@ -199,7 +199,7 @@ void installSweetFx(AppState& state, InstallResult& result) {
     }
     const std::string folder = state.overseasClient ? gamePath(state, "\\bin64") : state.gameDir;
     const std::string sep(1, platform::kSeparator);
-    const bool extracted = extractZip(state, packagePath(state, state.plugins[kSweetFx]), folder);
+    const bool extracted = extractPackage(state, state.plugins[kSweetFx], folder);
     if (!extracted) {
         result.fail(state.plugins[kSweetFx].displayName);
     }
@@ -215,7 +215,7 @@ void installSweetFx(AppState& state, InstallResult& result) {
 
 void installReshadeTroubleshoot(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kReshade];
-    const bool extracted = extractZip(state, packagePath(state, row), state.gameDir);
+    const bool extracted = extractPackage(state, row, state.gameDir);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         result.fail(state.plugins[kReshade].displayName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "install/cleanup.h"
 #include "install/file_ops.h"
@@ -12,6 +13,7 @@
 #include "install/zip_extract.h"
 #include "platform/platform.h"
 #include "state/file_basics.h"
+#include "state/md5.h"
 
 namespace tervalis {
 
@@ -32,8 +34,9 @@ void prepareFolders(AppState& state) {
 // A configuration package that did not arrive whole counts as one failed item.
 void installConfiguration(AppState& state, InstallResult& result) {
     const bool extracted =
-        extractZip(state, gamePath(state, std::string("\\Installcache\\") + kConfigPackage),
-                   gamePath(state, kConfigFolder));
+        extractPackage(state, state.plugins[kConfigurationRow],
+                       gamePath(state, std::string("\\Installcache\\") + kConfigPackage),
+                       gamePath(state, kConfigFolder));
     if (!extracted) {
         appendLog(state, "配置压缩文件解压失败!");
     }
@@ -47,14 +50,14 @@ void installConfiguration(AppState& state, InstallResult& result) {
 
 void installArcdpsItem(AppState& state, std::size_t position, InstallResult& result) {
     const PluginEntry& row = state.plugins[position];
-    const bool extracted =
-        extractZip(state, packagePath(state, row), gamePath(state, kArcdpsFolder));
+    const bool extracted = extractPackage(state, row, gamePath(state, kArcdpsFolder));
     if (!extracted) {
         appendLog(state, row.displayName + "压缩文件解压失败!");
     }
     platform::pause(200);
     if (position == kArcdps) {
-        renameFile(state, gamePath(state, kArcdpsRename.source), gamePath(state, kArcdpsRename.target));
+        renameFile(state, gamePath(state, kArcdpsRename.source),
+                   gamePath(state, kArcdpsRename.target));
     }
     const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
     reportItem(state, result, extracted && found, row);
@@ -64,7 +67,7 @@ void installWrapper(AppState& state, InstallResult& result) {
     const PluginEntry& row = state.plugins[kWrapper];
     const std::string folder = gamePath(state, kWrapperFolder);
     createDirectories(state, folder);
-    const bool extracted = extractZip(state, packagePath(state, row), folder);
+    const bool extracted = extractPackage(state, row, folder);
     if (!extracted) {
         appendLog(state, "dps包装插件文件解压失败!");
     }
@@ -150,7 +153,8 @@ void installLoader(AppState& state, InstallResult& result) {
             launcherExtracted = installLauncherD3d9(state);
         }
     }
-    copyFile(state, gamePath(state, kAddonLoaderFile.source), gamePath(state, kAddonLoaderFile.target));
+    copyFile(state, gamePath(state, kAddonLoaderFile.source),
+             gamePath(state, kAddonLoaderFile.target));
     platform::pause(200);
     bool inPlace = launcherExtracted;
     if (dx11) {
@@ -178,7 +182,51 @@ bool anyArcdpsFamilySelected(const AppState& state) {
     return false;
 }
 
+// The identity of the file the path names now; nothing when it cannot be opened.
+std::optional<platform::FileIdentity> identityOf(const std::string& path) {
+    std::FILE* file = platform::openHeldForReading(path);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    auto identity = platform::fileIdentity(file);
+    std::fclose(file);
+    return identity;
+}
+
 }  // namespace
+
+bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
+                    const std::string& target) {
+    const auto verified = state.get(row.verifiedPackage);
+    if (!verified || archive != packagePath(state, row) || !platform::pathExists(archive)) {
+        return extractZip(state, archive, target);
+    }
+    std::FILE* held = platform::openHeldForReading(archive);
+    const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
+    bool intact = heldIdentity && heldIdentity == verified;
+    if (heldIdentity && !intact) {
+        // Another file, or one written since: its bytes decide.
+        const auto digested = digestOpenFile(held);
+        intact = digested && digested->md5 == state.get(row.expectedMd5) &&
+                 digested->identity == *heldIdentity;
+    }
+    bool extracted = intact && extractZip(state, archive, target);
+    // The extraction opens the package by its name again; where nothing holds
+    // the name, another file may have taken it in the meantime.
+    intact = intact && identityOf(archive) == heldIdentity;
+    if (held != nullptr) {
+        std::fclose(held);
+    }
+    if (!intact) {
+        appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+        extracted = false;
+    }
+    return extracted;
+}
+
+bool extractPackage(AppState& state, const PluginEntry& row, const std::string& target) {
+    return extractPackage(state, row, packagePath(state, row), target);
+}
 
 void reportCheck(AppState& state, InstallResult& result, bool passed, const std::string& item,
                  const std::string& passedLine, const std::string& failedLine) {
@@ -234,8 +282,7 @@ bool deployConfigFiles(AppState& state) {
 }
 
 bool installLauncherD3d9(AppState& state) {
-    const bool extracted =
-        extractZip(state, packagePath(state, state.plugins[kLauncherD3d9]), state.gameDir);
+    const bool extracted = extractPackage(state, state.plugins[kLauncherD3d9], state.gameDir);
     if (!extracted) {
         appendLog(state, "专用调用文件解压失败!");
     }
@@ -273,13 +320,14 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
     installConfiguration(state, result);
     const PluginEntry& arcdps = state.plugins[kArcdps];
     if (arcdps.selected) {
-        const bool extracted = extractZip(state, packagePath(state, arcdps), state.gameDir);
+        const bool extracted = extractPackage(state, arcdps, state.gameDir);
         if (!extracted) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        const bool found = waitForRenamedFile(state, gamePath(state, kArcdpsTroubleshootRename.source),
-                                              gamePath(state, kArcdpsTroubleshootRename.target));
+        const bool found =
+            waitForRenamedFile(state, gamePath(state, kArcdpsTroubleshootRename.source),
+                               gamePath(state, kArcdpsTroubleshootRename.target));
         reportItem(state, result, extracted && found, arcdps);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
@@ -287,8 +335,7 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
         if (!row.selected) {
             continue;
         }
-        const bool extracted =
-            extractZip(state, packagePath(state, row), gamePath(state, "\\bin64"));
+        const bool extracted = extractPackage(state, row, gamePath(state, "\\bin64"));
         if (!extracted) {
             appendLog(state, row.displayName + "压缩文件解压失败!");
         }

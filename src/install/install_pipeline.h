@@ -14,6 +14,17 @@ namespace tervalis {
 InstallResult installPlugins(AppState& state);
 InstallResult installPluginsTroubleshoot(AppState& state);
 
+// Extracts a row's package as extractZip does, provided it is still the file
+// this run's download verified: held open from the check to the end of the
+// extraction (on Windows no one can replace it meanwhile), digested again when
+// it is another file or was written since, and judged once more when the
+// extraction is over. One that no longer matches fails with the line of a
+// download that failed its check. A package the run did not verify, or a file
+// other than the row's package, is extracted as it is.
+bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
+                    const std::string& target);
+// The row's package from the cache folder.
+bool extractPackage(AppState& state, const PluginEntry& row, const std::string& target);
 // False when a file it had to replace could not be deleted.
 bool deployConfigFiles(AppState& state);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.

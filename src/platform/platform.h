@@ -71,6 +71,32 @@ bool sameFileSystem(const std::string& first, const std::string& second);
 // Writes what the stream holds through to the disk.
 bool flushToDisk(std::FILE* stream);
 
+// What tells an open file from another that took its name: a file of the same
+// size written in its place, or over it, even with its write time set back,
+// differs in its file ID or its change time. Times are in the system's own
+// units, to their full precision.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::int64_t lastWrite = 0;
+    std::int64_t lastChange = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t fileId = 0;
+
+    bool operator==(const FileIdentity& other) const {
+        return size == other.size && lastWrite == other.lastWrite &&
+               lastChange == other.lastChange && volume == other.volume && fileId == other.fileId;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// The identity of the regular file the stream has open (Linux: size, write and
+// status change times, device and inode; Windows: size, write and change
+// times, volume serial number and file index); nothing for anything else.
+std::optional<FileIdentity> fileIdentity(std::FILE* stream);
+// Opens a file for binary reading. On Windows, while it is open no one else may
+// write, rename or delete the file, though others may still read it; Linux has
+// no such hold.
+std::FILE* openHeldForReading(const std::string& path);
+
 enum class EntryKind { File, Directory, Link };
 struct DirEntry {
     std::string name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -32,10 +33,13 @@ bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& p
     platform::pause(1000);
     // The digest is that of the bytes written; a file cut or removed since then
     // no longer holds them.
-    if (!row.downloadFailed &&
-        (file.md5 != state.get(row.expectedMd5) || platform::fileSize(path) != file.bytes)) {
+    if (!row.downloadFailed && (file.md5 != state.get(row.expectedMd5) || !file.identity ||
+                                platform::fileSize(path) != file.bytes)) {
         row.downloadFailed = true;
         appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+    }
+    if (!row.downloadFailed) {
+        state.set(row.verifiedPackage, file.identity);
     }
     // Whatever a failed download left is no package; the next run fetches it anew.
     if (row.downloadFailed) {
@@ -43,6 +47,22 @@ bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& p
     }
     addProgress(state.progressDone);
     return !row.downloadFailed;
+}
+
+// The identity of the cache file when its bytes match the digest, taken
+// through the stream they were read from.
+std::optional<platform::FileIdentity> matchingCacheFile(const std::string& path,
+                                                        const std::string& expectedMd5) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    const auto digested = digestOpenFile(file);
+    std::fclose(file);
+    if (!digested || digested->md5 != expectedMd5) {
+        return std::nullopt;
+    }
+    return digested->identity;
 }
 
 }  // namespace
@@ -65,6 +85,8 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
     DownloadResult result;
     for (std::size_t position = 0; position < state.plugins.size(); ++position) {
         PluginEntry& row = state.plugins[position];
+        // Only what this run verifies may be installed as verified.
+        state.set(row.verifiedPackage, std::nullopt);
         if (!row.selected) {
             continue;
         }
@@ -75,7 +97,8 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
         ++result.items;
         const std::string path = packagePath(state, row);
         bool need = false;
-        if (platform::pathExists(path) && md5Matches(path, state.get(row.expectedMd5))) {
+        if (const auto cached = matchingCacheFile(path, state.get(row.expectedMd5))) {
+            state.set(row.verifiedPackage, cached);
             row.downloadDone = true;
             row.downloadFailed = false;
             addProgress(state.progressDone);
@@ -144,6 +167,11 @@ DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimi
     } catch (...) {
         // A transfer that cannot be set up fails this row, not the whole run.
         ok = false;
+    }
+    // Taken through the stream that wrote the bytes once all are written: the
+    // file the digest belongs to, whatever takes its name later.
+    if (ok && std::fflush(out) == 0) {
+        file.identity = platform::fileIdentity(out);
     }
     file.complete = std::fclose(out) == 0 && ok;
     if (file.complete) {

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "remote/http_client.h"
 #include "state/app_state.h"
 #include "state/stop_token.h"
@@ -33,7 +35,9 @@ struct DownloadResult {
 // launcher d3d9 file on for launcher editions.
 void prepareDownloadRun(AppState& state);
 // Keeps verified cache files, fetches the others one at a time, checks them,
-// and logs the run's summary. The cache file of a row that failed is removed.
+// and logs the run's summary. Each row whose file passed keeps the identity of
+// the file its bytes were digested from; the install holds the package to it.
+// The cache file of a row that failed is removed.
 // A stop request is honoured between rows.
 DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
                            const DownloadLimits& limits = {});
@@ -45,6 +49,8 @@ struct DownloadedFile {
     std::uint64_t bytes = 0;
     // Digest text of those bytes; empty unless complete.
     std::string md5;
+    // The file they were written to, as it was once they all were.
+    std::optional<platform::FileIdentity> identity;
 };
 
 // Fetches one row's package into the cache folder; not complete when the

@@ -29,6 +29,18 @@ void AppState::set(std::string& field, std::string value) {
     field = std::move(value);
 }
 
+std::optional<platform::FileIdentity> AppState::get(
+    const std::optional<platform::FileIdentity>& field) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return field;
+}
+
+void AppState::set(std::optional<platform::FileIdentity>& field,
+                   std::optional<platform::FileIdentity> value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    field = value;
+}
+
 std::string AppState::logText() const {
     std::lock_guard<std::mutex> lock(mutex);
     return log;

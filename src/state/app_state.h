@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "state/catalogue.h"
@@ -51,6 +52,11 @@ struct AppState {
     // expectedMd5, downloadUrl. Access them only through get/set.
     std::string get(const std::string& field) const;
     void set(std::string& field, std::string value);
+    // The same for the rows' verifiedPackage.
+    std::optional<platform::FileIdentity> get(
+        const std::optional<platform::FileIdentity>& field) const;
+    void set(std::optional<platform::FileIdentity>& field,
+             std::optional<platform::FileIdentity> value);
     std::string latestFileDate = "未获取到/获取中";
     std::string d912pxyMd5;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tervalis {
@@ -179,10 +180,8 @@ std::string md5Text(const std::array<std::uint8_t, 16>& digest) {
     return text;
 }
 
-std::optional<std::string> md5OfFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "fopen %s failed\n", path.c_str());
+std::optional<std::string> md5OfStream(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
         return std::nullopt;
     }
     Md5 md5;
@@ -192,12 +191,34 @@ std::optional<std::string> md5OfFile(const std::string& path) {
         md5.update(block.data(), got);
     }
     // A folder opens on Linux but reads nothing: it has no digest.
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    if (std::ferror(file) != 0) {
         return std::nullopt;
     }
     return md5Text(md5.finish());
+}
+
+std::optional<std::string> md5OfFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "fopen %s failed\n", path.c_str());
+        return std::nullopt;
+    }
+    auto digest = md5OfStream(file);
+    std::fclose(file);
+    return digest;
+}
+
+std::optional<DigestedFile> digestOpenFile(std::FILE* file) {
+    const auto before = platform::fileIdentity(file);
+    if (!before) {
+        return std::nullopt;
+    }
+    auto digest = md5OfStream(file);
+    // Written to while it was read: the digest may be of no version of the file.
+    if (!digest || platform::fileIdentity(file) != before) {
+        return std::nullopt;
+    }
+    return DigestedFile{std::move(*digest), *before};
 }
 
 bool md5Matches(const std::string& path, const std::string& expected) {

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace tervalis {
 
@@ -28,6 +31,17 @@ class Md5 {
 std::string md5Text(const std::array<std::uint8_t, 16>& digest);
 // Digest text of a file's bytes; nothing when the file cannot be opened.
 std::optional<std::string> md5OfFile(const std::string& path);
+// Digest text of what the stream holds from its start to its end; nothing when
+// it cannot be read.
+std::optional<std::string> md5OfStream(std::FILE* file);
+// A file's digest and the identity of the file those bytes came from, both
+// taken through one open stream.
+struct DigestedFile {
+    std::string md5;
+    platform::FileIdentity identity;
+};
+// Nothing when the stream cannot be read, or its file changed while it was.
+std::optional<DigestedFile> digestOpenFile(std::FILE* file);
 // True when the file's digest text equals `expected` exactly (case-sensitive).
 bool md5Matches(const std::string& path, const std::string& expected);
 

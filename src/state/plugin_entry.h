@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace tervalis {
 
 // One row of the fixed catalogue. The strings a background thread replaces
-// (remoteFileName, expectedMd5, downloadUrl) are read and written through
-// AppState::get / AppState::set, under the state's lock.
+// (remoteFileName, expectedMd5, downloadUrl) and verifiedPackage are read and
+// written through AppState::get / AppState::set, under the state's lock.
 struct PluginEntry {
     std::uint32_t id = 0;
     std::string fileName;
@@ -23,6 +26,9 @@ struct PluginEntry {
     std::atomic<bool> downloadDone{false};
     std::atomic<bool> downloadFailed{false};
     std::string downloadUrl;
+    // The cache file this run's download found matching expectedMd5, as it was
+    // when its bytes were digested; nothing until then.
+    std::optional<platform::FileIdentity> verifiedPackage;
 };
 
 }  // namespace tervalis

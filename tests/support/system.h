@@ -18,6 +18,8 @@ struct Times {
     std::int64_t lastAccess;
 };
 Times fileTimes(const std::string& path);
+// Gives `to` the last-write time of `from`, to the system's full precision.
+bool copyWriteTime(const std::string& from, const std::string& to);
 
 // A folder whose real path is longer than the system allows for a path, reached
 // through a short path of links, so the current folder's name cannot be read

@@ -279,6 +279,27 @@ std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     return std::fopen(path.c_str(), "wb");
 }
 
+std::optional<FileIdentity> fileIdentity(std::FILE* stream) {
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t kNanoseconds = 1000000000;
+    FileIdentity identity;
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.lastWrite =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanoseconds + info.st_mtim.tv_nsec;
+    identity.lastChange =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNanoseconds + info.st_ctim.tv_nsec;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.fileId = static_cast<std::uint64_t>(info.st_ino);
+    return identity;
+}
+
+std::FILE* openHeldForReading(const std::string& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+
 bool isTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }

@@ -30,6 +30,15 @@ Times fileTimes(const std::string& path) {
     return {static_cast<std::int64_t>(info.st_mtime), static_cast<std::int64_t>(info.st_atime)};
 }
 
+bool copyWriteTime(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0) {
+        return false;
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+}
+
 namespace {
 
 constexpr int kLevelsPerLink = 12;

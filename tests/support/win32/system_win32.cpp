@@ -71,6 +71,22 @@ Times fileTimes(const std::string& path) {
     return {toUnix(data.ftLastWriteTime), toUnix(data.ftLastAccessTime)};
 }
 
+bool copyWriteTime(const std::string& from, const std::string& to) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &data) == 0) {
+        return false;
+    }
+    HANDLE file = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool set = SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime) != 0;
+    CloseHandle(file);
+    return set;
+}
+
 // Windows paths stop at their limit before a link could lead past it.
 FolderBeyondPathLimit::FolderBeyondPathLimit(const std::string& base) : base_(base) {}
 FolderBeyondPathLimit::~FolderBeyondPathLimit() = default;

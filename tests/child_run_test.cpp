@@ -35,8 +35,8 @@ TEST(ChildRun, AChildThatNeverEndsIsEndedAtTheLimitWithItsHelpers) {
         ::close(output[0]);
         ::close(ready[0]);
         const char said[] = "started";
-        ::write(output[1], said, sizeof said - 1);
-        const pid_t helper = ::fork();
+        const pid_t helper =
+            ::write(output[1], said, sizeof said - 1) == sizeof said - 1 ? ::fork() : -1;
         if (helper == 0) {
             // Not ended by the hang-up its group gets once the child is gone.
             ::signal(SIGHUP, SIG_IGN);
@@ -45,7 +45,9 @@ TEST(ChildRun, AChildThatNeverEndsIsEndedAtTheLimitWithItsHelpers) {
                 ::pause();
             }
         }
-        ::write(ready[1], &helper, sizeof helper);
+        if (::write(ready[1], &helper, sizeof helper) != sizeof helper) {
+            ::_exit(1);
+        }
         for (;;) {
             ::pause();
         }

@@ -6,10 +6,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,10 @@
 namespace tervalis::test {
 
 namespace {
+
+// Xvfb names its display within a second; the limit only ends a server that
+// hangs before it does.
+constexpr std::chrono::milliseconds kXvfbStartLimit{60000};
 
 // Xvfb tells the display it chose through a pipe (-displayfd), so tests never
 // race for a display number.
@@ -43,9 +49,10 @@ int startXvfb(std::string& name) {
     ::close(pipeEnds[1]);
     char buffer[32] = {};
     std::size_t got = 0;
-    ssize_t n = 0;
-    while (got < sizeof buffer - 1 && (n = ::read(pipeEnds[0], buffer + got, 1)) > 0 &&
-           buffer[got] != '\n') {
+    pollfd watched{pipeEnds[0], POLLIN, 0};
+    while (got < sizeof buffer - 1 &&
+           ::poll(&watched, 1, static_cast<int>(kXvfbStartLimit.count())) > 0 &&
+           ::read(pipeEnds[0], buffer + got, 1) > 0 && buffer[got] != '\n') {
         ++got;
     }
     ::close(pipeEnds[0]);

@@ -40,8 +40,8 @@ TEST(Window, CheckTabShowsTheReport) {
     ASSERT_TRUE(test::waitForTheFetch(run, *sample.server));
     click(x, *window, whereIs("安装/更新插件", 0, ticked));
     const std::string arcdps = game.path("\\addons\\arcdps\\gw2addon_arcdps.dll");
-    run.waitFor([&] { return platform::pathExists(game.path("\\addonLoader.dll")); },
-                "the install's files in the game folder");
+    ASSERT_TRUE(run.waitFor([&] { return platform::pathExists(game.path("\\addonLoader.dll")); },
+                            "the install's files in the game folder"));
     platform::nativePause(1000);
     x.pressEnter(*window);
     test::writeFile(game.path("\\bin64\\d3d9.dll"), test::readFile(arcdps));

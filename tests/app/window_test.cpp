@@ -51,8 +51,9 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx9")));
 
     click(x, *window, whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
-    run.waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
-                "the install's files in the game folder");
+    ASSERT_TRUE(
+        run.waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
+                    "the install's files in the game folder"));
     // The closing box is drawn by the window; Enter closes it.
     platform::nativePause(1000);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-install-done")));
@@ -94,7 +95,7 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx11")));
 
     click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
-    run.waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download");
+    ASSERT_TRUE(run.waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download"));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
     // The close asks first; Yes stops the download and ends the program.
@@ -248,8 +249,8 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
         // The journal closes as the closing box opens.
         AppState looking;
         looking.gameDir = game.folder();
-        run.waitFor([&] { return journalKind(looking) == JournalKind::Closed; },
-                    "the install's end");
+        ASSERT_TRUE(run.waitFor([&] { return journalKind(looking) == JournalKind::Closed; },
+                                "the install's end"));
         // Leaving the scope kills the program while its closing box is open.
     }
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
@@ -273,8 +274,8 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
                     "the undo's question"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-asks")));
     click(x, *window, yes);
-    run.waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
-                "the folder put back");
+    ASSERT_TRUE(run.waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
+                            "the folder put back"));
     EXPECT_FALSE(platform::pathExists(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")));
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\arcdps.ini")), "player's settings");
     x.pressEnter(*window);

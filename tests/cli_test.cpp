@@ -2,13 +2,10 @@
 
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +23,7 @@
 #include "state/run_journal.h"
 #include "support/files.h"
 #include "support/package_repo.h"
+#include "support/posix/child_run.h"
 #include "support/posix/exec_arguments.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
@@ -41,8 +39,9 @@ struct Result {
 };
 
 // Runs the real command-line program, as a player's script would; `prelude`
-// runs in the working folder first. `program` may be the test build that ends
-// itself at a chosen instant.
+// runs in the working folder first. A run that has not ended within the limit
+// is ended and fails the test with what it wrote (its boxes on standard error).
+// `program` may be the test build that ends itself at a chosen instant.
 Result runCli(const std::string& arguments, const std::string& workingDir,
               const std::string& environment = "", const std::string& prelude = "",
               const char* program = TERVALIS_CLI_PATH) {
@@ -50,16 +49,14 @@ Result runCli(const std::string& arguments, const std::string& workingDir,
     const std::string errPath = capture / "\\err";
     const std::string command = "cd '" + workingDir + "' && " + prelude + environment + " '" +
                                 program + "' " + arguments + " 2>'" + errPath + "'";
-    Result result{-1, "", ""};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
+    const test::ChildOutput run = test::runShell(command);
+    Result result{run.exitCode.value_or(-1), run.out, test::readFile(errPath)};
+    if (!run.exitCode) {
+        ADD_FAILURE() << "tervalis-cli " << arguments << " did not end within "
+                      << test::kProgramLimit.count() << " s and was ended; its output:\n"
+                      << result.out << "\nits standard error:\n"
+                      << result.err;
     }
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = test::readFile(errPath);
     return result;
 }
 
@@ -79,17 +76,13 @@ Result runCliOnTerminal(const std::vector<std::string>& arguments,
         ::execve(exec.argv()[0], exec.argv(), exec.envp());
         ::_exit(127);
     }
-    Result result{-1, "", ""};
-    std::array<char, 4096> buffer{};
-    ssize_t got = 0;
-    while ((got = ::read(master, buffer.data(), buffer.size())) > 0) {
-        result.out.append(buffer.data(), static_cast<std::size_t>(got));
+    const test::ChildOutput run = test::collectUntilEnd(child, master, test::kProgramLimit);
+    if (!run.exitCode) {
+        ADD_FAILURE() << "tervalis-cli on a terminal did not end within "
+                      << test::kProgramLimit.count() << " s and was ended; its output:\n"
+                      << run.out;
     }
-    ::close(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return {run.exitCode.value_or(-1), run.out, ""};
 }
 
 TEST(Cli, Md5PrintsTheDigestOrNothing) {

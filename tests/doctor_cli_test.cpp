@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "doctor_sample.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/posix/child_run.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -21,19 +19,17 @@ struct Result {
 };
 
 // The real command-line program; `prefix` goes before its name (a user switch).
+// A run that has not ended within the limit is ended and fails the test.
 Result runDoctor(const std::string& arguments, const std::string& prefix = "") {
     const std::string command =
         prefix + " '" TERVALIS_CLI_PATH "' doctor " + arguments + " 2>/dev/null";
-    Result result{-1, ""};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
+    const test::ChildOutput run = test::runShell(command);
+    if (!run.exitCode) {
+        ADD_FAILURE() << "tervalis-cli doctor " << arguments << " did not end within "
+                      << test::kProgramLimit.count() << " s and was ended; its output:\n"
+                      << run.out;
     }
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return {run.exitCode.value_or(-1), run.out};
 }
 
 std::string game(const test::GameFixture& fixture) {

@@ -4,7 +4,10 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/screen.h"
 #include "app/window.h"
@@ -17,6 +20,7 @@
 #include "shell/window_closing.h"
 #include "state/app_state.h"
 #include "state/settings.h"
+#include "state/text_escape.h"
 
 using namespace tervalis;
 
@@ -29,6 +33,37 @@ SettingsStore& g_settings = *new SettingsStore();
 
 void glfwErrorCallback(int error, const char* description) {
     std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
+}
+
+void echoBox(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", escapeForDisplay(caption).c_str(),
+                 escapeForDisplay(text).c_str());
+}
+
+// The boxes the window draws itself also go to standard error, one line each
+// as "CAPTION: TEXT" like the command-line program's: a box nobody sees (on a
+// machine without a screen, behind another window) is still on record.
+platform::DialogHandler echoedToStandardError(platform::DialogHandler shown) {
+    platform::DialogHandler handler;
+    handler.message = [shown](const std::string& caption, const std::string& text) {
+        echoBox(caption, text);
+        shown.message(caption, text);
+    };
+    handler.askYesNo = [shown](const std::string& caption, const std::string& text) {
+        echoBox(caption, text);
+        return shown.askYesNo(caption, text);
+    };
+    handler.messageThen = [shown](const std::string& caption, const std::string& text,
+                                  std::function<void()> after) {
+        echoBox(caption, text);
+        shown.messageThen(caption, text, std::move(after));
+    };
+    handler.askYesNoThen = [shown](const std::string& caption, const std::string& text,
+                                   std::function<void(bool)> then) {
+        echoBox(caption, text);
+        shown.askYesNoThen(caption, text, std::move(then));
+    };
+    return handler;
 }
 
 }  // namespace
@@ -45,7 +80,7 @@ int main(int, char**) {
     // Where the system has no message boxes of its own, the window draws them.
     DialogQueue dialogs;
     if (!platform::hasSystemMessageBoxes()) {
-        platform::setDialogHandler(dialogs.handler());
+        platform::setDialogHandler(echoedToStandardError(dialogs.handler()));
     }
     const std::optional<int> refused = runStartupChecks(g_state, platform::moduleDirectory());
     if (refused && !dialogs.front()) {

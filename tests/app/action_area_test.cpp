@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "program_run.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
 #include "shell/recovery.h"
@@ -168,12 +168,12 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     f.harness.click("安装/更新插件");
     EXPECT_TRUE(f.game.state.busy);
     bool sawProgress = false;
-    for (int i = 0; i < 3000 && f.game.state.busy; ++i) {
-        f.harness.frame();
-        sawProgress = sawProgress || f.harness.showsText("正在行动中");
-        platform::nativePause(10);
-    }
-    ASSERT_FALSE(f.game.state.busy) << "the install did not end";
+    ASSERT_TRUE(test::waitFor([&] { return !f.game.state.busy; }, "the install's end",
+                              test::kWindowLimit,
+                              [&] {
+                                  f.harness.frame();
+                                  sawProgress = sawProgress || f.harness.showsText("正在行动中");
+                              }));
     f.harness.frame();
     EXPECT_TRUE(sawProgress);
     EXPECT_TRUE(f.harness.shown("安装/更新插件"));

@@ -6,6 +6,7 @@
 #include "app/screen.h"
 #include "platform/platform.h"
 #include "screen_harness.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -18,9 +19,7 @@ TEST(DialogPopup, BoxesAreDrawnAndAnsweredInTheWindow) {
     const platform::DialogHandler handler = queue.handler();
     std::atomic<int> answer{-1};
     std::thread worker([&] { answer = handler.askYesNo("是否重装D912PXY插件?", "发现已存在"); });
-    for (int i = 0; i < 500 && !queue.front(); ++i) {
-        platform::nativePause(10);
-    }
+    EXPECT_TRUE(test::waitFor([&] { return queue.front().has_value(); }, "the worker's question"));
     // A popup that sizes itself to its text needs a frame to do so.
     harness.frames(2);
     EXPECT_TRUE(harness.showsText("发现已存在"));

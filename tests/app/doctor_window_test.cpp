@@ -6,7 +6,6 @@
 #include "sample_game.h"
 #include "state/catalogue.h"
 #include "support/files.h"
-#include "support/wait.h"
 #include "window_driving.h"
 #include "x_session.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 using test::click;
 using test::kTitle;
-using test::kWindowLimit;
 using test::screenshotPath;
 using test::whereIs;
 
@@ -34,16 +32,16 @@ TEST(Window, CheckTabShowsTheReport) {
         environment.end(),
         {"TERVALIS_SERVICE_URL=" + source.serviceUrl, "TERVALIS_OWNER=" + source.owner,
          "TERVALIS_REPO=" + source.repo, "TERVALIS_ARCHIVE_URL=" + source.archiveUrl});
-    test::ProgramRun run({game.program()}, game.folder(), environment);
+    test::ProgramRun run(x, {game.program()}, game.folder(), environment);
 
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
-    test::waitForTheFetch(*sample.server);
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, *sample.server));
     click(x, *window, whereIs("安装/更新插件", 0, ticked));
     const std::string arcdps = game.path("\\addons\\arcdps\\gw2addon_arcdps.dll");
-    test::waitFor([&] { return platform::pathExists(game.path("\\addonLoader.dll")); },
-                  "the install's files in the game folder", kWindowLimit);
+    ASSERT_TRUE(run.waitFor([&] { return platform::pathExists(game.path("\\addonLoader.dll")); },
+                            "the install's files in the game folder"));
     platform::nativePause(1000);
     x.pressEnter(*window);
     test::writeFile(game.path("\\bin64\\d3d9.dll"), test::readFile(arcdps));
@@ -54,7 +52,7 @@ TEST(Window, CheckTabShowsTheReport) {
     platform::nativePause(1500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-check")));
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
 }
 
 }  // namespace

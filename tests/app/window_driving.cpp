@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
-#include "support/wait.h"
 
 namespace tervalis::test {
 
@@ -75,28 +74,30 @@ bool showsHelpLinks(XSession& x, XSession::WindowId window) {
     return true;
 }
 
-bool showsAScrollingLog(XSession& x, XSession::WindowId window) {
+bool showsAScrollingLog(ProgramRun& run, XSession& x, XSession::WindowId window) {
     const auto size = x.size(window);
     const int cx = size ? size->first / 2 : 0;
     const int cy = size ? size->second / 2 : 0;
     // The pointer rests over the log first: a tab it leaves changes colour.
     x.scroll(window, cx, cy, 0);
     std::optional<XSession::Picture> atEnd;
-    waitFor(
+    const bool settled = run.waitFor(
         [&] {
             auto now = x.picture(window);
-            const bool settled = now && atEnd && *now == *atEnd;
+            const bool same = now && atEnd && *now == *atEnd;
             atEnd = std::move(now);
-            return settled;
+            return same;
         },
-        "the window to settle", kWindowLimit);
+        "the window to settle");
+    if (!settled) {
+        return false;
+    }
     x.scroll(window, cx, cy, 3);
-    const bool moved = waitFor([&] { return !(x.picture(window) == atEnd); },
-                               "the log to scroll up", kWindowLimit);
+    const bool moved =
+        run.waitFor([&] { return !(x.picture(window) == atEnd); }, "the log to scroll up");
     x.scroll(window, cx, cy, -100);
-    const bool back = waitFor([&] { return x.picture(window) == atEnd; }, "the log back at its end",
-                              kWindowLimit);
-    return atEnd && moved && back;
+    return moved &&
+           run.waitFor([&] { return x.picture(window) == atEnd; }, "the log back at its end");
 }
 
 std::string screenshotPath(const std::string& name) {
@@ -122,10 +123,14 @@ std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo
     return environment;
 }
 
-void waitForTheFetch(const tools::PackageServer& server) {
-    waitFor([&] { return server.releaseRequests() > 0; }, "the program's release fetch",
-            kWindowLimit);
+bool waitForTheFetch(ProgramRun& run, const tools::PackageServer& server,
+                     std::chrono::milliseconds limit) {
+    if (!run.waitFor([&] { return server.releaseRequests() > 0; }, "the program's release fetch",
+                     limit)) {
+        return false;
+    }
     platform::nativePause(1000);
+    return true;
 }
 
 }  // namespace tervalis::test

@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "package_server.h"
+#include "program_run.h"
 #include "support/package_repo.h"
 #include "x_session.h"
 
 namespace tervalis::test {
 
-// What the tests of the real window share: its title, how long anything the
-// program does may take, and where its items are. The limit only ends a run
-// that hangs: a sanitizer build on a busy machine has been seen to need over a
-// minute for its first frame, which normally comes within a second.
-inline constexpr std::chrono::seconds kWindowLimit{180};
+// What the tests of the real window share: its title and where its items are.
 inline constexpr const char* kTitle = "Tervalis2.0.5b";
 
 // Where the real window shows an item: the same screen drawn headless, with the
@@ -37,7 +34,7 @@ bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 leftEdge);
 bool showsHelpLinks(XSession& x, XSession::WindowId window);
 // The log tab shows a log that scrolls: the wheel moves it off its end, and
 // back down the view follows the end again, as before.
-bool showsAScrollingLog(XSession& x, XSession::WindowId window);
+bool showsAScrollingLog(ProgramRun& run, XSession& x, XSession::WindowId window);
 
 // A picture's path in the build folder, for a person to look at.
 std::string screenshotPath(const std::string& name);
@@ -48,6 +45,7 @@ std::vector<std::string> displayEnvironment(const XSession& x);
 std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo);
 
 // The release record has been served; applying it takes the program a moment.
-void waitForTheFetch(const tools::PackageServer& server);
+bool waitForTheFetch(ProgramRun& run, const tools::PackageServer& server,
+                     std::chrono::milliseconds limit = kWindowLimit);
 
 }  // namespace tervalis::test

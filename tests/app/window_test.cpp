@@ -12,28 +12,25 @@
 #include "state/run_journal.h"
 #include "support/files.h"
 #include "support/package_repo.h"
-#include "support/wait.h"
 #include "window_driving.h"
 #include "x_session.h"
 
 namespace tervalis {
 namespace {
 
-using namespace std::chrono_literals;
 using test::click;
 using test::kTitle;
-using test::kWindowLimit;
 using test::screenshotPath;
 using test::whereIs;
 using test::XSession;
 
 // Closing while a run works asks first; this answers Yes once the question shows.
-void closeWhileWorking(XSession& x, XSession::WindowId window) {
+void closeWhileWorking(test::ProgramRun& run, XSession& x, XSession::WindowId window) {
     x.close(window);
     const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
     ASSERT_TRUE(
-        test::waitFor([&] { return test::showsButtonAt(x, window, ImVec2(yes.x - 8, yes.y)); },
-                      "the question before closing", kWindowLimit));
+        run.waitFor([&] { return test::showsButtonAt(x, window, ImVec2(yes.x - 8, yes.y)); },
+                    "the question before closing"));
     EXPECT_TRUE(x.screenshot(window, screenshotPath("linux-close-asks")));
     click(x, window, yes);
 }
@@ -45,17 +42,18 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     repo.addStandardPackages();
     tools::PackageServer& server = repo.start();
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, 6, kReshade, kWrapper, 15});
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
 
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
-    test::waitForTheFetch(server);
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx9")));
 
     click(x, *window, whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
-    test::waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
-                  "the install's files in the game folder", kWindowLimit);
+    ASSERT_TRUE(
+        run.waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
+                    "the install's files in the game folder"));
     // The closing box is drawn by the window; Enter closes it.
     platform::nativePause(1000);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-install-done")));
@@ -64,15 +62,15 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     EXPECT_EQ(test::readFile(game.path("\\addons\\ReShade64\\gw2addon_ReShade64.dll")), "reshade");
 
     click(x, *window, whereIs("安装日志", 0, {}));
-    EXPECT_TRUE(test::showsAScrollingLog(x, *window));
+    EXPECT_TRUE(test::showsAScrollingLog(run, x, *window));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-log")));
     click(x, *window, whereIs("帮助", 0, {}));
-    EXPECT_TRUE(test::waitFor([&] { return test::showsHelpLinks(x, *window); },
-                              "the help tab's link buttons", kWindowLimit));
+    EXPECT_TRUE(run.waitFor([&] { return test::showsHelpLinks(x, *window); },
+                            "the help tab's link buttons"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-help")));
 
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
     const std::string settings = test::readFile(game.path("\\Installcache\\install.ini"));
     EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("ReShade插件 = true\r\n"), std::string::npos) << settings;
@@ -88,29 +86,28 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
     options.faultFile = "arcdps.zip";
     tools::PackageServer& server = repo.start(options);
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 1, {kArcdps, kWrapper, 15});
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
 
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
-    test::waitForTheFetch(server);
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx11")));
 
     click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
-    test::waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download",
-                  kWindowLimit);
+    ASSERT_TRUE(run.waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download"));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
     // The close asks first; Yes stops the download and ends the program.
     x.close(*window);
     const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
     ASSERT_TRUE(
-        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
-                      "the question before closing", kWindowLimit));
+        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
+                    "the question before closing"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-close-asks")));
-    EXPECT_TRUE(run.started() && !run.waitForExit(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(run.running());
     click(x, *window, yes);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
               std::string::npos);
 }
@@ -134,12 +131,12 @@ TEST(Window, OfflineRouteIsInViewAndLeadsToTheDownloads) {
     tools::PackageServer& service = refusing.start(options);
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kD912pxy, kWrapper, 15});
     test::writeFile(game.path("\\Installcache\\data.txt"), record);
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, refusing));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, refusing));
 
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
-    test::waitForTheFetch(service);
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, service));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-recovery-dx9")));
     click(x, *window, whereIs("DX11模式", 0, {kD912pxy}, true));
     platform::nativePause(500);
@@ -149,10 +146,10 @@ TEST(Window, OfflineRouteIsInViewAndLeadsToTheDownloads) {
     click(x, *window, whereIs("ARCDPS插件", 1, {}));
     click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
     // The saved record's addresses lead to the packages.
-    EXPECT_TRUE(test::waitFor([&] { return packageServer.downloadRequests() > 0; },
-                              "a download from the saved record's addresses", kWindowLimit));
-    closeWhileWorking(x, *window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_TRUE(run.waitFor([&] { return packageServer.downloadRequests() > 0; },
+                            "a download from the saved record's addresses"));
+    closeWhileWorking(run, x, *window);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
 }
 
 // Dragging the border has no lasting effect: the next frame sets the size again.
@@ -162,21 +159,21 @@ TEST(Window, ResizedWindowReturnsToItsSize) {
     test::PackageRepo repo;
     repo.start();
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps});
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
     ASSERT_EQ(x.size(*window), std::make_pair(340, 550));
 
     for (const auto& [width, height] : {std::make_pair(600, 300), std::make_pair(200, 700)}) {
         x.resize(*window, width, height);
-        EXPECT_TRUE(test::waitFor([&] { return x.size(*window) == std::make_pair(340, 550); },
-                                  "the window back at 340 x 550", kWindowLimit))
+        EXPECT_TRUE(run.waitFor([&] { return x.size(*window) == std::make_pair(340, 550); },
+                                "the window back at 340 x 550"))
             << "resized to " << width << " x " << height;
     }
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-after-resize")));
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
 }
 
 // Closed as soon as it shows, while the fonts' full ranges are most likely
@@ -188,12 +185,12 @@ TEST(Window, ClosedAsSoonAsItShowsEndsAsUsual) {
     repo.start();
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 1, {kArcdps});
     platform::removeFile(game.path("\\Installcache\\install.ini"));
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("首次使用"),
               std::string::npos);
 }
@@ -203,15 +200,15 @@ TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::TempDir folder;
     const std::string program = test::copyProgramTo(TERVALIS_PROGRAM_PATH, folder.path());
-    test::ProgramRun run({program}, folder.path(), test::displayEnvironment(x));
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::ProgramRun run(x, {program}, folder.path(), test::displayEnvironment(x));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-refusal")));
-    EXPECT_FALSE(run.waitForExit(0ms)) << "the box waits for the player";
+    EXPECT_TRUE(run.running()) << "the box waits for the player";
     x.pressEnter(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 1) << run.output();
+    EXPECT_EQ(run.waitForExit(), 1) << run.output();
     EXPECT_FALSE(test::readFile(folder / "\\Installcache\\install.ini").size() > 0);
 }
 
@@ -243,29 +240,29 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, kWrapper, 15});
     test::writeFile(game.path("\\addons\\arcdps\\arcdps.ini"), "player's settings");
     {
-        test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
-        const auto window = x.waitForWindow(kTitle, kWindowLimit);
-        ASSERT_TRUE(window) << run.output();
-        ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
-        test::waitForTheFetch(server);
+        test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+        const auto window = run.waitForWindow(kTitle);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(run.waitForDrawing(*window));
+        ASSERT_TRUE(test::waitForTheFetch(run, server));
         click(x, *window, whereIs("安装/更新插件", 0, {kArcdps}));
         // The journal closes as the closing box opens.
         AppState looking;
         looking.gameDir = game.folder();
-        test::waitFor([&] { return journalKind(looking) == JournalKind::Closed; },
-                      "the install's end", kWindowLimit);
+        ASSERT_TRUE(run.waitFor([&] { return journalKind(looking) == JournalKind::Closed; },
+                                "the install's end"));
         // Leaving the scope kills the program while its closing box is open.
     }
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
 
-    test::ProgramRun run({game.program()}, game.folder(), test::programEnvironment(x, repo));
-    const auto window = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
-    ASSERT_TRUE(x.waitForDrawing(*window, kWindowLimit));
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
     const ImVec2 undo = whereIsUndo(0, {kArcdps});
     ASSERT_TRUE(
-        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(undo.x - 30, undo.y)); },
-                      "the undo button", kWindowLimit));
+        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(undo.x - 30, undo.y)); },
+                    "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
     click(x, *window, undo);
     const ImVec2 yes =
@@ -273,32 +270,32 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
                            "将把游戏目录恢复到上次安装或卸载之前的样子\r\n之后游戏新建"
                            "的文件会保留\r\n是否撤销?");
     ASSERT_TRUE(
-        test::waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
-                      "the undo's question", kWindowLimit));
+        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
+                    "the undo's question"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-asks")));
     click(x, *window, yes);
-    test::waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
-                  "the folder put back", kWindowLimit);
+    ASSERT_TRUE(run.waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
+                            "the folder put back"));
     EXPECT_FALSE(platform::pathExists(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")));
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\arcdps.ini")), "player's settings");
     x.pressEnter(*window);
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
 
     // A run cut short: a journal left open with a file it made.
     test::writeFile(game.path("\\bin64\\d3d9.dll.tvpart"), "half");
     test::writeFile(game.path("\\addonLoader.dll"), "new loader");
     test::writeFile(game.path("\\Installcache\\journal.txt"), "B\tinstall\nC\taddonLoader.dll\n");
-    test::ProgramRun again({game.program()}, game.folder(), test::programEnvironment(x, repo));
-    const auto second = x.waitForWindow(kTitle, kWindowLimit);
-    ASSERT_TRUE(second) << again.output();
-    ASSERT_TRUE(x.waitForDrawing(*second, kWindowLimit));
+    test::ProgramRun again(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto second = again.waitForWindow(kTitle);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(again.waitForDrawing(*second));
     EXPECT_FALSE(platform::pathExists(game.path("\\addonLoader.dll")));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*second, screenshotPath("linux-recovered")));
     x.pressEnter(*second);
     x.close(*second);
-    EXPECT_EQ(again.waitForExit(kWindowLimit), 0) << again.output();
+    EXPECT_EQ(again.waitForExit(), 0) << again.output();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "state/catalogue.h"
 #include "support/files.h"
 #include "support/package_repo.h"
-#include "support/wait.h"
 #include "window_driving.h"
 #include "x_session.h"
 
@@ -39,11 +38,12 @@ std::optional<WineProgram> wineProgram() {
 
 // A box Wine shows as a window of its own, titled with the box's caption;
 // closing it answers OK.
-void answerBox(XSession& x, const std::string& caption) {
-    const auto box = x.waitForWindow(caption, test::kWindowLimit);
-    ASSERT_TRUE(box) << "no box \"" << caption << "\"";
+void answerBox(test::ProgramRun& run, XSession& x, const std::string& caption) {
+    const auto box = run.waitForWindow(caption);
+    ASSERT_TRUE(box);
     x.close(*box);
-    EXPECT_TRUE(x.waitForWindowGone(*box, test::kWindowLimit)) << "the box stayed";
+    EXPECT_TRUE(
+        run.waitFor([&] { return !x.exists(*box); }, "the box \"" + caption + "\" to close"));
 }
 
 TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
@@ -55,9 +55,9 @@ TEST(WineWindow, OutsideAGameFolderTheBoxEndsTheProgramWithCode1) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::TempDir folder;
     const std::string exe = test::copyProgramTo(wine->exe, folder.path());
-    test::ProgramRun run({wine->wineRun, exe}, folder.path(), test::displayEnvironment(x));
-    answerBox(x, "未发现Gw2-64.exe!");
-    EXPECT_EQ(run.waitForExit(test::kWindowLimit), 1) << run.output();
+    test::ProgramRun run(x, {wine->wineRun, exe}, folder.path(), test::displayEnvironment(x));
+    answerBox(run, x, "未发现Gw2-64.exe!");
+    EXPECT_EQ(run.waitForExit(), 1) << run.output();
 }
 
 TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
@@ -71,19 +71,19 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     repo.addStandardPackages();
     tools::PackageServer& server = repo.start();
     test::SampleGame game(wine->exe, 0, {kArcdps, 6, kReshade, kWrapper, 15});
-    test::ProgramRun run({wine->wineRun, game.program()}, game.folder(),
+    test::ProgramRun run(x, {wine->wineRun, game.program()}, game.folder(),
                          test::programEnvironment(x, repo));
 
-    const auto window = x.waitForWindow(test::kTitle, test::kWindowLimit);
-    ASSERT_TRUE(window) << run.output();
+    const auto window = run.waitForWindow(test::kTitle);
+    ASSERT_TRUE(window);
     // Wine's own runtime DLLs are too old for the check: its box comes first.
-    answerBox(x, "vc++版本不合格");
-    ASSERT_TRUE(x.waitForDrawing(*window, test::kWindowLimit));
-    test::waitForTheFetch(server);
+    answerBox(run, x, "vc++版本不合格");
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx9")));
 
     test::click(x, *window, test::whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
-    answerBox(x, "安装完成!");
+    answerBox(run, x, "安装完成!");
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
     EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
 
@@ -92,15 +92,15 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx11")));
 
     test::click(x, *window, test::whereIs("安装日志", 0, {}));
-    EXPECT_TRUE(test::showsAScrollingLog(x, *window));
+    EXPECT_TRUE(test::showsAScrollingLog(run, x, *window));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-log")));
     test::click(x, *window, test::whereIs("帮助", 0, {}));
-    EXPECT_TRUE(test::waitFor([&] { return test::showsHelpLinks(x, *window); },
-                              "the help tab's link buttons", test::kWindowLimit));
+    EXPECT_TRUE(run.waitFor([&] { return test::showsHelpLinks(x, *window); },
+                            "the help tab's link buttons"));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-help")));
 
     x.close(*window);
-    EXPECT_EQ(run.waitForExit(test::kWindowLimit), 0) << run.output();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
     const std::string settings = test::readFile(game.path("\\Installcache\\install.ini"));
     EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("dx11模式 = 1\r\n"), std::string::npos) << settings;

@@ -6,10 +6,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +24,9 @@ namespace tervalis::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Xvfb names its display within a second; the limit only ends a server that
+// hangs before it does.
+constexpr std::chrono::milliseconds kXvfbStartLimit{60000};
 
 // Xvfb tells the display it chose through a pipe (-displayfd), so tests never
 // race for a display number.
@@ -45,9 +49,10 @@ int startXvfb(std::string& name) {
     ::close(pipeEnds[1]);
     char buffer[32] = {};
     std::size_t got = 0;
-    ssize_t n = 0;
-    while (got < sizeof buffer - 1 && (n = ::read(pipeEnds[0], buffer + got, 1)) > 0 &&
-           buffer[got] != '\n') {
+    pollfd watched{pipeEnds[0], POLLIN, 0};
+    while (got < sizeof buffer - 1 &&
+           ::poll(&watched, 1, static_cast<int>(kXvfbStartLimit.count())) > 0 &&
+           ::read(pipeEnds[0], buffer + got, 1) > 0 && buffer[got] != '\n') {
         ++got;
     }
     ::close(pipeEnds[0]);
@@ -113,52 +118,51 @@ XSession::~XSession() {
     }
 }
 
-std::optional<XSession::WindowId> XSession::waitForWindow(const std::string& title,
-                                                          std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        std::optional<WindowId> found;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) !=
-            0) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes{};
-                if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable &&
-                    windowTitle(display_, children[i]) == title) {
-                    found = children[i];
-                }
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
+std::vector<std::pair<XSession::WindowId, std::string>> XSession::shownWindows() {
+    std::vector<std::pair<WindowId, std::string>> shown;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        return shown;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        if (exists(children[i])) {
+            shown.emplace_back(children[i], windowTitle(display_, children[i]));
         }
-        if (found) {
-            return found;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return shown;
+}
+
+std::optional<XSession::WindowId> XSession::findWindow(const std::string& title) {
+    for (const auto& [window, shownTitle] : shownWindows()) {
+        if (shownTitle == title) {
+            return window;
         }
-        platform::nativePause(50);
     }
     return std::nullopt;
+}
+
+std::vector<std::string> XSession::windowTitles() {
+    std::vector<std::string> titles;
+    for (const auto& [window, title] : shownWindows()) {
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+XSession::WindowId XSession::screen() const {
+    return DefaultRootWindow(display_);
 }
 
 bool XSession::exists(WindowId window) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display_, window, &attributes) != 0 &&
            attributes.map_state == IsViewable;
-}
-
-bool XSession::waitForWindowGone(WindowId window, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (exists(window)) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        platform::nativePause(50);
-    }
-    return true;
 }
 
 std::optional<XSession::Picture> XSession::picture(WindowId window) {
@@ -185,17 +189,15 @@ std::optional<XSession::Picture> XSession::picture(WindowId window) {
     return result;
 }
 
-bool XSession::waitForDrawing(WindowId window, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (const auto shot = picture(window)) {
-            for (std::size_t i = 3; i < shot->rgb.size(); ++i) {
-                if (shot->rgb[i] != shot->rgb[i % 3]) {
-                    return true;
-                }
-            }
+bool XSession::hasDrawn(WindowId window) {
+    const auto shot = picture(window);
+    if (!shot) {
+        return false;
+    }
+    for (std::size_t i = 3; i < shot->rgb.size(); ++i) {
+        if (shot->rgb[i] != shot->rgb[i % 3]) {
+            return true;
         }
-        platform::nativePause(50);
     }
     return false;
 }

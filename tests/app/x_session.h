@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,14 +28,17 @@ class XSession {
     const std::string& name() const { return name_; }
 
     using WindowId = unsigned long;
-    // A top-level window whose title (UTF-8) is `title`, once it is mapped.
-    std::optional<WindowId> waitForWindow(const std::string& title,
-                                          std::chrono::milliseconds limit);
+    // A mapped top-level window whose title (UTF-8) is `title`.
+    std::optional<WindowId> findWindow(const std::string& title);
+    // The titles of the mapped top-level windows. Under Wine a message box is
+    // one of them, titled with its caption.
+    std::vector<std::string> windowTitles();
+    // The root window: the whole screen, every window on it included.
+    WindowId screen() const;
     bool exists(WindowId window);
-    bool waitForWindowGone(WindowId window, std::chrono::milliseconds limit);
-    // Waits until the window's picture is no longer one plain colour: the
-    // program has drawn its first frame.
-    bool waitForDrawing(WindowId window, std::chrono::milliseconds limit);
+    // The window's picture is no longer one plain colour: the program has
+    // drawn its first frame.
+    bool hasDrawn(WindowId window);
 
     // The window's size, as a player would drag its border to, and as it is.
     void resize(WindowId window, int width, int height);
@@ -67,6 +69,7 @@ class XSession {
     std::optional<Picture> picture(WindowId window);
 
   private:
+    std::vector<std::pair<WindowId, std::string>> shownWindows();
     void movePointer(WindowId window, int x, int y);
 
     int serverPid_ = -1;

@@ -481,12 +481,14 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
 
     // A row with none of its files is not installed; one with some is a run
     // that did not finish.
+    std::array<bool, kPluginCount> anyPresent{};
+    for (const auto& [row, files] : byRow) {
+        anyPresent[row] = std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
+            return file.state != PlacedFileCheck::State::Missing;
+        });
+    }
     for (DoctorProblem& problem : missing) {
-        const std::size_t row = expected.at(problem.paths.front()).row;
-        const auto& files = byRow[row];
-        if (std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
-                return file.state != PlacedFileCheck::State::Missing;
-            })) {
+        if (anyPresent[expected.at(problem.paths.front()).row]) {
             problems.push_back(std::move(problem));
         }
     }

@@ -20,6 +20,8 @@ namespace tervalis {
 namespace {
 
 constexpr std::uint32_t kDirectoryAttribute = 0x10;
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
 
 struct EntryInfo {
     std::string rawName;
@@ -127,7 +129,7 @@ EntryInfo entryInfo(const EntryLocation& location) {
     entry.rawName = record.name;
     entry.attributes = attributesOf(record);
     entry.times = timesOf(location);
-    entry.supportedMethod = record.method == 0 || record.method == 8;
+    entry.supportedMethod = record.method == kStored || record.method == kDeflated;
     entry.located = location.located;
     if (!entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\')) {
         entry.attributes |= kDirectoryAttribute;

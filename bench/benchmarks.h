@@ -36,6 +36,7 @@ void installBenchmark(Context& context);
 void frameBenchmark(Context& context);
 void fontAtlasBenchmark(Context& context);
 void windowBenchmark(Context& context);
+void doctorBenchmark(Context& context);
 
 // An empty folder at `path`, whatever was there, with the disk caught up so
 // that no earlier run's writing falls into the next one's time.

@@ -4,8 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/platform.h"
+#include "state/app_state.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
+#include "support/files.h"
 #include "support/zip_builder.h"
 
 namespace tervalis::bench {
@@ -139,6 +145,32 @@ void ensurePackage(const std::string& path, int files, std::uint64_t bytes) {
     }
     test::writeZip(path, entries);
     writeMarker(path, recipe);
+}
+
+void ensureDoctorGame(const std::string& folder, std::size_t entries) {
+    const std::string package = folder + "/Installcache/d912pxy.zip";
+    const std::string recipe = "doctor game " + std::to_string(entries);
+    if (hasMarker(package, recipe)) {
+        return;
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/Installcache");
+    test::writeFile(folder + "/Gw2-64.exe", "MZ");
+    AppState state;
+    state.gameDir = folder;
+    SettingsStore store;
+    loadSettings(state, store);
+    state.plugins[kD912pxy].selected = true;
+    if (!saveSettings(state, store).ok) {
+        throw std::runtime_error("cannot save the settings in " + folder);
+    }
+    std::vector<test::RawZipEntry> files;
+    files.reserve(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        files.emplace_back("d912pxy/shaders/" + std::to_string(i) + ".cso");
+    }
+    test::writeFile(package, test::rawZip(files, {"", false, true}));
+    writeMarker(package, recipe);
 }
 
 }  // namespace tervalis::bench

@@ -21,5 +21,9 @@ void ensureNoiseFile(const std::string& path, std::uint64_t size);
 // tree of folders, with folder entries and the extended time stamps that
 // Info-ZIP writes.
 void ensurePackage(const std::string& path, int files, std::uint64_t bytes);
+// A game folder whose settings tick d912pxy alone, with a cached d912pxy
+// package of `entries` empty files in zip64 form, as `zip -fz` writes it;
+// none of them is placed.
+void ensureDoctorGame(const std::string& folder, std::size_t entries);
 
 }  // namespace tervalis::bench

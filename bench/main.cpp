@@ -20,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: tervalis-bench [--work DIR] [--runs N] [--warm-ups N] [--only NAME,...]\n"
-    "Benchmarks: md5 extract download install frame atlas window\n";
+    "Benchmarks: md5 extract download install frame atlas window doctor\n";
 
 double loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
         {"md5", md5Benchmark},           {"extract", extractBenchmark},
         {"download", downloadBenchmark}, {"install", installBenchmark},
         {"frame", frameBenchmark},       {"atlas", fontAtlasBenchmark},
-        {"window", windowBenchmark}};
+        {"window", windowBenchmark},     {"doctor", doctorBenchmark}};
     const std::vector<std::string> order = {"md5",   "extract", "download", "install",
-                                            "frame", "atlas",   "window"};
+                                            "frame", "atlas",   "window",   "doctor"};
     Report report;
     Context context{{TERVALIS_BENCH_CLI, TERVALIS_BENCH_WINDOW, TERVALIS_BENCH_PACKAGE_SERVER,
                      TERVALIS_BENCH_DOWNLOAD, TERVALIS_BENCH_INSTALL, TERVALIS_BENCH_SCREEN,

@@ -76,6 +76,25 @@ void archives(const Seeds& seeds) {
     lying.declaredSize = 10;
     seeds.add("extract_zip", "overlap-and-lies.zip",
               test::rawZip({{"a.txt", std::string(1000, '\0'), true}, shared, lying}));
+
+    // The layouts other writers leave: zip64 fields on small sizes, and a stub
+    // in front with the offsets moved on or not. Both targets read them.
+    test::RawZipEntry stamped{"dir/stamped.dll", std::string(300, 'x'), true};
+    stamped.localExtra = test::extendedTimestamp(0x07, 1600000000, 1500000000, 1400000000);
+    const std::vector<test::RawZipEntry> entries = {stamped, {"first.txt", "one"}, {"empty/"}};
+    const std::string stub = "MZ stub";
+    const std::vector<std::pair<std::string, test::RawZipLayout>> layouts = {
+        {"plain.zip", {}},
+        {"zip64.zip", {"", false, true}},
+        {"stub-moved-on.zip", {stub, true, false}},
+        {"stub-not-moved-on.zip", {stub, false, false}},
+        {"zip64-stub-not-moved-on.zip", {stub, false, true}},
+    };
+    for (const auto& [name, layout] : layouts) {
+        const std::string bytes = test::rawZip(entries, layout);
+        seeds.add("extract_zip", name, bytes);
+        seeds.add("zip_records", name, bytes);
+    }
 }
 
 void names(const Seeds& seeds) {

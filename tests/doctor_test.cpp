@@ -21,6 +21,7 @@
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/zip_builder.h"
 
 namespace tervalis {
 namespace {
@@ -226,6 +227,25 @@ TEST(Doctor, TellsTheRowsThePackagesAndTheRecord) {
     EXPECT_EQ(files["\\addons\\arcdps\\gw2addon_arcdps.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files["\\bin64\\d3d9.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files.count("\\addons\\sct\\sct.ini"), 0u) << "the install deletes it";
+}
+
+// A package of 50,000 entries written as zip -fz does, behind a stub its
+// offsets do not count: every entry is read and judged, none of them there.
+TEST(Doctor, ReadsEveryEntryOfALargePrefixedZip64Package) {
+    SampleServer sample;
+    test::GameFixture game;
+    installSample(game, sample, {0, false, {kArcdps, kD912pxy, kWrapper, kConfigurationRow}});
+    constexpr std::size_t kEntries = 50000;
+    std::vector<test::RawZipEntry> entries;
+    entries.reserve(kEntries);
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        entries.emplace_back("d912pxy/shaders/" + std::to_string(i) + ".cso");
+    }
+    game.write("\\Installcache\\d912pxy.zip", test::rawZip(entries, {"a stub", false, true}));
+    const DoctorReport found = report(game);
+    const RowCheck& row = found.rows.at(kD912pxy);
+    EXPECT_EQ(row.files.size(), kEntries);
+    EXPECT_FALSE(row.installed) << "none of the package's files is in the folder";
 }
 
 // A run that holds the folder is reported; a folder without a lock file gets none.

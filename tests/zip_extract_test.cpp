@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -448,6 +449,48 @@ TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
     EXPECT_EQ(times("dos.txt"), std::make_pair(dosStamp, dosStamp));
     EXPECT_EQ(times("ext.txt"), std::make_pair(std::int64_t{1600000000}, std::int64_t{1500000000}));
     EXPECT_EQ(times("write.txt"), std::make_pair(std::int64_t{1400000000}, dosStamp));
+}
+
+// Archives as other writers lay them out: zip64 fields on small sizes (zip
+// -fz), a stub in front with offsets moved on (zip -A) or not (cat stub
+// a.zip). Each comes out whole with its extended time stamps, and as bsdtar
+// extracts it where bsdtar is installed.
+TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
+    const std::string stub = "MZ self-extracting stub" + std::string(3000, '\x90');
+    test::RawZipEntry stamped{"dir/stamped.dll", test::noiseBytes(20000), true};
+    stamped.localExtra = test::extendedTimestamp(0x03, 1600000000, 1500000000, 0);
+    test::RawZipEntry text{"dir/notes.txt", "notes"};
+    text.localExtra = test::extendedTimestamp(0x01, 1400000000, 0, 0);
+    const std::vector<std::pair<std::string, test::RawZipLayout>> layouts = {
+        {"zip64 fields on small sizes", {"", false, true}},
+        {"stub, offsets moved on", {stub, true, false}},
+        {"stub, offsets not moved on", {stub, false, false}},
+        {"zip64 and a stub, offsets not moved on", {stub, false, true}},
+    };
+    const bool bsdtar = std::system("bsdtar --version >/dev/null 2>&1") == 0;
+    createDirectories(game / "\\Installcache");
+    for (const auto& [what, layout] : layouts) {
+        SCOPED_TRACE(what);
+        test::writeFile(archive, test::rawZip({stamped, text}, layout));
+        test::TempDir root;
+        ASSERT_TRUE(extractZip(state, archive, root.path()));
+        // Times first: reading a file may move its access time on.
+        const test::Times times = test::fileTimes(root / "/dir/stamped.dll");
+        EXPECT_EQ(times.lastWrite, 1600000000);
+        EXPECT_EQ(times.lastAccess, 1500000000);
+        EXPECT_EQ(test::fileTimes(root / "/dir/notes.txt").lastWrite, 1400000000);
+        EXPECT_EQ(test::readFile(root / "/dir/stamped.dll"), stamped.data);
+        EXPECT_EQ(test::readFile(root / "/dir/notes.txt"), "notes");
+        if (bsdtar) {
+            test::TempDir reference;
+            ASSERT_EQ(
+                std::system(("bsdtar -xf '" + archive + "' -C '" + reference.path() + "'").c_str()),
+                0);
+            EXPECT_EQ(test::folderContents(root.path()), test::folderContents(reference.path()));
+            EXPECT_EQ(test::fileTimes(reference / "/dir/stamped.dll").lastWrite, times.lastWrite);
+        }
+    }
+    EXPECT_TRUE(dialogs.dialogs().empty());
 }
 
 TEST_F(ZipExtractTest, EmptyArchiveSucceeds) {

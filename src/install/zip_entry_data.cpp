@@ -8,20 +8,19 @@ namespace tervalis {
 
 namespace {
 
-constexpr uLong kEncryptedFlag = 0x1;
+constexpr std::uint16_t kEncryptedFlag = 0x1;
 constexpr std::size_t kBlock = 128 * 1024;
 
 bool isDeflated(const EntryLocation& entry) {
-    return entry.info.compression_method == Z_DEFLATED;
+    return entry.record.method == Z_DEFLATED;
 }
 
 // What both paths refuse before any size is used for a buffer: data that
 // claims to reach past the archive's end is damaged, whatever it would inflate to.
 bool canRead(const EntryLocation& entry, std::uint64_t archiveSize) {
-    return entry.located && (entry.info.flag & kEncryptedFlag) == 0 &&
-           (isDeflated(entry) || entry.info.compression_method == 0) &&
-           entry.dataOffset <= archiveSize &&
-           entry.info.compressed_size <= archiveSize - entry.dataOffset;
+    return entry.located && (entry.record.flags & kEncryptedFlag) == 0 &&
+           (isDeflated(entry) || entry.record.method == 0) && entry.dataOffset <= archiveSize &&
+           entry.record.compressedSize <= archiveSize - entry.dataOffset;
 }
 
 }  // namespace
@@ -29,8 +28,8 @@ bool canRead(const EntryLocation& entry, std::uint64_t archiveSize) {
 // Counts, checks and writes the plain data of a streamed entry.
 class EntryOutput {
   public:
-    EntryOutput(const unz_file_info64& info, std::FILE* file)
-        : declared_(info.uncompressed_size), file_(file) {}
+    EntryOutput(const ZipRecord& record, std::FILE* file)
+        : declared_(record.uncompressedSize), file_(file) {}
 
     bool write(const unsigned char* data, std::size_t size) {
         if (size > declared_ - written_) {
@@ -40,7 +39,9 @@ class EntryOutput {
         crc_ = libdeflate_crc32(crc_, data, size);
         return std::fwrite(data, 1, size, file_) == size;
     }
-    bool complete(uLong expectedCrc) const { return written_ == declared_ && crc_ == expectedCrc; }
+    bool complete(std::uint32_t expectedCrc) const {
+        return written_ == declared_ && crc_ == expectedCrc;
+    }
 
   private:
     std::uint64_t declared_;
@@ -49,30 +50,10 @@ class EntryOutput {
     std::FILE* file_;
 };
 
-EntryDataReader::Source::Source(const std::string& archive) {
-    fill_fopen64_filefunc(&io);
-    file = io.zopen64_file(io.opaque, archive.c_str(),
-                           ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-    if (file != nullptr && io.zseek64_file(io.opaque, file, 0, ZLIB_FILEFUNC_SEEK_END) == 0) {
-        size = io.ztell64_file(io.opaque, file);
-    }
-}
-
 EntryDataReader::Source::~Source() {
     if (decompressor != nullptr) {
         libdeflate_free_decompressor(decompressor);
     }
-    if (file != nullptr) {
-        io.zclose_file(io.opaque, file);
-    }
-}
-
-bool EntryDataReader::Source::seek(std::uint64_t offset) {
-    return file != nullptr && io.zseek64_file(io.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0;
-}
-
-bool EntryDataReader::Source::read(unsigned char* bytes, std::size_t count) {
-    return io.zread_file(io.opaque, file, bytes, static_cast<uLong>(count)) == count;
 }
 
 EntryDataReader::EntryDataReader(const std::string& archive,
@@ -121,8 +102,8 @@ void EntryDataReader::stopWorkers() {
 }
 
 bool EntryDataReader::takesWholePath(const EntryLocation& entry) const {
-    return entry.info.compressed_size <= wholeEntryBytes_ &&
-           entry.info.uncompressed_size <= wholeEntryBytes_;
+    return entry.record.compressedSize <= wholeEntryBytes_ &&
+           entry.record.uncompressedSize <= wholeEntryBytes_;
 }
 
 bool EntryDataReader::copy(std::size_t index, std::FILE* out) {
@@ -144,9 +125,9 @@ void EntryDataReader::inflateAhead(Source& source) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             const auto costOf = [this](std::size_t index) {
-                const unz_file_info64& info = entries_[index].info;
-                return info.compressed_size +
-                       (isDeflated(entries_[index]) ? info.uncompressed_size : 0);
+                const ZipRecord& record = entries_[index].record;
+                return record.compressedSize +
+                       (isDeflated(entries_[index]) ? record.uncompressedSize : 0);
             };
             changed_.wait(lock, [&] {
                 return stopping_ || taken_ == wholeEntries_.size() ||
@@ -177,21 +158,22 @@ void EntryDataReader::inflateAhead(Source& source) {
 }
 
 bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, Inflated& inflated) {
-    if (!canRead(entry, source.size) || !source.seek(entry.dataOffset)) {
+    if (!canRead(entry, source.file.size())) {
         return false;
     }
-    const auto packedSize = static_cast<std::size_t>(entry.info.compressed_size);
-    const auto plainSize = static_cast<std::size_t>(entry.info.uncompressed_size);
+    const auto packedSize = static_cast<std::size_t>(entry.record.compressedSize);
+    const auto plainSize = static_cast<std::size_t>(entry.record.uncompressedSize);
     // Never empty: a zero-length entry still gets a pointer to hand over.
     inflated.packed.reset(new unsigned char[std::max<std::size_t>(packedSize, 1)]);
     unsigned char* packed = inflated.packed.get();
-    if (!source.read(packed, packedSize)) {
+    if (!source.file.read(entry.dataOffset, packed, packedSize)) {
         return false;
     }
     inflated.data = packed;
     inflated.size = plainSize;
     if (!isDeflated(entry)) {
-        return packedSize == plainSize && libdeflate_crc32(0, packed, plainSize) == entry.info.crc;
+        return packedSize == plainSize &&
+               libdeflate_crc32(0, packed, plainSize) == entry.record.crc;
     }
     if (source.decompressor == nullptr) {
         source.decompressor = libdeflate_alloc_decompressor();
@@ -209,7 +191,7 @@ bool EntryDataReader::inflateWhole(Source& source, const EntryLocation& entry, I
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         source.decompressor, packed, packedSize, plain, plainSize, &used, &produced);
     const bool ok = result == LIBDEFLATE_SUCCESS && used == packedSize && produced == plainSize &&
-                    libdeflate_crc32(0, plain, plainSize) == entry.info.crc;
+                    libdeflate_crc32(0, plain, plainSize) == entry.record.crc;
     // What waits to be written is only what is needed.
     inflated.packed.reset();
     return ok;
@@ -245,7 +227,7 @@ std::unique_ptr<EntryDataReader::Inflated> EntryDataReader::takeFront() {
 }
 
 bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
-    if (!canRead(entry, source_.size) || !source_.seek(entry.dataOffset)) {
+    if (!canRead(entry, source_.file.size())) {
         return false;
     }
     const bool deflated = isDeflated(entry);
@@ -263,12 +245,13 @@ bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
         streamReady_ = true;
     }
     unsigned char* block = blockIn_.get();
-    EntryOutput output(entry.info, out);
+    EntryOutput output(entry.record, out);
     bool ended = !deflated;
-    std::uint64_t rest = entry.info.compressed_size;
+    std::uint64_t rest = entry.record.compressedSize;
     while (rest > 0 && !(deflated && ended)) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kBlock));
-        if (!source_.read(block, want)) {
+        if (!source_.file.read(entry.dataOffset + (entry.record.compressedSize - rest), block,
+                               want)) {
             return false;
         }
         rest -= want;
@@ -282,7 +265,7 @@ bool EntryDataReader::copyStream(const EntryLocation& entry, std::FILE* out) {
     }
     // A deflate stream must end exactly where the entry's data does.
     const bool endsAtSize = !deflated || (rest == 0 && stream_.avail_in == 0);
-    return ended && endsAtSize && output.complete(entry.info.crc);
+    return ended && endsAtSize && output.complete(entry.record.crc);
 }
 
 // Inflates what the stream's input holds; false on damaged data or too much of it.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <minizip/ioapi.h>
 #include <zlib.h>
 
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "install/zip_entry_index.h"
+#include "install/zip_records.h"
 
 struct libdeflate_decompressor;
 
@@ -51,16 +51,12 @@ class EntryDataReader {
   private:
     // One open archive file with what reading whole entries from it needs.
     struct Source {
-        explicit Source(const std::string& archive);
+        explicit Source(const std::string& archive) : file(archive) {}
         ~Source();
         Source(const Source&) = delete;
         Source& operator=(const Source&) = delete;
-        bool seek(std::uint64_t offset);
-        bool read(unsigned char* bytes, std::size_t size);
 
-        zlib_filefunc64_def io{};
-        voidpf file = nullptr;
-        std::uint64_t size = 0;
+        ZipFile file;
         libdeflate_decompressor* decompressor = nullptr;
     };
 

@@ -1,35 +1,19 @@
 #include "install/zip_entry_index.h"
 
-#include <algorithm>
-
 namespace tervalis {
 
-namespace {
-
-// Fixed part of a local file header, before its name and extra field.
-constexpr std::uint64_t kLocalHeaderSize = 30;
-
-}  // namespace
-
-std::vector<EntryLocation> locateEntries(unzFile zip) {
+std::vector<EntryLocation> locateEntries(ZipFile& file, const ZipDirectory& directory) {
     std::vector<EntryLocation> entries;
-    for (int moved = unzGoToFirstFile(zip); moved == UNZ_OK; moved = unzGoToNextFile(zip)) {
+    ZipRecordWalk walk(file, directory);
+    while (auto record = walk.next()) {
         EntryLocation entry;
-        if (unzGetCurrentFileInfo64(zip, &entry.info, nullptr, 0, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            break;
-        }
-        // Opened raw, the entry gives where its data starts and its extra field's length.
-        if (unzOpenCurrentFile2(zip, nullptr, nullptr, 1) == UNZ_OK) {
+        entry.record = std::move(*record);
+        if (const auto local = readLocalHeader(file, entry.record)) {
             entry.located = true;
-            entry.dataOffset = unzGetCurrentFileZStreamPos64(zip);
-            const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
-            unzCloseCurrentFile(zip);
-            const std::uint64_t header = kLocalHeaderSize + entry.info.size_filename +
-                                         static_cast<std::uint64_t>(std::max(extra, 0));
-            entry.headerOffset = entry.dataOffset >= header ? entry.dataOffset - header : 0;
+            entry.dataOffset = local->dataOffset;
+            entry.times = extendedTimes(local->extra);
         }
-        entries.push_back(entry);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }

@@ -1,25 +1,26 @@
 #pragma once
 
-#include <minizip/unzip.h>
-
 #include <cstdint>
 #include <vector>
 
+#include "install/zip_records.h"
+
 namespace tervalis {
 
-// Where one entry's bytes lie, as its central directory record and local
-// header say.
+// What one entry is and where its bytes lie, as its central directory record
+// and local header say.
 struct EntryLocation {
-    unz_file_info64 info{};
+    ZipRecord record;
     // False when the local header cannot be read: the entry then fails when
     // its turn comes, and takes no part in the checks made beforehand.
     bool located = false;
-    std::uint64_t headerOffset = 0;
     std::uint64_t dataOffset = 0;
+    // From the local header's extended time-stamp field.
+    ExtendedTimes times;
 };
 
 // Every entry in archive order, up to the first whose central directory
-// record cannot be read (that entry fails by its own name when its turn comes).
-std::vector<EntryLocation> locateEntries(unzFile zip);
+// record cannot be read (the archive fails when that entry's turn comes).
+std::vector<EntryLocation> locateEntries(ZipFile& file, const ZipDirectory& directory);
 
 }  // namespace tervalis

@@ -1,7 +1,5 @@
 #include "install/zip_extract.h"
 
-#include <minizip/unzip.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -11,7 +9,7 @@
 #include "install/zip_entry_data.h"
 #include "install/zip_entry_index.h"
 #include "install/zip_entry_name.h"
-#include "install/zip_read_cache.h"
+#include "install/zip_records.h"
 #include "install/zip_safety.h"
 #include "platform/platform.h"
 #include "state/run_journal.h"
@@ -22,14 +20,18 @@ namespace tervalis {
 namespace {
 
 constexpr std::uint32_t kDirectoryAttribute = 0x10;
-constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
 
 struct EntryInfo {
-    unz_file_info64 info{};
     std::string rawName;
     std::uint32_t attributes = 0;
     platform::FileTimes times{};
     bool supportedMethod = false;
+    bool located = false;
+    // What the written file holds, for the run's journal.
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
 };
 
 // The folders this extraction made or found, so that each is looked at once
@@ -91,9 +93,9 @@ class Folders {
     std::unordered_set<std::string> known_;
 };
 
-std::uint32_t attributesOf(const unz_file_info64& info) {
-    const unsigned host = static_cast<unsigned>(info.version >> 8) & 0xff;
-    const auto external = static_cast<std::uint32_t>(info.external_fa);
+std::uint32_t attributesOf(const ZipRecord& record) {
+    const unsigned host = static_cast<unsigned>(record.versionMadeBy >> 8) & 0xff;
+    const std::uint32_t external = record.externalAttributes;
     if (host == 0 || host == 7 || host == 11 || host == 14) {
         return external & (platform::kReadOnly | platform::kHidden | platform::kSystem |
                            kDirectoryAttribute | platform::kArchive);
@@ -108,87 +110,46 @@ std::uint32_t attributesOf(const unz_file_info64& info) {
     return attributes;
 }
 
-std::uint32_t readLittleEndian(const unsigned char* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = (value << 8) | bytes[i];
-    }
-    return value;
+// The DOS stamp is local time; the extended time-stamp field of the local
+// header replaces the times it names.
+platform::FileTimes timesOf(const EntryLocation& entry) {
+    const std::uint16_t date = entry.record.dosDate;
+    const std::uint16_t time = entry.record.dosTime;
+    const std::int64_t stamp =
+        platform::localTimeToUnix((date >> 9) + 1980, ((date >> 5) & 0xf) - 1, date & 0x1f,
+                                  time >> 11, (time >> 5) & 0x3f, (time & 0x1f) * 2);
+    platform::FileTimes times{stamp, stamp, stamp};
+    const ExtendedTimes& extended = entry.times;
+    times.lastWrite = extended.modified.value_or(times.lastWrite);
+    times.lastAccess = extended.accessed.value_or(times.lastAccess);
+    times.creation = extended.created.value_or(times.creation);
+    return times;
 }
 
-// The extended time-stamp field of the local header replaces the DOS times it names.
-void applyExtendedTimestamp(const std::vector<unsigned char>& extra, platform::FileTimes& times) {
-    std::size_t offset = 0;
-    while (offset + 4 <= extra.size()) {
-        const auto tag = static_cast<std::uint16_t>(readLittleEndian(&extra[offset], 2));
-        const std::size_t size = readLittleEndian(&extra[offset + 2], 2);
-        const std::size_t data = offset + 4;
-        if (data + size > extra.size()) {
-            return;
-        }
-        if (tag == kExtendedTimestampTag && size >= 1) {
-            const unsigned flags = extra[data];
-            std::size_t cursor = data + 1;
-            std::int64_t* targets[3] = {&times.lastWrite, &times.lastAccess, &times.creation};
-            for (int bit = 0; bit < 3; ++bit) {
-                if ((flags & (1u << bit)) == 0) {
-                    continue;
-                }
-                if (cursor + 4 > data + size) {
-                    break;
-                }
-                *targets[bit] = static_cast<std::int32_t>(readLittleEndian(&extra[cursor], 4));
-                cursor += 4;
-            }
-        }
-        offset = data + size;
-    }
-}
-
-std::optional<EntryInfo> readEntryInfo(unzFile zip) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        return std::nullopt;
-    }
-    std::vector<char> name(info.size_filename + 1, '\0');
-    if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
-                                0, nullptr, 0) != UNZ_OK) {
-        return std::nullopt;
-    }
+EntryInfo entryInfo(const EntryLocation& location) {
+    const ZipRecord& record = location.record;
     EntryInfo entry;
-    entry.info = info;
-    entry.rawName.assign(name.data(), info.size_filename);
-    entry.attributes = attributesOf(info);
-    const tm_unz& dos = info.tmu_date;
-    const std::int64_t stamp = platform::localTimeToUnix(
-        static_cast<int>(dos.tm_year), static_cast<int>(dos.tm_mon), static_cast<int>(dos.tm_mday),
-        static_cast<int>(dos.tm_hour), static_cast<int>(dos.tm_min), static_cast<int>(dos.tm_sec));
-    entry.times = {stamp, stamp, stamp};
-    entry.supportedMethod = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+    entry.rawName = record.name;
+    entry.attributes = attributesOf(record);
+    entry.times = timesOf(location);
+    entry.supportedMethod = record.method == kStored || record.method == kDeflated;
+    entry.located = location.located;
+    entry.size = record.uncompressedSize;
+    entry.crc = record.crc;
     if (!entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\')) {
         entry.attributes |= kDirectoryAttribute;
     }
     return entry;
 }
 
-// Writes the current entry's data to `path`, whole under a temporary name
+// Writes the entry's data to `path`, whole under a temporary name
 // first: a damaged entry, or a run cut short, never leaves a partial file under
 // a name that a later existence check, or the game's loader, would accept.
-bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t index,
-                const std::string& path, EntryInfo& entry) {
-    // Opened raw, the entry gives its local header's extra field.
-    if (!entry.supportedMethod || unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
+bool writeEntry(AppState& state, EntryDataReader& data, std::size_t index, const std::string& path,
+                const EntryInfo& entry) {
+    if (!entry.supportedMethod || !entry.located) {
         return false;
     }
-    const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
-    if (extraSize > 0) {
-        std::vector<unsigned char> extra(static_cast<std::size_t>(extraSize));
-        if (unzGetLocalExtrafield(zip, extra.data(), static_cast<unsigned>(extra.size())) ==
-            extraSize) {
-            applyExtendedTimestamp(extra, entry.times);
-        }
-    }
-    unzCloseCurrentFile(zip);
     // During a run the old file goes aside first, and the new one is written
     // whole under a temporary name; a read-only file of that name is never
     // written over, moved aside or not. Outside a run (the command line's
@@ -222,14 +183,13 @@ bool writeEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t
         return false;
     }
     if (state.journal != nullptr) {
-        state.journal->wrote(path, entry.info.uncompressed_size,
-                             static_cast<std::uint32_t>(entry.info.crc));
+        state.journal->wrote(path, entry.size, entry.crc);
     }
     return true;
 }
 
-bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size_t index,
-                  const std::string& root, Folders& folders, EntryInfo& entry,
+bool extractEntry(AppState& state, EntryDataReader& data, std::size_t index,
+                  const std::string& root, Folders& folders, const EntryInfo& entry,
                   const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
     if (!relative) {
@@ -246,7 +206,7 @@ bool extractEntry(AppState& state, unzFile zip, EntryDataReader& data, std::size
     if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
         return false;
     }
-    return writeEntry(state, zip, data, index, path, entry);
+    return writeEntry(state, data, index, path, entry);
 }
 
 // Every folder from beneath the root down to `folder`, outermost first.
@@ -266,17 +226,14 @@ void addFolderChain(const std::string& root, const std::string& folder,
 
 // The run's journal learns every path the archive will write before the
 // first is written: one batch, read from the central directory.
-void planArchive(AppState& state, unzFile zip, ZPOS64_T entries, const std::string& root) {
+void planArchive(AppState& state, const std::vector<EntryLocation>& entries,
+                 const std::string& root) {
     std::vector<std::string> files;
     std::vector<std::string> folders;
     std::unordered_set<std::string> seen;
-    for (ZPOS64_T index = 0; index < entries; ++index) {
-        const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
-        const auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
-        if (!entry) {
-            break;
-        }
-        const auto relative = relativeOutputPath(sanitizeEntryName(entry->rawName));
+    for (const EntryLocation& location : entries) {
+        const EntryInfo entry = entryInfo(location);
+        const auto relative = relativeOutputPath(sanitizeEntryName(entry.rawName));
         if (!relative || relative->empty()) {
             continue;
         }
@@ -284,7 +241,7 @@ void planArchive(AppState& state, unzFile zip, ZPOS64_T entries, const std::stri
         while (path.size() > root.size() && path.back() == platform::kSeparator) {
             path.pop_back();
         }
-        if ((entry->attributes & kDirectoryAttribute) != 0) {
+        if ((entry.attributes & kDirectoryAttribute) != 0) {
             addFolderChain(root, path, folders, seen);
             continue;
         }
@@ -295,20 +252,6 @@ void planArchive(AppState& state, unzFile zip, ZPOS64_T entries, const std::stri
         files.push_back(path);
     }
     state.journal->planWrites(files, folders);
-}
-
-// minizip refuses an archive without entries; such an archive is only its
-// end-of-central-directory record, and extracting it succeeds with nothing to do.
-bool isEmptyArchive(const std::string& archive) {
-    std::FILE* file = std::fopen(archive.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    unsigned char record[22] = {};
-    const bool complete = std::fread(record, 1, sizeof record, file) == sizeof record;
-    std::fclose(file);
-    return complete && readLittleEndian(record, 4) == 0x06054b50u &&
-           readLittleEndian(record + 8, 2) == 0 && readLittleEndian(record + 10, 2) == 0;
 }
 
 std::string withSeparator(std::string folder) {
@@ -327,49 +270,38 @@ void reportFailedEntry(AppState& state, const std::string& name) {
 
 bool extractAll(AppState& state, const std::string& archive, const std::string& root,
                 const ExtractLimits& limits) {
-    zlib_filefunc64_def reading = cachedArchiveReading();
-    unzFile zip = unzOpen2_64(archive.c_str(), &reading);
-    if (zip == nullptr) {
-        if (isEmptyArchive(archive)) {
-            return true;
-        }
-        // Not a ZIP archive at all: nothing can be installed from it.
-        reportFailedEntry(state, archive);
-        return false;
-    }
-    unz_global_info64 global{};
+    ZipFile file(archive);
+    const auto directory = findDirectory(file);
     std::vector<EntryLocation> entries;
-    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK;
+    bool ok = directory.has_value();
     if (ok) {
-        entries = locateEntries(zip);
+        entries = locateEntries(file, *directory);
         ok = archiveFitsLimits(entries, root, limits);
     }
     if (!ok) {
+        // Not a ZIP archive at all, or one beyond its limits: nothing is installed from it.
         reportFailedEntry(state, archive);
-        unzClose(zip);
         return false;
     }
     if (state.journal != nullptr) {
-        planArchive(state, zip, global.number_entry, root);
+        planArchive(state, entries, root);
     }
     Folders folders(state, root);
     EntryDataReader data(archive, entries, limits.wholeEntryBytes);
-    for (ZPOS64_T index = 0; ok && index < global.number_entry; ++index) {
-        const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
-        auto entry = moved == UNZ_OK ? readEntryInfo(zip) : std::nullopt;
-        if (!entry) {
+    for (std::uint64_t index = 0; ok && index < directory->entries; ++index) {
+        // Past the last record that could be read, the archive itself is damaged.
+        if (index >= entries.size()) {
             reportFailedEntry(state, archive);
-            ok = false;
-            break;
+            return false;
         }
-        const std::string name = sanitizeEntryName(entry->rawName);
-        if (!extractEntry(state, zip, data, static_cast<std::size_t>(index), root, folders, *entry,
+        const EntryInfo entry = entryInfo(entries[index]);
+        const std::string name = sanitizeEntryName(entry.rawName);
+        if (!extractEntry(state, data, static_cast<std::size_t>(index), root, folders, entry,
                           name)) {
             reportFailedEntry(state, name);
             ok = false;
         }
     }
-    unzClose(zip);
     return ok;
 }
 

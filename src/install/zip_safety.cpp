@@ -36,11 +36,11 @@ bool archiveFitsLimits(const std::vector<EntryLocation>& entries, const std::str
     std::vector<Span> spans;
     std::uint64_t total = 0;
     for (const EntryLocation& entry : entries) {
-        total = saturatingAdd(total, entry.info.uncompressed_size);
+        total = saturatingAdd(total, entry.record.uncompressedSize);
         // Each entry's bytes: its local header, name, extra field and data.
         if (entry.located) {
-            spans.push_back(
-                {entry.headerOffset, saturatingAdd(entry.dataOffset, entry.info.compressed_size)});
+            spans.push_back({entry.record.headerOffset,
+                             saturatingAdd(entry.dataOffset, entry.record.compressedSize)});
         }
     }
     if (total > limits.maxTotalBytes || overlaps(spans)) {

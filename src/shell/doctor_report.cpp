@@ -1,6 +1,5 @@
 #include "shell/doctor_report.h"
 
-#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "install/expected_layout.h"
 #include "install/placement.h"
 #include "install/zip_entry_name.h"
+#include "install/zip_records.h"
 #include "platform/pe_version.h"
 #include "remote/manifest.h"
 #include "remote/release_record.h"
@@ -84,36 +84,26 @@ std::optional<Stamp> stampOf(const std::string& path) {
 }
 
 // The file entries of an archive with their CRC-32 and size, from the central
-// directory alone; nothing when it is no readable ZIP archive.
+// directory alone, read record by record; nothing when it is no readable ZIP archive.
 std::optional<std::vector<std::pair<std::string, Stamp>>> centralDirectory(
     const std::string& path) {
-    unzFile zip = unzOpen64(path.c_str());
-    if (zip == nullptr) {
+    ZipFile file(path);
+    const auto directory = findDirectory(file);
+    if (!directory) {
         return std::nullopt;
     }
     std::vector<std::pair<std::string, Stamp>> entries;
-    bool whole = true;
-    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE;
-         status = unzGoToNextFile(zip)) {
-        unz_file_info64 info{};
-        if (status != UNZ_OK ||
-            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            whole = false;
-            break;
-        }
-        std::string name(info.size_filename, '\0');
-        unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
-                                0, nullptr, 0);
+    ZipRecordWalk walk(file, *directory);
+    while (const auto record = walk.next()) {
+        const std::string& name = record->name;
         if (name.empty() || name.back() == '/' || name.back() == '\\') {
             continue;
         }
         std::string relative = sanitizeEntryName(name);
         std::replace(relative.begin(), relative.end(), '/', '\\');
-        entries.emplace_back(relative, Stamp{static_cast<std::uint32_t>(info.crc),
-                                             static_cast<std::uint64_t>(info.uncompressed_size)});
+        entries.emplace_back(std::move(relative), Stamp{record->crc, record->uncompressedSize});
     }
-    unzClose(zip);
-    if (!whole) {
+    if (walk.failed()) {
         return std::nullopt;
     }
     return entries;
@@ -205,7 +195,7 @@ Packages readPackages(const std::string& gameDir, const std::optional<PackageRec
     const PackageEntries nominal = namesTheStepsUse();
     for (std::size_t row = 0; row < kPluginCount; ++row) {
         const std::string& name = packages.names[row];
-        const auto entries =
+        auto entries =
             name.empty() || !isPlainFileName(name)
                 ? std::nullopt
                 : centralDirectory(native(gameDir, std::string(kCacheFolder) + "\\" + name));
@@ -214,9 +204,9 @@ Packages readPackages(const std::string& gameDir, const std::optional<PackageRec
             continue;
         }
         packages.readable[row] = true;
-        for (const auto& [entry, stamp] : *entries) {
-            packages.entries[row].push_back(entry);
+        for (auto& [entry, stamp] : *entries) {
             packages.index[stamp].push_back(Identity{row, entry});
+            packages.entries[row].push_back(std::move(entry));
         }
     }
     return packages;
@@ -481,12 +471,14 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
 
     // A row with none of its files is not installed; one with some is a run
     // that did not finish.
+    std::array<bool, kPluginCount> anyPresent{};
+    for (const auto& [row, files] : byRow) {
+        anyPresent[row] = std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
+            return file.state != PlacedFileCheck::State::Missing;
+        });
+    }
     for (DoctorProblem& problem : missing) {
-        const std::size_t row = expected.at(problem.paths.front()).row;
-        const auto& files = byRow[row];
-        if (std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
-                return file.state != PlacedFileCheck::State::Missing;
-            })) {
+        if (anyPresent[expected.at(problem.paths.front()).row]) {
             problems.push_back(std::move(problem));
         }
     }

@@ -71,27 +71,44 @@ struct HeaderFields {
     std::uint32_t size;
 };
 
-void putSharedFields(std::string& out, const HeaderFields& fields, std::size_t nameLength) {
+constexpr std::uint32_t kAllOnes = 0xffffffffu;
+
+void putSharedFields(std::string& out, const HeaderFields& fields, std::size_t nameLength,
+                     std::size_t extraLength, bool zip64) {
     constexpr std::uint16_t kTime = (12 << 11) | (30 << 5) | 5;
     constexpr std::uint16_t kDate = ((2021 - 1980) << 9) | (5 << 5) | 17;
-    put(out, 20, 2);  // version needed
-    put(out, 0, 2);   // flags
+    put(out, zip64 ? 45 : 20, 2);  // version needed
+    put(out, 0, 2);                // flags
     put(out, fields.method, 2);
     put(out, kTime, 2);
     put(out, kDate, 2);
     put(out, fields.crc, 4);
-    put(out, fields.compressedSize, 4);
-    put(out, fields.size, 4);
+    put(out, zip64 ? kAllOnes : fields.compressedSize, 4);
+    put(out, zip64 ? kAllOnes : fields.size, 4);
     put(out, nameLength, 2);
-    put(out, 0, 2);  // extra field length
+    put(out, extraLength, 2);
+}
+
+// A zip64 extra field with these values, in the order the format gives them.
+std::string zip64Field(const std::vector<std::uint64_t>& values) {
+    std::string field;
+    put(field, 0x0001, 2);
+    put(field, 8 * values.size(), 2);
+    for (const std::uint64_t value : values) {
+        put(field, value, 8);
+    }
+    return field;
 }
 
 }  // namespace
 
-std::string rawZip(const std::vector<RawZipEntry>& entries) {
+std::string rawZip(const std::vector<RawZipEntry>& entries, const RawZipLayout& layout) {
     std::string out;
     std::vector<HeaderFields> fields;
     std::vector<std::uint64_t> offsets;
+    // What the offsets count from: the archive's start, or the file's.
+    const std::uint64_t base = layout.offsetsCountPrefix ? 0 : layout.prefix.size();
+    out += layout.prefix;
     for (const RawZipEntry& entry : entries) {
         if (entry.sharesDataOf) {
             fields.push_back(fields.at(*entry.sharesDataOf));
@@ -108,31 +125,57 @@ std::string rawZip(const std::vector<RawZipEntry>& entries) {
              entry.declaredCrc.value_or(crc),
              entry.declaredPackedSize.value_or(static_cast<std::uint32_t>(stored.size())),
              entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.data.size()))});
-        offsets.push_back(out.size());
+        offsets.push_back(out.size() - base);
+        std::string extra(entry.localExtra.begin(), entry.localExtra.end());
+        if (layout.zip64) {
+            extra += zip64Field({fields.back().size, fields.back().compressedSize});
+        }
         put(out, 0x04034b50, 4);
-        putSharedFields(out, fields.back(), entry.name.size());
+        putSharedFields(out, fields.back(), entry.name.size(), extra.size(), layout.zip64);
         out += entry.name;
+        out += extra;
         out += stored;
     }
     const std::uint64_t directory = out.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string extra =
+            layout.zip64 ? zip64Field({fields[i].size, fields[i].compressedSize, offsets[i]}) : "";
         put(out, 0x02014b50, 4);
         put(out, 20, 2);  // made by: DOS
-        putSharedFields(out, fields[i], entries[i].name.size());
+        putSharedFields(out, fields[i], entries[i].name.size(), extra.size(), layout.zip64);
         put(out, 0, 2);  // comment length
         put(out, 0, 2);  // disk
         put(out, 0, 2);  // internal attributes
         put(out, 0, 4);  // external attributes
-        put(out, offsets[i], 4);
+        put(out, layout.zip64 ? kAllOnes : offsets[i], 4);
         out += entries[i].name;
+        out += extra;
     }
     const std::uint64_t directorySize = out.size() - directory;
+    if (layout.zip64) {
+        const std::uint64_t zip64End = out.size();
+        put(out, 0x06064b50, 4);
+        put(out, 44, 8);  // size of what follows
+        put(out, 45, 2);  // made by
+        put(out, 45, 2);  // version needed
+        put(out, 0, 8);   // disk numbers
+        put(out, entries.size(), 8);
+        put(out, entries.size(), 8);
+        put(out, directorySize, 8);
+        put(out, directory - base, 8);
+        put(out, 0x07064b50, 4);
+        put(out, 0, 4);  // disk of the zip64 end record
+        put(out, zip64End - base, 8);
+        put(out, 1, 4);  // disks
+    } else if (entries.size() > 0xffff) {
+        throw std::runtime_error("more entries than an archive without zip64 can hold");
+    }
     put(out, 0x06054b50, 4);
     put(out, 0, 4);  // disk numbers
-    put(out, entries.size(), 2);
-    put(out, entries.size(), 2);
-    put(out, directorySize, 4);
-    put(out, directory, 4);
+    put(out, layout.zip64 ? 0xffff : entries.size(), 2);
+    put(out, layout.zip64 ? 0xffff : entries.size(), 2);
+    put(out, layout.zip64 ? kAllOnes : directorySize, 4);
+    put(out, layout.zip64 ? kAllOnes : directory - base, 4);
     put(out, 0, 2);  // comment length
     return out;
 }

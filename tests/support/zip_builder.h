@@ -52,10 +52,23 @@ struct RawZipEntry {
     // Points at the local header and data of an earlier entry (by index) instead
     // of bringing its own; the names of both must be of the same length.
     std::optional<std::size_t> sharesDataOf;
+    // Extra field bytes of the local header (e.g. an extended time stamp).
+    std::vector<unsigned char> localExtra;
+};
+
+struct RawZipLayout {
+    // Bytes before the archive (a self-extracting stub), counted in its
+    // offsets as `zip -A` leaves them, or not, as `cat stub a.zip` does.
+    std::string prefix;
+    bool offsetsCountPrefix = false;
+    // Sizes and offsets in zip64 extra fields behind all-ones 32-bit fields,
+    // in the local headers too, and a zip64 end record, as `zip -fz` writes
+    // even for small archives.
+    bool zip64 = false;
 };
 
 // The bytes of an archive of such entries.
-std::string rawZip(const std::vector<RawZipEntry>& entries);
+std::string rawZip(const std::vector<RawZipEntry>& entries, const RawZipLayout& layout = {});
 
 // Extended time-stamp field (0x5455) with the times whose flags are set.
 std::vector<unsigned char> extendedTimestamp(std::uint8_t flags, std::int32_t modified,

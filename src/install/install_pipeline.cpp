@@ -54,7 +54,8 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
     }
     platform::pause(200);
     if (position == kArcdps) {
-        renameFile(state, gamePath(state, kArcdpsRename.source), gamePath(state, kArcdpsRename.target));
+        renameFile(state, gamePath(state, kArcdpsRename.source),
+                   gamePath(state, kArcdpsRename.target));
     }
     const bool found = waitForFile(keyFilePath(state, kArcdpsFolder, row));
     reportItem(state, result, extracted && found, row);
@@ -76,15 +77,14 @@ void installWrapper(AppState& state, InstallResult& result) {
 
 // True when both files can be read and hold the same bytes.
 bool sameContent(const std::string& first, const std::string& second) {
-    std::FILE* a = std::fopen(first.c_str(), "rb");
-    std::FILE* b = a == nullptr ? nullptr : std::fopen(second.c_str(), "rb");
+    std::FILE* a = platform::openForReading(first);
+    std::FILE* b = a == nullptr ? nullptr : platform::openForReading(second);
     bool same = b != nullptr;
     std::array<char, 64 * 1024> left{};
     std::array<char, 64 * 1024> right{};
     while (same) {
         const std::size_t gotLeft = std::fread(left.data(), 1, left.size(), a);
         const std::size_t gotRight = std::fread(right.data(), 1, right.size(), b);
-        // A folder opens on Linux but reads nothing and sets the error flag.
         same = gotLeft == gotRight && std::ferror(a) == 0 && std::ferror(b) == 0 &&
                std::equal(left.begin(), left.begin() + gotLeft, right.begin());
         if (gotLeft < left.size()) {
@@ -150,7 +150,8 @@ void installLoader(AppState& state, InstallResult& result) {
             launcherExtracted = installLauncherD3d9(state);
         }
     }
-    copyFile(state, gamePath(state, kAddonLoaderFile.source), gamePath(state, kAddonLoaderFile.target));
+    copyFile(state, gamePath(state, kAddonLoaderFile.source),
+             gamePath(state, kAddonLoaderFile.target));
     platform::pause(200);
     bool inPlace = launcherExtracted;
     if (dx11) {
@@ -278,8 +279,9 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
         platform::pause(200);
-        const bool found = waitForRenamedFile(state, gamePath(state, kArcdpsTroubleshootRename.source),
-                                              gamePath(state, kArcdpsTroubleshootRename.target));
+        const bool found =
+            waitForRenamedFile(state, gamePath(state, kArcdpsTroubleshootRename.source),
+                               gamePath(state, kArcdpsTroubleshootRename.target));
         reportItem(state, result, extracted && found, arcdps);
     }
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {

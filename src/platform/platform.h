@@ -40,8 +40,13 @@ bool removeDirectory(const std::string& path);
 // Removes a symbolic link or junction itself, never what it points to.
 bool removeLink(const std::string& path);
 bool makeDirectory(const std::string& path);
+// Opens a regular file, or a link that leads to one, for binary reading. A
+// folder, a pipe, a device or a socket of that name is refused without waiting
+// on it: none of them ever ends like a file.
+std::FILE* openForReading(const std::string& path);
 // The whole file, read in binary; nothing when it cannot be opened or read (a
-// folder, say) or holds more than `maxBytes`. Never throws a read error.
+// folder or a device, say) or holds more than `maxBytes`. Never throws a read
+// error.
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes);
 enum class ReadFailure { CannotRead, TooLarge };
 // As above, and says why it read nothing.

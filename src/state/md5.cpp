@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 namespace {
@@ -180,7 +182,7 @@ std::string md5Text(const std::array<std::uint8_t, 16>& digest) {
 }
 
 std::optional<std::string> md5OfFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openForReading(path);
     if (file == nullptr) {
         std::fprintf(stderr, "fopen %s failed\n", path.c_str());
         return std::nullopt;
@@ -191,7 +193,6 @@ std::optional<std::string> md5OfFile(const std::string& path) {
     while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
         md5.update(block.data(), got);
     }
-    // A folder opens on Linux but reads nothing: it has no digest.
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {

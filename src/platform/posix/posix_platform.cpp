@@ -272,6 +272,25 @@ void unlockFile(std::intptr_t lock) {
     ::close(static_cast<int>(lock));
 }
 
+std::FILE* openForReading(const std::string& path) {
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+    }
+    return stream;
+}
+
 std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     if (isLink(path)) {
         removeLink(path);

@@ -307,6 +307,32 @@ void unlockFile(std::intptr_t lock) {
     CloseHandle(reinterpret_cast<HANDLE>(lock));
 }
 
+std::FILE* openForReading(const std::string& path) {
+    // The sharing the runtime's "rb" open grants. A device name (CON, COM1) or
+    // a pipe opens too, but is no disk file, and reading one may never end.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
+}
+
 std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {
     if (isLink(path)) {
         removeLink(path);

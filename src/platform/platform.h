@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tervalis::platform {
@@ -188,6 +190,17 @@ void askYesNoThen(const std::string& caption, const std::string& text,
 // has a few seconds to put things in order before a closing console ends it.
 void watchInterrupts();
 int interruption();
+
+// Thrown when the system cannot start a thread (a limit on processes, say);
+// the text says which: "无法启动线程:<what>(<the system's reason>)".
+class ThreadStartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// Starts `body` on a new thread, or throws ThreadStartError naming `what`.
+std::thread startThread(const std::string& what, std::function<void()> body);
+// Tests make the system refuse the threads `refuses` names; unset, it refuses none.
+void setThreadStartRefusal(std::function<bool(const std::string& what)> refuses);
 
 // Fixed pauses; tests install a recorder that returns at once.
 void setPauseFunction(std::function<void(int milliseconds)> pause);

@@ -178,8 +178,9 @@ TEST(PosixSystem, PeReaderStaysInsideTheFile) {
 
 // A player's file may be a link to a device or a pipe by a DLL's name: reading
 // it would never end, or wait for a writer for ever. Only regular files are
-// read, through links as well, and within the size asked for.
-TEST(PosixSystem, ReadsOnlyRegularFiles) {
+// read, through links as well, and within the size asked for; a pipe by a
+// package's name is not written either.
+TEST(PosixSystem, OpensOnlyRegularFiles) {
     test::TempDir dir;
     const std::string file = dir / "\\file.dll";
     test::writeFile(file, "MZ bytes");
@@ -229,6 +230,12 @@ TEST(PosixSystem, ReadsOnlyRegularFiles) {
     platform::ReadFailure failure{};
     EXPECT_EQ(platform::readWholeFile(file, 7, failure), std::nullopt);
     EXPECT_EQ(failure, platform::ReadFailure::TooLarge);
+    EXPECT_EQ(platform::openForReplace(fifo), nullptr);
+    std::FILE* replaced = platform::openForReplace(file);
+    ASSERT_NE(replaced, nullptr);
+    std::fputs("new", replaced);
+    std::fclose(replaced);
+    EXPECT_EQ(test::readFile(file), "new");
     ::close(listener);
 }
 

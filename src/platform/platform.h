@@ -105,7 +105,8 @@ std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
 void unlockFile(std::intptr_t lock);
 
 // Opens a file for binary writing, replacing an existing file of that name; a
-// link of that name is replaced by the file, its target is not written. On
+// link of that name is replaced by the file, its target is not written, and a
+// pipe, a device or a socket of that name is refused without waiting on it. On
 // Windows the file is made with the hidden, system and archive bits of
 // `attributes` and no sharing; a hidden or system file of that name is
 // replaced, a read-only one is not.

@@ -272,9 +272,12 @@ void unlockFile(std::intptr_t lock) {
     ::close(static_cast<int>(lock));
 }
 
-std::FILE* openForReading(const std::string& path) {
-    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opened without O_NONBLOCK, a pipe would hold the open until the other end
+// came, which may be never; a pipe, a device or a socket is refused once open.
+std::FILE* openRegular(const std::string& path, int flags, const char* mode) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         return nullptr;
     }
@@ -284,18 +287,24 @@ std::FILE* openForReading(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    std::FILE* stream = ::fdopen(fd, "rb");
+    std::FILE* stream = ::fdopen(fd, mode);
     if (stream == nullptr) {
         ::close(fd);
     }
     return stream;
 }
 
+}  // namespace
+
+std::FILE* openForReading(const std::string& path) {
+    return openRegular(path, O_RDONLY, "rb");
+}
+
 std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     if (isLink(path)) {
         removeLink(path);
     }
-    return std::fopen(path.c_str(), "wb");
+    return openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
 }
 
 bool isTerminal(std::FILE* stream) {

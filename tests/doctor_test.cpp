@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,12 +15,10 @@
 #include "shell/doctor_report.h"
 #include "shell/doctor_tab.h"
 #include "shell/doctor_text.h"
-#include "state/file_basics.h"
 #include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/pe_builder.h"
-#include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -258,20 +255,6 @@ TEST(Doctor, RefusesWhatIsNoGameFolder) {
     EXPECT_FALSE(buildDoctorReport(dir.path(), options).inspected);
     EXPECT_FALSE(buildDoctorReport(dir / "\\missing", options).inspected);
     EXPECT_FALSE(platform::pathExists(dir / "\\Installcache"));
-}
-
-// DLLs by the names the game loads, and the files the tool keeps, may be links
-// to devices or pipes: the report looks at them without waiting for ever.
-TEST(Doctor, NeverWaitsOnDevicesOrPipes) {
-    test::GameFixture game;
-    createDirectories(game.path("\\bin64"));
-    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\bin64\\d3d9.dll")));
-    ASSERT_TRUE(test::makeFileLink("/dev/urandom", game.path("\\bin64\\d3d11.dll")));
-    ASSERT_EQ(::mkfifo(game.path("\\d3d11.dll").c_str(), 0666), 0);
-    ASSERT_EQ(::mkfifo(game.path("\\Installcache\\install.ini").c_str(), 0666), 0);
-    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\Installcache\\data.txt")));
-    const DoctorReport found = report(game);
-    EXPECT_TRUE(found.inspected);
 }
 
 // The layout is the install's own: every file the sample install placed is in

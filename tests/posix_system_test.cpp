@@ -19,6 +19,7 @@
 #include "install/install_pipeline.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
+#include "shell/doctor_report.h"
 #include "shell/startup_checks.h"
 #include "state/file_basics.h"
 #include "support/files.h"
@@ -237,6 +238,22 @@ TEST(PosixSystem, OpensOnlyRegularFiles) {
     std::fclose(replaced);
     EXPECT_EQ(test::readFile(file), "new");
     ::close(listener);
+}
+
+// DLLs by the names the game loads, and the files the tool keeps, may be links
+// to devices or pipes: the report looks at them without waiting for ever.
+TEST(PosixSystem, DoctorNeverWaitsOnDevicesOrPipes) {
+    test::GameFixture game;
+    createDirectories(game.path("\\bin64"));
+    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\bin64\\d3d9.dll")));
+    ASSERT_TRUE(test::makeFileLink("/dev/urandom", game.path("\\bin64\\d3d11.dll")));
+    ASSERT_EQ(::mkfifo(game.path("\\d3d11.dll").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(game.path("\\Installcache\\install.ini").c_str(), 0666), 0);
+    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\Installcache\\data.txt")));
+    DoctorOptions options;
+    options.judgeRuntime = false;
+    const DoctorReport found = buildDoctorReport(game.dir.path(), options);
+    EXPECT_TRUE(found.inspected);
 }
 
 // Runs `body` on a thread of its own whose kernel answers renameat2 with

@@ -342,5 +342,24 @@ TEST(Doctor, TabRunsOnAWorkerAndCopiesItsText) {
     EXPECT_EQ(runs, 2);
 }
 
+// A tab whose worker cannot start says why where its report would have been,
+// and a later check starts one.
+TEST(Doctor, TabWhoseWorkerCannotStartSaysWhy) {
+    platform::setThreadStartRefusal([](const std::string& what) { return what == "检查"; });
+    DoctorTab tab([] {
+        DoctorReport report;
+        report.inspected = true;
+        return report;
+    });
+    tab.shown();
+    platform::setThreadStartRefusal(nullptr);
+    const DoctorTabView refused = tab.view();
+    EXPECT_FALSE(refused.running);
+    EXPECT_EQ(refused.status, "无法启动线程:检查(Resource temporarily unavailable)");
+    tab.recheck();
+    test::waitFor([&] { return !tab.working(); }, "the report");
+    EXPECT_EQ(tab.view().status, "没有发现问题");
+}
+
 }  // namespace
 }  // namespace tervalis

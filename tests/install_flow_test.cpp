@@ -382,5 +382,37 @@ TEST(InstallFlow, TroubleshootFlagPicksTheTroubleshootingInstall) {
     EXPECT_FALSE(run.game.exists("\\addonLoader.dll"));
 }
 
+// A process limit can keep any of the run's threads from starting: the run
+// fails as it does for other faults, its log says which thread could not
+// start, and the folder and the busy flag are given back.
+TEST(InstallFlow, ThreadsThatCannotStartSayWhich) {
+    const std::string reason = "(Resource temporarily unavailable)\r\n";
+    struct Case {
+        std::string thread;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"安装/更新插件", "开始下载进程\r\n无法启动线程:安装/更新插件" + reason},
+        {"MD5校验", "ARCDPS插件文件未发现开始下载文件\r\n无法启动线程:MD5校验" + reason +
+                        "ARCDPS插件下载过程中出错!\r\n"},
+        {"解压",
+         "出错后游戏目录已恢复到开始之前的样子\r\n"
+         "安装/更新插件意外中止:无法启动线程:解压" +
+             reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        platform::setThreadStartRefusal([&](const std::string& what) { return what == c.thread; });
+        FlowRun run;
+        const InstallFlowResult result = run.runToCompletion();
+        platform::setThreadStartRefusal(nullptr);
+        const std::string log = run.game.log();
+        EXPECT_NE(log.find(c.lines), std::string::npos) << log;
+        EXPECT_FALSE(result.install);
+        EXPECT_FALSE(run.game.state.busy);
+        EXPECT_FALSE(run.game.exists("\\addons"));
+    }
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -92,6 +92,14 @@ TEST(Manifest, NamesThatAreNotPlainOrThatTheCacheKeepsAreRefused) {
         {"esc\x1b[2J.zip", "esc\\x1b[2J.zip"},
         {"del\x7f.zip", "del\\x7f.zip"},
         {"next\xc2\x85line.zip", "next\\xc2\\x85line.zip"},
+        {"COM1", "COM1"},
+        {"aux.zip", "aux.zip"},
+        {"CON", "CON"},
+        {"nul.", "nul."},
+        {"Nul.txt.zip", "Nul.txt.zip"},
+        {"CON .zip", "CON .zip"},
+        {"lpt\xc2\xb2.zip", "lpt².zip"},
+        {"CONOUT$", "CONOUT$"},
     };
     for (const Case& c : cases) {
         AppState state;
@@ -112,7 +120,8 @@ TEST(Manifest, NamesThatAreNotPlainOrThatTheCacheKeepsAreRefused) {
 }
 
 TEST(Manifest, NamesBesideTheReservedOnesAreTaken) {
-    for (const std::string name : {"install.zip", "data.txt.zip", "INSTAL~1.ZIP", "插件包.zip"}) {
+    for (const std::string name : {"install.zip", "data.txt.zip", "INSTAL~1.ZIP", "插件包.zip",
+                                   "console.zip", "COM10.zip", "nul_x.zip", "aux-2.zip"}) {
         AppState state;
         applyManifest(state,
                       manifest({{{"id", 0}, {"name", name}, {"md5", "m"}, {"size", 1}}}).dump());

@@ -3,7 +3,11 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -15,6 +19,7 @@
 #include "install/install_pipeline.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
+#include "shell/doctor_report.h"
 #include "shell/startup_checks.h"
 #include "state/file_basics.h"
 #include "support/files.h"
@@ -22,6 +27,7 @@
 #include "support/log.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -169,6 +175,85 @@ TEST(PosixSystem, PeReaderStaysInsideTheFile) {
     test::TempDir dir;
     createDirectories(dir / "\\vcruntime140.dll");
     EXPECT_EQ(platform::productVersion(dir / "\\vcruntime140.dll"), "");
+}
+
+// A player's file may be a link to a device or a pipe by a DLL's name: reading
+// it would never end, or wait for a writer for ever. Only regular files are
+// read, through links as well, and within the size asked for; a pipe by a
+// package's name is not written either.
+TEST(PosixSystem, OpensOnlyRegularFiles) {
+    test::TempDir dir;
+    const std::string file = dir / "\\file.dll";
+    test::writeFile(file, "MZ bytes");
+    const std::string fifo = dir / "\\fifo.dll";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string socketPath = dir / "\\socket.dll";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    createDirectories(dir / "\\folder.dll");
+    struct Case {
+        std::string name;
+        std::string target;
+        bool throughLink;
+        std::optional<std::string> read;
+    };
+    const std::vector<Case> cases = {
+        {"file", file, false, "MZ bytes"},
+        {"link to the file", file, true, "MZ bytes"},
+        {"FIFO", fifo, false, std::nullopt},
+        {"link to a FIFO", fifo, true, std::nullopt},
+        {"socket", socketPath, false, std::nullopt},
+        {"link to /dev/zero", "/dev/zero", true, std::nullopt},
+        {"link to /dev/urandom", "/dev/urandom", true, std::nullopt},
+        {"link to /dev/null", "/dev/null", true, std::nullopt},
+        {"link to a folder", dir / "\\folder.dll", true, std::nullopt},
+    };
+    int links = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.target;
+        if (c.throughLink) {
+            path = dir / ("\\link" + std::to_string(links++) + ".dll");
+            ASSERT_TRUE(test::makeFileLink(c.target, path));
+        }
+        EXPECT_EQ(platform::readWholeFile(path, 1 << 20), c.read);
+        EXPECT_EQ(platform::productVersion(path), "");
+        std::FILE* stream = platform::openForReading(path);
+        EXPECT_EQ(stream != nullptr, c.read.has_value());
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+    platform::ReadFailure failure{};
+    EXPECT_EQ(platform::readWholeFile(file, 7, failure), std::nullopt);
+    EXPECT_EQ(failure, platform::ReadFailure::TooLarge);
+    EXPECT_EQ(platform::openForReplace(fifo), nullptr);
+    std::FILE* replaced = platform::openForReplace(file);
+    ASSERT_NE(replaced, nullptr);
+    std::fputs("new", replaced);
+    std::fclose(replaced);
+    EXPECT_EQ(test::readFile(file), "new");
+    ::close(listener);
+}
+
+// DLLs by the names the game loads, and the files the tool keeps, may be links
+// to devices or pipes: the report looks at them without waiting for ever.
+TEST(PosixSystem, DoctorNeverWaitsOnDevicesOrPipes) {
+    test::GameFixture game;
+    createDirectories(game.path("\\bin64"));
+    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\bin64\\d3d9.dll")));
+    ASSERT_TRUE(test::makeFileLink("/dev/urandom", game.path("\\bin64\\d3d11.dll")));
+    ASSERT_EQ(::mkfifo(game.path("\\d3d11.dll").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(game.path("\\Installcache\\install.ini").c_str(), 0666), 0);
+    ASSERT_TRUE(test::makeFileLink("/dev/zero", game.path("\\Installcache\\data.txt")));
+    DoctorOptions options;
+    options.judgeRuntime = false;
+    const DoctorReport found = buildDoctorReport(game.dir.path(), options);
+    EXPECT_TRUE(found.inspected);
 }
 
 // Runs `body` on a thread of its own whose kernel answers renameat2 with

@@ -272,6 +272,63 @@ TEST_F(SettingsTest, FileNotReadWholeIsNeverOverwritten) {
     }
 }
 
+// A save never writes what the next load would refuse as too large: a file at
+// the limit that the save would make larger stays as it was, and a save that
+// reaches the limit exactly is written and read again.
+TEST_F(SettingsTest, SaveNeverWritesAFileLargerThanTheLoadReads) {
+    constexpr std::uint64_t kLimit = 512;
+    const std::string player = kBom + "[general]\r\ndx11模式 = 1\r\n[other]\r\nkey = ";
+    const auto fileOfSize = [&](std::uint64_t size) {
+        return player + std::string(size - player.size() - 2, 'v') + "\r\n";
+    };
+    // What the save adds: the keys the player's file leaves out.
+    SettingsStore unlimited;
+    test::writeFile(iniPath(), fileOfSize(100));
+    ASSERT_TRUE(loadSettings(state, unlimited).ok);
+    ASSERT_TRUE(saveSettings(state, unlimited).ok);
+    const std::uint64_t growth = test::readFile(iniPath()).size() - 100;
+    ASSERT_GT(growth, 0u);
+    struct Case {
+        std::string name;
+        std::uint64_t fileSize;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"a file at the limit that the save makes larger", kLimit, false},
+        {"a save one byte past the limit", kLimit - growth + 1, false},
+        {"a save that reaches the limit", kLimit - growth, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = fileOfSize(c.fileSize);
+        test::writeFile(iniPath(), original);
+        AppState fresh;
+        fresh.gameDir = game.path();
+        SettingsStore limited(kLimit);
+        ASSERT_TRUE(loadSettings(fresh, limited).ok);
+        EXPECT_EQ(fresh.dxMode, 1);
+        const SettingsResult saved = saveSettings(fresh, limited);
+        EXPECT_EQ(saved.ok, c.saved) << saved.reason;
+        if (c.saved) {
+            EXPECT_EQ(test::readFile(iniPath()).size(), kLimit);
+            AppState nextRun;
+            nextRun.gameDir = game.path();
+            SettingsStore nextStore(kLimit);
+            EXPECT_TRUE(loadSettings(nextRun, nextStore).ok);
+            EXPECT_TRUE(saveSettings(nextRun, nextStore).ok);
+            continue;
+        }
+        EXPECT_EQ(saved.reason,
+                  "settings not saved: " + iniPath() + " would be larger than 512 bytes");
+        EXPECT_EQ(test::readFile(iniPath()), original);
+        EXPECT_FALSE(platform::pathExists(iniPath() + ".tmp"));
+        EXPECT_NE(fresh.logText().find("开始保存设置存档\r\n设置存档保存后将超过512字节,"
+                                       "不覆盖原文件!\r\n保存设置存档\r\n"),
+                  std::string::npos)
+            << fresh.logText();
+    }
+}
+
 TEST_F(SettingsTest, UnreadableFileIsNeitherReadNorReplaced) {
     platform::makeDirectory(game / "\\Installcache");
     platform::makeDirectory(iniPath());

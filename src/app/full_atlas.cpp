@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/fonts.h"
+#include "platform/platform.h"
 
 namespace tervalis::app {
 
@@ -17,7 +18,7 @@ void AtlasDeleter::operator()(ImFontAtlas* atlas) const {
 // for a metrics window this program never shows. A count the frames may see
 // off by a few is all the two threads share.
 FullAtlasBuilder::FullAtlasBuilder(std::function<void()> done) : atlas_(IM_NEW(ImFontAtlas)()) {
-    thread_ = std::thread([this, done = std::move(done)] {
+    thread_ = platform::startThread("完整字库", [this, done = std::move(done)] {
         buildFullAtlas(*atlas_);
         ready_.store(true, std::memory_order_release);
         done();

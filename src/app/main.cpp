@@ -91,7 +91,7 @@ int main(int, char**) {
     if (window == nullptr) {
         return 1;
     }
-    app::createImGui(window);
+    app::createImGui(window, [](const std::string& line) { appendLog(g_state, line); });
     app::FramePacer pacer;
     if (refused) {
         // The refusal's box is the window's own: the program ends once it is closed.

@@ -14,6 +14,7 @@
 #include "app/font_texture.h"
 #include "app/fonts.h"
 #include "app/full_atlas.h"
+#include "platform/platform.h"
 
 namespace tervalis::app {
 
@@ -33,6 +34,7 @@ std::atomic<Clock::rep> g_lastInput{0};
 // there: built on a thread of its own from the first frame on.
 bool g_fullAtlasWanted = false;
 std::unique_ptr<FullAtlasBuilder> g_fullAtlas;
+std::function<void(const std::string&)> g_log;
 bool g_oneChannelFonts = false;
 
 void noteInput() {
@@ -80,7 +82,8 @@ GLFWwindow* createWindow() {
     return window;
 }
 
-void createImGui(GLFWwindow* window) {
+void createImGui(GLFWwindow* window, std::function<void(const std::string& line)> log) {
+    g_log = std::move(log);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
@@ -131,7 +134,11 @@ void renderFrame(GLFWwindow* window, const std::function<void()>& draw) {
     // Started once the first frame is on screen, the rasterising never holds it up.
     if (g_fullAtlasWanted) {
         g_fullAtlasWanted = false;
-        g_fullAtlas = std::make_unique<FullAtlasBuilder>([] { glfwPostEmptyEvent(); });
+        try {
+            g_fullAtlas = std::make_unique<FullAtlasBuilder>([] { glfwPostEmptyEvent(); });
+        } catch (const platform::ThreadStartError& error) {
+            g_log(error.what());
+        }
     }
 }
 

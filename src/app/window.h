@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 struct GLFWwindow;
 
@@ -12,8 +13,10 @@ namespace tervalis::app {
 GLFWwindow* createWindow();
 // Dear ImGui on the window: dark style, GLFW and OpenGL 3 backends, no ini
 // file, the embedded fonts with the glyphs of the program's own texts. The
-// full Chinese ranges follow once rasterised off the drawing thread.
-void createImGui(GLFWwindow* window);
+// full Chinese ranges follow once rasterised off the drawing thread; when that
+// thread cannot start, `log` gets the line that says so and the window keeps
+// the glyphs it has.
+void createImGui(GLFWwindow* window, std::function<void(const std::string& line)> log);
 void destroyImGui();
 
 // One frame: events, the size forced back, the full font atlas put in once it

@@ -79,15 +79,14 @@ void installWrapper(AppState& state, InstallResult& result) {
 
 // True when both files can be read and hold the same bytes.
 bool sameContent(const std::string& first, const std::string& second) {
-    std::FILE* a = std::fopen(first.c_str(), "rb");
-    std::FILE* b = a == nullptr ? nullptr : std::fopen(second.c_str(), "rb");
+    std::FILE* a = platform::openForReading(first);
+    std::FILE* b = a == nullptr ? nullptr : platform::openForReading(second);
     bool same = b != nullptr;
     std::array<char, 64 * 1024> left{};
     std::array<char, 64 * 1024> right{};
     while (same) {
         const std::size_t gotLeft = std::fread(left.data(), 1, left.size(), a);
         const std::size_t gotRight = std::fread(right.data(), 1, right.size(), b);
-        // A folder opens on Linux but reads nothing and sets the error flag.
         same = gotLeft == gotRight && std::ferror(a) == 0 && std::ferror(b) == 0 &&
                std::equal(left.begin(), left.begin() + gotLeft, right.begin());
         if (gotLeft < left.size()) {

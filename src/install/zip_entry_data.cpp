@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 namespace {
@@ -73,7 +75,8 @@ EntryDataReader::EntryDataReader(const std::string& archive,
     }
     try {
         for (auto& source : workerSources_) {
-            workers_.emplace_back([this, &source] { inflateAhead(*source); });
+            workers_.push_back(
+                platform::startThread("解压", [this, &source] { inflateAhead(*source); }));
         }
     } catch (...) {
         // A worker that cannot start fails the extraction; one that did must

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/platform.h"
+#include "state/device_names.h"
 
 namespace tervalis {
 
@@ -39,34 +39,10 @@ bool dropOnce(std::string& name) {
     return false;
 }
 
-bool equalsIgnoringCase(const std::string& text, const char* word) {
-    std::size_t i = 0;
-    for (; word[i] != '\0'; ++i) {
-        if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != word[i]) {
-            return false;
-        }
-    }
-    return i == text.size();
-}
-
-// Windows opens a device for these names whatever their extension and case, and
-// trims a trailing dot or blank, so such a name never writes the file it says.
+// Windows trims a trailing dot or blank, so such a name never writes the file
+// it says; a device name opens the device.
 bool isRefusedWindowsName(const std::string& component) {
-    if (component.back() == '.' || component.back() == ' ') {
-        return true;
-    }
-    std::string base = component.substr(0, component.find('.'));
-    while (!base.empty() && base.back() == ' ') {
-        base.pop_back();
-    }
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
-        if (equalsIgnoringCase(base, device)) {
-            return true;
-        }
-    }
-    return base.size() == 4 && std::isdigit(static_cast<unsigned char>(base[3])) != 0 &&
-           (equalsIgnoringCase(base.substr(0, 3), "COM") ||
-            equalsIgnoringCase(base.substr(0, 3), "LPT"));
+    return component.back() == '.' || component.back() == ' ' || isWindowsDeviceName(component);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "install/zip_records.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,24 +85,21 @@ std::optional<EndValues> zip64End(ZipFile& file, std::uint64_t locator) {
 
 }  // namespace
 
-ZipFile::ZipFile(const std::string& path) {
-    fill_fopen64_filefunc(&io_);
-    file_ = io_.zopen64_file(io_.opaque, path.c_str(),
-                             ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-    if (file_ == nullptr) {
+ZipFile::ZipFile(const std::string& path) : file_(platform::openForReading(path)) {
+    const auto identity = file_ == nullptr ? std::nullopt : platform::fileIdentity(file_);
+    if (!identity) {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
         return;
     }
-    if (io_.zseek64_file(io_.opaque, file_, 0, ZLIB_FILEFUNC_SEEK_END) != 0) {
-        io_.zclose_file(io_.opaque, file_);
-        file_ = nullptr;
-        return;
-    }
-    size_ = io_.ztell64_file(io_.opaque, file_);
+    size_ = identity->size;
 }
 
 ZipFile::~ZipFile() {
     if (file_ != nullptr) {
-        io_.zclose_file(io_.opaque, file_);
+        std::fclose(file_);
     }
 }
 
@@ -131,8 +130,7 @@ bool ZipFile::read(std::uint64_t offset, unsigned char* out, std::size_t count) 
 }
 
 bool ZipFile::readThrough(std::uint64_t offset, unsigned char* out, std::size_t count) {
-    return io_.zseek64_file(io_.opaque, file_, offset, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
-           io_.zread_file(io_.opaque, file_, out, static_cast<uLong>(count)) == count;
+    return platform::seekTo(file_, offset) && std::fread(out, 1, count, file_) == count;
 }
 
 std::optional<ZipDirectory> findDirectory(ZipFile& file) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <minizip/ioapi.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +10,8 @@ namespace tervalis {
 
 // An archive file read at any offset. Small reads come from one window of its
 // bytes: the headers they are for mostly lie in order. Larger reads go
-// straight to the file. minizip's file functions give 64-bit offsets on both
-// builds.
+// straight to the file. Only a regular file is opened: a pipe or a device
+// by the archive's name would never end.
 class ZipFile {
   public:
     explicit ZipFile(const std::string& path);
@@ -28,8 +27,7 @@ class ZipFile {
   private:
     bool readThrough(std::uint64_t offset, unsigned char* out, std::size_t count);
 
-    zlib_filefunc64_def io_{};
-    voidpf file_ = nullptr;
+    std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::vector<unsigned char> window_;
     std::uint64_t windowStart_ = 0;

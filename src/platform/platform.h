@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tervalis::platform {
@@ -40,8 +42,13 @@ bool removeDirectory(const std::string& path);
 // Removes a symbolic link or junction itself, never what it points to.
 bool removeLink(const std::string& path);
 bool makeDirectory(const std::string& path);
+// Opens a regular file, or a link that leads to one, for binary reading. A
+// folder, a pipe, a device or a socket of that name is refused without waiting
+// on it: none of them ever ends like a file.
+std::FILE* openForReading(const std::string& path);
 // The whole file, read in binary; nothing when it cannot be opened or read (a
-// folder, say) or holds more than `maxBytes`. Never throws a read error.
+// folder or a device, say) or holds more than `maxBytes`. Never throws a read
+// error.
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes);
 enum class ReadFailure { CannotRead, TooLarge };
 // As above, and says why it read nothing.
@@ -96,6 +103,8 @@ std::optional<FileIdentity> fileIdentity(std::FILE* stream);
 // write, rename or delete the file, though others may still read it; Linux has
 // no such hold.
 std::FILE* openHeldForReading(const std::string& path);
+// Moves a stream to a byte offset, past 2 GiB too.
+bool seekTo(std::FILE* stream, std::uint64_t offset);
 
 enum class EntryKind { File, Directory, Link };
 struct DirEntry {
@@ -124,7 +133,8 @@ std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
 void unlockFile(std::intptr_t lock);
 
 // Opens a file for binary writing, replacing an existing file of that name; a
-// link of that name is replaced by the file, its target is not written. On
+// link of that name is replaced by the file, its target is not written, and a
+// pipe, a device or a socket of that name is refused without waiting on it. On
 // Windows the file is made with the hidden, system and archive bits of
 // `attributes` and no sharing; a hidden or system file of that name is
 // replaced, a read-only one is not.
@@ -209,6 +219,17 @@ void askYesNoThen(const std::string& caption, const std::string& text,
 // has a few seconds to put things in order before a closing console ends it.
 void watchInterrupts();
 int interruption();
+
+// Thrown when the system cannot start a thread (a limit on processes, say);
+// the text says which: "无法启动线程:<what>(<the system's reason>)".
+class ThreadStartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// Starts `body` on a new thread, or throws ThreadStartError naming `what`.
+std::thread startThread(const std::string& what, std::function<void()> body);
+// Tests make the system refuse the threads `refuses` names; unset, it refuses none.
+void setThreadStartRefusal(std::function<bool(const std::string& what)> refuses);
 
 // Fixed pauses; tests install a recorder that returns at once.
 void setPauseFunction(std::function<void(int milliseconds)> pause);

@@ -12,7 +12,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t 
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes,
                                          ReadFailure& failure) {
     failure = ReadFailure::CannotRead;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openForReading(path);
     if (file == nullptr) {
         return std::nullopt;
     }

@@ -164,6 +164,9 @@ DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimi
         if (ok) {
             digest = pipe.finish();
         }
+    } catch (const platform::ThreadStartError& error) {
+        appendLog(state, error.what());
+        ok = false;
     } catch (...) {
         // A transfer that cannot be set up fails this row, not the whole run.
         ok = false;

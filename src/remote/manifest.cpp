@@ -6,6 +6,7 @@
 
 #include "remote/json_fields.h"
 #include "state/cache_files.h"
+#include "state/device_names.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -35,7 +36,8 @@ quicktype2::GiteEboyd readManifest(const nlohmann::json& json) {
 
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos && !hasControlCharacter(name);
+           name.find_first_of("/\\:") == std::string::npos && !hasControlCharacter(name) &&
+           !isWindowsDeviceName(name);
 }
 
 bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t mos,

@@ -45,8 +45,8 @@ bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t
 
 // A manifest name becomes a file name in the cache folder and a part of log
 // lines: it must be a plain name, without separators, colons or control
-// characters. applyManifest also refuses the names the tool keeps there
-// (isReservedCacheName).
+// characters, and no Windows device name (isWindowsDeviceName). applyManifest
+// also refuses the names the tool keeps there (isReservedCacheName).
 bool isPlainFileName(const std::string& name);
 
 }  // namespace tervalis

@@ -62,7 +62,7 @@ bool isFile(const std::string& path) {
 
 // CRC-32 and size of a file's bytes; nothing when it cannot be read.
 std::optional<Stamp> stampOf(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openForReading(path);
     if (file == nullptr) {
         return std::nullopt;
     }

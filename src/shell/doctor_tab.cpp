@@ -1,8 +1,8 @@
 #include "shell/doctor_tab.h"
 
-#include <thread>
 #include <utility>
 
+#include "platform/platform.h"
 #include "shell/doctor_text.h"
 
 namespace tervalis {
@@ -38,21 +38,29 @@ void DoctorTab::start() {
     }
     // The worker owns what it touches: the window may close before it ends.
     // It catches everything itself and writes nothing, not even a log line,
-    // so it needs none of the job runner's care.
-    std::thread([shared = shared_, compute = compute_] {
-        std::optional<DoctorReport> report;
-        std::string text;
-        try {
-            report = compute();
-            text = doctorText(*report, DoctorLanguage::Chinese);
-        } catch (...) {
-            text = "检查意外中止";
-        }
-        std::lock_guard<std::mutex> guard(shared->mutex);
-        shared->report = std::move(report);
-        shared->text = std::move(text);
-        shared->running = false;
-    }).detach();
+    // so it needs none of the job runner's care. One that cannot start says
+    // so where its report would have been.
+    try {
+        platform::startThread("检查", [shared = shared_, compute = compute_] {
+            std::optional<DoctorReport> report;
+            std::string text;
+            try {
+                report = compute();
+                text = doctorText(*report, DoctorLanguage::Chinese);
+            } catch (...) {
+                text = "检查意外中止";
+            }
+            std::lock_guard<std::mutex> guard(shared->mutex);
+            shared->report = std::move(report);
+            shared->text = std::move(text);
+            shared->running = false;
+        }).detach();
+    } catch (const platform::ThreadStartError& error) {
+        std::lock_guard<std::mutex> guard(shared_->mutex);
+        shared_->report.reset();
+        shared_->text = error.what();
+        shared_->running = false;
+    }
 }
 
 DoctorTabView DoctorTab::view() const {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/platform.h"
 #include "state/app_state.h"
 #include "state/stop_token.h"
 
@@ -98,11 +99,11 @@ Job<Result> startJob(AppState& state, std::string name,
         record->ended.notify_all();
     };
     try {
-        std::thread(std::move(run)).detach();
+        platform::startThread(name, std::move(run)).detach();
     } catch (...) {
         // No thread could be made: the body never ran, and what it held has
         // been given back with it.
-        logJobFailure(state, name, currentErrorText());
+        appendLog(state, currentErrorText());
         std::lock_guard<std::mutex> guard(job.record_->mutex);
         job.record_->result = Result{};
     }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 namespace {
@@ -190,7 +192,6 @@ std::optional<std::string> md5OfStream(std::FILE* file) {
     while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
         md5.update(block.data(), got);
     }
-    // A folder opens on Linux but reads nothing: it has no digest.
     if (std::ferror(file) != 0) {
         return std::nullopt;
     }
@@ -198,7 +199,7 @@ std::optional<std::string> md5OfStream(std::FILE* file) {
 }
 
 std::optional<std::string> md5OfFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openForReading(path);
     if (file == nullptr) {
         std::fprintf(stderr, "fopen %s failed\n", path.c_str());
         return std::nullopt;

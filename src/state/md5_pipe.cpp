@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 Md5Pipe::Md5Pipe(std::size_t bufferBytes, std::size_t bufferCount)
     : buffers_(std::max<std::size_t>(bufferCount, 1),
                std::vector<char>(std::max<std::size_t>(bufferBytes, 1))),
       filled_(buffers_.size(), 0),
-      thread_([this] { hashBuffers(); }) {}
+      thread_(platform::startThread("MD5校验", [this] { hashBuffers(); })) {}
 
 Md5Pipe::~Md5Pipe() {
     if (!thread_.joinable()) {

@@ -202,8 +202,20 @@ SettingsResult writeSettings(AppState& state, SettingsStore::Impl& store) {
     }
     const std::string path = settingsPath(state);
     std::string text;
-    if (ini.Save(text, true) < 0 ||
-        !replaceFile(path, cacheFilePath(state, kSettingsTemporaryFileName), withCrlf(text))) {
+    if (ini.Save(text, true) < 0) {
+        appendLog(state, "设置存档无法写入,保存失败!");
+        return {false, "settings not saved: " + path + " cannot be written"};
+    }
+    text = withCrlf(text);
+    // A file the next load would refuse would keep every later run from saving;
+    // the old one stays, with everything the player and other programs put in it.
+    if (text.size() > store.maxFileBytes) {
+        appendLog(state, "设置存档保存后将超过" + std::to_string(store.maxFileBytes) +
+                             "字节,不覆盖原文件!");
+        return {false, "settings not saved: " + path + " would be larger than " +
+                           std::to_string(store.maxFileBytes) + " bytes"};
+    }
+    if (!replaceFile(path, cacheFilePath(state, kSettingsTemporaryFileName), text)) {
         appendLog(state, "设置存档无法写入,保存失败!");
         return {false, "settings not saved: " + path + " cannot be written"};
     }

@@ -30,7 +30,8 @@ class SettingsStore {
 
 // Whether the player's choices reach install.ini. After a load, false when the
 // file exists but could not be read whole, so that no save will overwrite it;
-// after a save, false when nothing was written. `reason` then says why, in
+// after a save, false when nothing was written: a file larger than the store's
+// limit, which no load would read, is never written. `reason` then says why, in
 // English, for the command line.
 struct SettingsResult {
     bool ok = true;

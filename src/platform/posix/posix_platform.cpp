@@ -272,11 +272,39 @@ void unlockFile(std::intptr_t lock) {
     ::close(static_cast<int>(lock));
 }
 
+namespace {
+
+// Opened without O_NONBLOCK, a pipe would hold the open until the other end
+// came, which may be never; a pipe, a device or a socket is refused once open.
+std::FILE* openRegular(const std::string& path, int flags, const char* mode) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) {
+        ::close(fd);
+    }
+    return stream;
+}
+
+}  // namespace
+
+std::FILE* openForReading(const std::string& path) {
+    return openRegular(path, O_RDONLY, "rb");
+}
+
 std::FILE* openForReplace(const std::string& path, std::uint32_t) {
     if (isLink(path)) {
         removeLink(path);
     }
-    return std::fopen(path.c_str(), "wb");
+    return openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
 }
 
 std::optional<FileIdentity> fileIdentity(std::FILE* stream) {
@@ -297,7 +325,11 @@ std::optional<FileIdentity> fileIdentity(std::FILE* stream) {
 }
 
 std::FILE* openHeldForReading(const std::string& path) {
-    return std::fopen(path.c_str(), "rb");
+    return openForReading(path);
+}
+
+bool seekTo(std::FILE* stream, std::uint64_t offset) {
+    return ::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool isTerminal(std::FILE* stream) {

@@ -307,6 +307,41 @@ void unlockFile(std::intptr_t lock) {
     CloseHandle(reinterpret_cast<HANDLE>(lock));
 }
 
+namespace {
+
+// A disk file opened for reading, as a stream. A device name (CON, COM1) or a
+// pipe opens too, but is no disk file, and reading one may never end.
+std::FILE* diskFileStream(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
+}
+
+}  // namespace
+
+// The sharing the runtime's "rb" open grants.
+std::FILE* openForReading(const std::string& path) {
+    return diskFileStream(CreateFileA(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {
     if (isLink(path)) {
         removeLink(path);
@@ -357,21 +392,12 @@ std::optional<FileIdentity> fileIdentity(std::FILE* stream) {
 
 std::FILE* openHeldForReading(const std::string& path) {
     // Shared for reading only: a writer, a rename over it or a deletion is refused.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return nullptr;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        _close(descriptor);
-    }
-    return stream;
+    return diskFileStream(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool seekTo(std::FILE* stream, std::uint64_t offset) {
+    return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 bool isTerminal(std::FILE* stream) {

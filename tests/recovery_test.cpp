@@ -157,6 +157,8 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         {"a put-back mark past a record never put back",
          "B\tinstall\nC\tinside.txt\nC\tmade.txt\nP\nU\t0\n", kDamaged},
         {"through a link", "B\tinstall\nC\tlinked\\victim.txt\n", kRefused},
+        {"the settings file through a link inside", "B\tinstall\nC\tcache\\install.ini\n",
+         kRefused},
         {"a link put back, then a record beneath it",
          "B\tinstall\nC\tstored\\victim.txt\nM\tstored\t1\n", kRefused},
         {"the store a link out", "B\tinstall\nM\tinside.txt\t1\n", kRefused},
@@ -169,7 +171,10 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         test::writeFile(victim, "keep");
         test::writeFile(outside / "\\1", "from outside");
         game.write("\\inside.txt", "inside");
-        if ((c.name == "through a link" &&
+        game.write("\\Installcache\\install.ini", "settings");
+        if ((c.name == "the settings file through a link inside" &&
+             !test::makeFolderLink(game.path("\\Installcache"), game.path("\\cache"))) ||
+            (c.name == "through a link" &&
              !test::makeFolderLink(outside.path(), game.path("\\linked"))) ||
             (c.name == "a link put back, then a record beneath it" &&
              !test::makeFolderLink(outside.path(), game.path("\\Installcache\\rb\\1"))) ||
@@ -193,6 +198,7 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         EXPECT_EQ(test::readFile(victim), "keep");
         EXPECT_EQ(test::readFile(outside / "\\1"), "from outside");
         EXPECT_EQ(game.read("\\inside.txt"), "inside");
+        EXPECT_EQ(game.read("\\Installcache\\install.ini"), "settings");
         if (c.box.empty()) {
             EXPECT_FALSE(game.exists("\\made.txt"));
             EXPECT_EQ(journalKind(game.state), JournalKind::None);

@@ -1,5 +1,7 @@
 #include "state/journal_rollback.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -45,6 +47,23 @@ std::string storeFolder(const AppState& state) {
     return cacheFilePath(state, kStoreFolderName);
 }
 
+// The cache folder is reached only by its own name, and never at its top: a
+// link elsewhere must not bring a record to the settings or the packages.
+bool intoTheCache(const AppState& state, const std::string& relative, const std::string& real) {
+    const auto cacheReal = platform::realPath(gamePath(state, kCacheFolder));
+    if (!cacheReal || !platform::isSameOrBeneath(real, *cacheReal)) {
+        return false;
+    }
+    const std::string name(kCacheFolder + 1);
+    const bool named = relative.size() > name.size() &&
+                       (relative[name.size()] == '/' || relative[name.size()] == '\\') &&
+                       std::equal(name.begin(), name.end(), relative.begin(), [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       });
+    return !named || real == *cacheReal;
+}
+
 // The nearest folder on the way to the path that exists, resolved, must lie in
 // the game folder: links that stay inside are fine, one that leads out is not.
 // Asked when the record is applied, after the records before it were.
@@ -62,7 +81,8 @@ bool resolvesInside(const AppState& state, const std::string& relative) {
         }
         if (exists(folder)) {
             const auto real = platform::realPath(folder);
-            return gameReal && real && platform::isSameOrBeneath(*real, *gameReal);
+            return gameReal && real && platform::isSameOrBeneath(*real, *gameReal) &&
+                   !intoTheCache(state, relative, *real);
         }
     }
 }

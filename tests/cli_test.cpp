@@ -1157,3 +1157,39 @@ TEST(CrashSafety, ReadOnlyStoreRefusesTheUndoUntilMended) {
 
 }  // namespace
 }  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// A run ended half way through a journal line, then its recovery ended too:
+// the torn line never joins the recovery's marks, and the next run finishes.
+TEST(CrashSafety, RecoveryCutAfterATornJournalLineIsFinished) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    InstalledGame game(repo);
+    test::TempDir work;
+    const std::string copy = work / "\\game";
+    for (const int at : {3, 6}) {
+        SCOPED_TRACE("journal cut at write " + std::to_string(at));
+        copyTree(game.game, copy);
+        ASSERT_EQ(runCli("uninstall --game '" + copy + "'", "/",
+                         "TERVALIS_TEST_NO_PAUSES=1 TERVALIS_TEST_CRASH_AT=journal-write:" +
+                             std::to_string(at),
+                         "", TERVALIS_CRASHABLE_CLI_PATH)
+                      .exitCode,
+                  99);
+        ASSERT_NE(test::readFile(copy + "/Installcache/journal.txt").back(), '\n');
+        ASSERT_EQ(runCli("rollback --game '" + copy + "'", "/",
+                         "TERVALIS_TEST_CRASH_AT=rollback-step:1", "", TERVALIS_CRASHABLE_CLI_PATH)
+                      .exitCode,
+                  99);
+        const Result finished = runCli("rollback --game '" + copy + "'", "/");
+        EXPECT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+        EXPECT_EQ(snapshot(copy), game.installed);
+        EXPECT_EQ(journalKindIn(copy), JournalKind::None);
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -154,7 +154,11 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         {"record too long", "B\tinstall\nC\t" + longName + "\n", kDamaged},
         {"unknown record", "B\tinstall\nX\tinside.txt\n", kDamaged},
         {"record after the end", "B\tinstall\nE\nC\tinside.txt\n", kDamaged},
+        {"a put-back mark past a record never put back",
+         "B\tinstall\nC\tinside.txt\nC\tmade.txt\nP\nU\t0\n", kDamaged},
         {"through a link", "B\tinstall\nC\tlinked\\victim.txt\n", kRefused},
+        {"the settings file through a link inside", "B\tinstall\nC\tcache\\install.ini\n",
+         kRefused},
         {"a link put back, then a record beneath it",
          "B\tinstall\nC\tstored\\victim.txt\nM\tstored\t1\n", kRefused},
         {"the store a link out", "B\tinstall\nM\tinside.txt\t1\n", kRefused},
@@ -167,7 +171,10 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         test::writeFile(victim, "keep");
         test::writeFile(outside / "\\1", "from outside");
         game.write("\\inside.txt", "inside");
-        if ((c.name == "through a link" &&
+        game.write("\\Installcache\\install.ini", "settings");
+        if ((c.name == "the settings file through a link inside" &&
+             !test::makeFolderLink(game.path("\\Installcache"), game.path("\\cache"))) ||
+            (c.name == "through a link" &&
              !test::makeFolderLink(outside.path(), game.path("\\linked"))) ||
             (c.name == "a link put back, then a record beneath it" &&
              !test::makeFolderLink(outside.path(), game.path("\\Installcache\\rb\\1"))) ||
@@ -191,6 +198,7 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         EXPECT_EQ(test::readFile(victim), "keep");
         EXPECT_EQ(test::readFile(outside / "\\1"), "from outside");
         EXPECT_EQ(game.read("\\inside.txt"), "inside");
+        EXPECT_EQ(game.read("\\Installcache\\install.ini"), "settings");
         if (c.box.empty()) {
             EXPECT_FALSE(game.exists("\\made.txt"));
             EXPECT_EQ(journalKind(game.state), JournalKind::None);
@@ -215,6 +223,23 @@ TEST(Recovery, DamagedJournalIsSetAsideOnYes) {
     EXPECT_EQ(game.read("\\Installcache\\damaged-1\\journal.txt"), "an earlier one");
     EXPECT_EQ(journalKind(game.state), JournalKind::None);
     EXPECT_NE(game.log().find("损坏的记录已移到Installcache"), std::string::npos);
+}
+
+// A closed journal damaged before its end is no undo to drop: the next install
+// refuses and the store it names stays.
+TEST(Recovery, ClosedButDamagedJournalStopsTheNextRun) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    const std::string journal = "B\tinstall\nM\td3d11.dll\t1\nC\tbroken%zz\nE\n";
+    game.write("\\Installcache\\journal.txt", journal);
+    game.write("\\Installcache\\rb\\1", "the player's d3d11.dll");
+    SettingsStore store;
+    EXPECT_FALSE(installNow(game, store).succeeded());
+    EXPECT_EQ(game.read("\\Installcache\\rb\\1"), "the player's d3d11.dll");
+    EXPECT_EQ(game.read("\\Installcache\\journal.txt"), journal);
+    EXPECT_FALSE(game.exists("\\addonLoader.dll"));
+    EXPECT_NE(game.log().find("Installcache\\journal.txt已损坏"), std::string::npos) << game.log();
 }
 
 // Closing the window while an install works asks first; on Yes it stops at

@@ -131,7 +131,21 @@ Recovery reportRecovery(AppState& state, const RollbackReport& report) {
 }  // namespace
 
 Recovery recoverHeld(AppState& state) {
-    if (journalKind(state) != JournalKind::Open) {
+    const JournalKind kind = journalKind(state);
+    if (kind == JournalKind::Closed) {
+        // Its end is only its last line: one damaged before it must stay, and
+        // a new run would delete its store.
+        JournalReading reading = readJournal(state, {});
+        if (reading.journal) {
+            return Recovery::Nothing;
+        }
+        RollbackReport report;
+        report.outcome = RollbackOutcome::Damaged;
+        report.problem = std::move(reading.problem);
+        refuse(state, report, "无法开始安装或卸载!");
+        return Recovery::Refused;
+    }
+    if (kind != JournalKind::Open) {
         return Recovery::Nothing;
     }
     appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");

@@ -13,7 +13,8 @@ enum class Recovery { Nothing, Recovered, Refused };
 // With the game folder's lock held: a run whose journal never closed was cut
 // short (a crash, a kill, a power cut), or an undo was; the folder is put back
 // as it was before that run, the log says what was done and one box says so.
-// A journal that cannot be used stays, with its store, and is refused.
+// A journal that cannot be used stays, with its store, and is refused; so is
+// a closed one that cannot be read whole.
 Recovery recoverHeld(AppState& state);
 // The same at a program's start: the lock is taken for it, and a run that
 // holds the lock is working, not cut short, so nothing is done. In the window

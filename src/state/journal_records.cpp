@@ -266,6 +266,7 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
         if (torn) {
             break;
         }
+        journal.wholeBytes = start;
         const auto fields = fieldsOf(line);
         if (lineNumber == 1) {
             if (fields[0] != "B" || fields.size() != 2) {
@@ -285,9 +286,16 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
                 return refuse("a put-back mark before its beginning");
             }
             const auto index = fields.size() == 2 ? number<std::size_t>(fields[1]) : std::nullopt;
-            if (!index || *index >= journal.records.size() ||
-                (lastUndone && *index >= *lastUndone)) {
+            const std::size_t previous = lastUndone.value_or(journal.records.size());
+            if (!index || *index >= previous) {
                 return refuse("a put-back mark out of order");
+            }
+            // A pass marks every record but a write: a mark past any other
+            // would count records as put back that never were.
+            for (std::size_t skipped = *index + 1; skipped < previous; ++skipped) {
+                if (journal.records[skipped].kind != 'W') {
+                    return refuse("a put-back mark past a record not put back");
+                }
             }
             lastUndone = index;
             continue;

@@ -47,6 +47,8 @@ struct ParsedJournal {
     std::size_t pending = 0;
     // A pass has begun (some record has been put back).
     bool passBegun = false;
+    // How many bytes the whole lines take: a torn last line follows them.
+    std::size_t wholeBytes = 0;
 };
 
 struct JournalReading {

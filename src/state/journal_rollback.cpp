@@ -1,5 +1,7 @@
 #include "state/journal_rollback.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -45,6 +47,23 @@ std::string storeFolder(const AppState& state) {
     return cacheFilePath(state, kStoreFolderName);
 }
 
+// The cache folder is reached only by its own name, and never at its top: a
+// link elsewhere must not bring a record to the settings or the packages.
+bool intoTheCache(const AppState& state, const std::string& relative, const std::string& real) {
+    const auto cacheReal = platform::realPath(gamePath(state, kCacheFolder));
+    if (!cacheReal || !platform::isSameOrBeneath(real, *cacheReal)) {
+        return false;
+    }
+    const std::string name(kCacheFolder + 1);
+    const bool named = relative.size() > name.size() &&
+                       (relative[name.size()] == '/' || relative[name.size()] == '\\') &&
+                       std::equal(name.begin(), name.end(), relative.begin(), [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       });
+    return !named || real == *cacheReal;
+}
+
 // The nearest folder on the way to the path that exists, resolved, must lie in
 // the game folder: links that stay inside are fine, one that leads out is not.
 // Asked when the record is applied, after the records before it were.
@@ -62,7 +81,8 @@ bool resolvesInside(const AppState& state, const std::string& relative) {
         }
         if (exists(folder)) {
             const auto real = platform::realPath(folder);
-            return gameReal && real && platform::isSameOrBeneath(*real, *gameReal);
+            return gameReal && real && platform::isSameOrBeneath(*real, *gameReal) &&
+                   !intoTheCache(state, relative, *real);
         }
     }
 }
@@ -295,6 +315,27 @@ std::vector<std::string> untouchedBeside(const AppState& state,
     return untouched;
 }
 
+// A torn last line was never acted on, but marks appended to it would join it
+// into a line no reading takes: the journal is first replaced by its whole lines.
+bool dropTornLine(const std::string& journalFile, const std::string& text, std::size_t wholeBytes) {
+    if (wholeBytes == text.size()) {
+        return true;
+    }
+    const std::string part = journalFile + kPartSuffix;
+    std::FILE* file = platform::openForReplace(part);
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written =
+        std::fwrite(text.data(), 1, wholeBytes, file) == wholeBytes && platform::flushToDisk(file);
+    std::fclose(file);
+    if (!written || !platform::renameReplace(part, journalFile)) {
+        platform::removeFile(part);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void removeJournalAndStore(AppState& state) {
@@ -313,17 +354,27 @@ std::string keptName(const std::string& path, const std::string& date) {
     return name;
 }
 
+JournalReading readJournal(const AppState& state, const JournalLimits& limits, std::string* text) {
+    platform::ReadFailure failure = platform::ReadFailure::CannotRead;
+    const auto read = platform::readWholeFile(cacheFilePath(state, kJournalFileName),
+                                              limits.maxJournalBytes, failure);
+    JournalReading reading;
+    if (!read) {
+        reading.problem = failure == platform::ReadFailure::TooLarge ? "too large" : "unreadable";
+        return reading;
+    }
+    reading = parseJournal(*read, limits);
+    if (text != nullptr) {
+        *text = *read;
+    }
+    return reading;
+}
+
 RollbackReport rollBackJournal(AppState& state, const RollbackOptions& options) {
     RollbackReport report;
     const std::string journalFile = cacheFilePath(state, kJournalFileName);
-    platform::ReadFailure failure = platform::ReadFailure::CannotRead;
-    const auto text = platform::readWholeFile(journalFile, options.limits.maxJournalBytes, failure);
-    JournalReading reading;
-    if (text) {
-        reading = parseJournal(*text, options.limits);
-    } else {
-        reading.problem = failure == platform::ReadFailure::TooLarge ? "too large" : "unreadable";
-    }
+    std::string text;
+    const JournalReading reading = readJournal(state, options.limits, &text);
     if (!reading.journal) {
         report.outcome = RollbackOutcome::Damaged;
         report.problem = reading.problem;
@@ -384,7 +435,10 @@ RollbackReport rollBackJournal(AppState& state, const RollbackOptions& options) 
             report.kept.push_back(kept.substr(state.gameDir.size() + 1));
         }
     }
-    std::FILE* marks = options.dryRun ? nullptr : std::fopen(journalFile.c_str(), "ab");
+    std::FILE* marks = nullptr;
+    if (!options.dryRun && dropTornLine(journalFile, text, journal.wholeBytes)) {
+        marks = std::fopen(journalFile.c_str(), "ab");
+    }
     if (!options.dryRun && marks == nullptr) {
         report.outcome = RollbackOutcome::Failed;
         report.problem = journalFile;

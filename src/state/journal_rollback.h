@@ -53,6 +53,10 @@ struct RollbackReport {
     bool resumed = false;
 };
 
+// Reads the game folder's journal whole, and with `text` its bytes too.
+JournalReading readJournal(const AppState& state, const JournalLimits& limits,
+                           std::string* text = nullptr);
+
 // Puts the game folder back as it was before the journal's run: deletes what
 // it made, moves back what it moved aside, then removes journal and store.
 // Each applied record is marked in the journal first, so a pass cut short and

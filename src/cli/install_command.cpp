@@ -340,7 +340,7 @@ int runInstall(const std::vector<std::string>& args) {
     const InstallFlowResult result = job->wait();
     progress.finish(items, installErrors(result));
     // A signal that came as the run ended changed nothing: the run stands.
-    if (interrupted && (result.stopped || !result.install)) {
+    if (interrupted && !result.error && (result.stopped || !result.install)) {
         std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
         return *interrupted;
     }

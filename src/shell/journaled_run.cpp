@@ -35,10 +35,20 @@ class Attached {
     AppState& state_;
 };
 
+JournaledRun putBackUnfinished(AppState& state) {
+    appendLog(state, "已停止,但游戏目录没有完全恢复,下次启动时会继续恢复");
+    showMessage("游戏目录没有完全恢复!",
+                "已停止,但有文件无法放回(可能是只读或被占用)\r\n"
+                "Installcache\\journal.txt会保留,下次启动时会继续恢复");
+    return JournaledRun::PutBackUnfinished;
+}
+
 // Without its record on the disk no change may go on: what was done is put
 // back from the records held in memory.
 JournaledRun journalFailed(AppState& state, RunJournal& journal) {
-    journal.rollBack();
+    if (!journal.rollBack()) {
+        return putBackUnfinished(state);
+    }
     appendLog(state, "写入Installcache\\journal.txt失败,已停止,游戏目录已恢复到开始之前的样子");
     showMessage("无法记录改动!",
                 "写入Installcache\\journal.txt失败(磁盘可能已满),为了能在出错时恢复,已停止"
@@ -76,14 +86,16 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
         const Attached attached(state, *journal);
         work();
     } catch (const RunStopped&) {
-        journal->rollBack();
+        if (!journal->rollBack()) {
+            return putBackUnfinished(state);
+        }
         appendLog(state, "已停止,游戏目录已恢复到开始之前的样子");
         return JournaledRun::Stopped;
     } catch (const JournalWriteFailed&) {
         return journalFailed(state, *journal);
     } catch (...) {
-        journal->rollBack();
-        appendLog(state, "出错后游戏目录已恢复到开始之前的样子");
+        appendLog(state, journal->rollBack() ? "出错后游戏目录已恢复到开始之前的样子"
+                                             : "出错后游戏目录没有完全恢复,下次启动时会继续恢复");
         throw;
     }
     try {
@@ -100,6 +112,8 @@ std::string journaledRunError(JournaledRun outcome) {
             return "Installcache\\journal.txt中上次的改动还没有恢复";
         case JournaledRun::JournalFailed:
             return "写入Installcache\\journal.txt失败";
+        case JournaledRun::PutBackUnfinished:
+            return "游戏目录没有完全恢复";
         default:
             return "无法写入Installcache\\journal.txt";
     }

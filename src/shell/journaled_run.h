@@ -17,6 +17,9 @@ enum class JournaledRun {
     EarlierRunPending,
     // A record could not be written; what was done has been put back.
     JournalFailed,
+    // Stopped, but what was done could not all be put back: the journal
+    // stays, and the next start goes on with it.
+    PutBackUnfinished,
 };
 
 // The error a run that did not get to work reports, for its result.

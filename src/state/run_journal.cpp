@@ -365,7 +365,7 @@ void RunJournal::close() {
     closed_ = true;
 }
 
-void RunJournal::rollBack() {
+bool RunJournal::rollBack() {
     // The marks go to the same file as far as it still takes them; what
     // is put back comes from the records held here, never from re-reading it.
     if (file_ != nullptr && !failed_) {
@@ -391,6 +391,7 @@ void RunJournal::rollBack() {
         removeJournalAndStore(state_);
     }
     closed_ = true;
+    return whole;
 }
 
 JournalKind journalKind(const AppState& state) {

@@ -73,8 +73,9 @@ class RunJournal {
     // The run's work is done: the journal is closed and its store kept as the undo.
     void close();
     // Puts everything back as it was before the run (a stop, an error, a
-    // journal that could no longer be written).
-    void rollBack();
+    // journal that could no longer be written). False when a record could not
+    // be applied: the journal then stays, and the next start goes on with it.
+    bool rollBack();
 
     // One change has been made; the stop request is looked at here.
     void changed();

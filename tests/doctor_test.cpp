@@ -268,6 +268,37 @@ TEST(Doctor, ProbesTheLockOnlyWhenItsFileIsThere) {
     EXPECT_TRUE(again) << "the probe gave the lock back";
 }
 
+// What earlier put-backs left is named: a damaged journal as the problem
+// that stops every run, the folders it was set aside in, the files an undo
+// kept, and a store left without its journal.
+TEST(Doctor, NamesWhatTheJournalAndTheUndoLeft) {
+    test::GameFixture game;
+    game.write("\\Installcache\\journal.txt", "B\tinstall\nC\tbroken%zz\nE\n");
+    game.write("\\Installcache\\damaged-1\\journal.txt", "B\tinstall\n");
+    game.write("\\addons\\arcdps\\gw2addon_arcdps.dll.tervalis-kept-20261215", "newer");
+    game.write("\\Installcache\\rb\\1", "moved aside");
+    DoctorReport found = report(game);
+    ASSERT_EQ(found.problems.size(), 1u);
+    EXPECT_EQ(found.problems[0].kind, DoctorProblem::Kind::DamagedJournal);
+    EXPECT_EQ(found.setAsideJournals,
+              std::vector<std::string>{"Installcache" + std::string(1, platform::kSeparator) +
+                                       "damaged-1"});
+    const std::string sep(1, platform::kSeparator);
+    EXPECT_EQ(found.keptFiles,
+              std::vector<std::string>{"addons" + sep + "arcdps" + sep +
+                                       "gw2addon_arcdps.dll.tervalis-kept-20261215"});
+    EXPECT_FALSE(found.orphanStore);
+    const std::string text = doctorText(found, DoctorLanguage::English);
+    EXPECT_NE(text.find("Kept by an undo, changed since its run: addons"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("rollback --set-aside"), std::string::npos) << text;
+
+    platform::removeFile(game.path("\\Installcache\\journal.txt"));
+    found = report(game);
+    EXPECT_TRUE(found.problems.empty());
+    EXPECT_TRUE(found.orphanStore);
+}
+
 TEST(Doctor, RefusesWhatIsNoGameFolder) {
     test::TempDir dir;
     DoctorOptions options;

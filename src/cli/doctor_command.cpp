@@ -54,6 +54,8 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "run-in-progress";
         case DoctorProblem::Kind::InterruptedRun:
             return "interrupted-run";
+        case DoctorProblem::Kind::DamagedJournal:
+            return "damaged-journal";
         case DoctorProblem::Kind::UnknownCacheFile:
             return "unknown-cache-file";
     }
@@ -174,6 +176,9 @@ Json reportJson(const DoctorReport& report) {
     json["record"] = recordJson(report);
     json["lock"] = lockState(report.lock);
     json["undoAvailable"] = report.undoAvailable;
+    json["orphanStore"] = report.orphanStore;
+    json["setAsideJournals"] = cleanList(report.setAsideJournals);
+    json["keptFiles"] = cleanList(report.keptFiles);
     json["troubleshootLayout"] = report.troubleshootLayout;
     Json rows = Json::array();
     for (const RowCheck& row : report.rows) {

@@ -19,6 +19,7 @@
 #include "remote/release_record.h"
 #include "state/build_settings.h"
 #include "state/cache_files.h"
+#include "state/journal_rollback.h"
 #include "state/md5.h"
 #include "state/run_journal.h"
 #include "state/settings.h"
@@ -330,6 +331,27 @@ std::set<std::string> placesToLook(const std::string& gameDir, const Layout& exp
     return places;
 }
 
+// Files an undo kept beside their paths, anywhere the tool writes; links are
+// not followed, and the cache is not the game's.
+void findKeptFiles(const std::string& gameDir, const std::string& relative, int depth,
+                   std::vector<std::string>& kept) {
+    constexpr int kDeepest = 8;
+    const std::string folder =
+        relative.empty() ? gameDir : gameDir + platform::kSeparator + relative;
+    for (const platform::DirEntry& entry :
+         platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
+        const std::string path =
+            relative.empty() ? entry.name : relative + platform::kSeparator + entry.name;
+        if (entry.kind == platform::EntryKind::Directory) {
+            if (depth < kDeepest && !(relative.empty() && entry.name == kCacheFolder + 1)) {
+                findKeptFiles(gameDir, path, depth + 1, kept);
+            }
+        } else if (entry.name.find(kKeptMark) != std::string::npos) {
+            kept.push_back(path);
+        }
+    }
+}
+
 void findCacheStrangers(const std::string& gameDir, const Packages& packages,
                         std::vector<DoctorProblem>& problems) {
     const std::string cache = native(gameDir, kCacheFolder);
@@ -347,6 +369,39 @@ void findCacheStrangers(const std::string& gameDir, const Packages& packages,
         problems.push_back(
             {DoctorProblem::Kind::UnknownCacheFile, {entry.name}, "", stamp ? stamp->size : 0});
     }
+}
+
+// Whether a run or an undo is to be finished, and what earlier put-backs left.
+void lookAtJournal(const std::string& gameDir, DoctorReport& report) {
+    const JournalKind journal = journalKindIn(gameDir);
+    if (report.lock == DoctorReport::LockState::Held) {
+        report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
+    } else if (journal != JournalKind::None) {
+        AppState folder;
+        folder.gameDir = gameDir;
+        const JournalReading reading = readJournal(folder, JournalLimits{});
+        if (!reading.journal) {
+            report.problems.push_back(
+                {DoctorProblem::Kind::DamagedJournal, {}, reading.problem, 0});
+        } else if (journal == JournalKind::Open) {
+            report.problems.push_back({DoctorProblem::Kind::InterruptedRun, {}, "", 0});
+        }
+    }
+    report.undoAvailable = journal == JournalKind::Closed;
+    const std::string cache = native(gameDir, kCacheFolder);
+    report.orphanStore = journal == JournalKind::None &&
+                         platform::isDirectory(cache + platform::kSeparator + kStoreFolderName);
+    for (const platform::DirEntry& entry :
+         platform::listDirectory(cache).value_or(std::vector<platform::DirEntry>{})) {
+        if (entry.kind == platform::EntryKind::Directory &&
+            entry.name.rfind(kDamagedFolderPrefix, 0) == 0) {
+            report.setAsideJournals.push_back(std::string(kCacheFolder + 1) + platform::kSeparator +
+                                              entry.name);
+        }
+    }
+    std::sort(report.setAsideJournals.begin(), report.setAsideJournals.end());
+    findKeptFiles(gameDir, "", 0, report.keptFiles);
+    std::sort(report.keptFiles.begin(), report.keptFiles.end());
 }
 
 LayoutChoices choicesOf(const DoctorReport& report) {
@@ -608,13 +663,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
     }
     report.lock = probeLock(gameDir);
-    const JournalKind journal = journalKindIn(gameDir);
-    if (report.lock == DoctorReport::LockState::Held) {
-        report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
-    } else if (journal == JournalKind::Open) {
-        report.problems.push_back({DoctorProblem::Kind::InterruptedRun, {}, "", 0});
-    }
-    report.undoAvailable = journal == JournalKind::Closed;
+    lookAtJournal(gameDir, report);
 
     const Packages packages = readPackages(gameDir, report.record);
     report.packages = checkPackages(gameDir, report.record, report.selected);

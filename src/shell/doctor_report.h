@@ -47,6 +47,7 @@ struct DoctorProblem {
         MissingFile,             // paths[0], what: the package
         RunInProgress,
         InterruptedRun,
+        DamagedJournal,    // what: why it cannot be read
         UnknownCacheFile,  // paths[0]: the name in the cache, size
     };
     Kind kind;
@@ -103,6 +104,15 @@ struct DoctorReport {
     enum class LockState { NoLockFile, Free, Held, Unknown } lock = LockState::NoLockFile;
     // The last finished run left its store: its undo is there.
     bool undoAvailable = false;
+    // Files an undo kept beside their paths because they had changed since the
+    // run ("NAME.tervalis-kept-DATE"), relative to the game folder.
+    std::vector<std::string> keptFiles;
+    // Journals that could not be read, set aside with their stores
+    // ("Installcache\damaged-N"); the tool never deletes them.
+    std::vector<std::string> setAsideJournals;
+    // A store without its journal: a put-back ended between the two
+    // deletions. Harmless; the next run removes it.
+    bool orphanStore = false;
     // Troubleshooting install's layout found in place of the normal one.
     bool troubleshootLayout = false;
     std::vector<RowCheck> rows;

@@ -172,6 +172,18 @@ void writeLock(Writer& w, const DoctorReport& report) {
         w.line(w.pick("Undo: the last install or uninstall can be undone (Installcache\\rb)",
                       "撤销: 可以撤销上次的安装或卸载(Installcache\\rb)"));
     }
+    if (report.orphanStore) {
+        w.line(w.pick("Installcache\\rb: left without its journal; the next run removes it",
+                      "Installcache\\rb: 没有对应的记录; 下次安装或卸载时会删除"));
+    }
+    for (const std::string& folder : report.setAsideJournals) {
+        w.line(w.pick("Set aside, a journal that could not be read: ", "已移开的损坏记录: ") +
+               shown(folder) + w.pick(" (never deleted by the tool)", "(本工具不会删除它)"));
+    }
+    for (const std::string& kept : report.keptFiles) {
+        w.line(w.pick("Kept by an undo, changed since its run: ", "撤销时保留的改动过的文件: ") +
+               shown(kept) + w.pick(" (delete it when not needed)", "(不需要时可删除)"));
+    }
 }
 
 const char* fileState(Writer& w, PlacedFileCheck::State state) {
@@ -257,6 +269,14 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
                 "an install or uninstall was cut short; start the tool, or run "
                 "tervalis-cli rollback, to put the folder back",
                 "上次安装或卸载没有完成; 请启动本工具或运行tervalis-cli rollback恢复游戏目录");
+        case DoctorProblem::Kind::DamagedJournal:
+            return std::string("Installcache\\journal.txt") +
+                   w.pick(" cannot be read (", "已损坏(") + what +
+                   w.pick(
+                       "); nothing can run until tervalis-cli rollback --set-aside, or Yes at "
+                       "the tool's start, moves it aside with its store",
+                       "); 在运行tervalis-cli rollback --set-aside或启动本工具后选择移开之前, "
+                       "安装、卸载和撤销都不能进行");
         case DoctorProblem::Kind::UnknownCacheFile:
             return "Installcache\\" + first + " (" + std::to_string(problem.size) +
                    w.pick(" bytes): no package of the record; delete it to free the space",

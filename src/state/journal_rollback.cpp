@@ -346,7 +346,7 @@ void removeJournalAndStore(AppState& state) {
 }
 
 std::string keptName(const std::string& path, const std::string& date) {
-    const std::string base = path + ".tervalis-kept-" + date;
+    const std::string base = path + kKeptMark + date;
     std::string name = base;
     for (int n = 2; exists(name); ++n) {
         name = base + "-" + std::to_string(n);

@@ -80,6 +80,9 @@ void removeJournalAndStore(AppState& state);
 // or nothing when it could not be done (then nothing moved).
 std::optional<std::string> setAsideJournal(AppState& state);
 
+// What marks a file an undo kept beside its path: "NAME.tervalis-kept-DATE",
+// never ending in ".dll", so no loader takes it.
+inline constexpr char kKeptMark[] = ".tervalis-kept-";
 // The name a file changed since the run is kept under beside its path.
 std::string keptName(const std::string& path, const std::string& date);
 

@@ -893,7 +893,6 @@ struct InstalledGame {
         : prepared(repo, "install --local --dx 1 --select 0,7"),
           game(prepared.game.path()),
           before(snapshot(game)) {
-        copyTree(game, notYetInstalled / "\\game");
         const Result install =
             runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
                    environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
@@ -909,8 +908,6 @@ struct InstalledGame {
     std::string game;
     std::map<std::string, std::string> before;
     std::map<std::string, std::string> installed;
-    // The folder as it was before the install.
-    test::TempDir notYetInstalled;
 };
 
 // The undo refuses, names what is wrong and changes nothing whenever it could
@@ -1038,10 +1035,11 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     EXPECT_EQ(snapshot(game.game), beforeCut);
 }
 
-// An undo or a recovery ended at any instant is finished by the next run, and
-// so is a run ended half way through writing its journal: before or after,
-// never between, and never a file lost.
-TEST(CrashSafety, EveryCutUndoRecoveryAndJournalWriteIsFinished) {
+// A recovery ended at any instant is finished by the next run, and so is a run
+// ended half way through writing its journal: before or after, never between,
+// and never a file lost. (The undo's own sweep runs on both systems, beside
+// the other recovery tests.)
+TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
     repo.start();
@@ -1049,45 +1047,27 @@ TEST(CrashSafety, EveryCutUndoRecoveryAndJournalWriteIsFinished) {
     const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
     test::TempDir work;
     const std::string copy = work / "\\game";
-    // The journal is written in the folder it is put back in: a copy would
-    // give every file another identity.
-    const auto onCopy = [&](const std::string& from, const std::string& run) {
-        copyTree(from, copy);
-        if (!run.empty()) {
-            const Result first = runCli(run + " --game '" + copy + "'", "/", env);
-            EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    int cuts = 0;
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("install cut at journal-write:" + std::to_string(at));
+        copyTree(game.game, copy);
+        const Result cut =
+            runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + copy + "'", "/",
+                   env + " TERVALIS_TEST_CRASH_AT=journal-write:" + std::to_string(at), "",
+                   TERVALIS_CRASHABLE_CLI_PATH);
+        if (cut.exitCode != 99) {
+            EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
+            break;
         }
-    };
-    const auto cutThenFinish = [&](const std::string& from, const std::string& first,
-                                   const std::string& run, const std::string& point,
-                                   const std::map<std::string, std::string>& expected) {
-        int cuts = 0;
-        for (int at = 1;; ++at) {
-            SCOPED_TRACE(run + " cut at " + point + ":" + std::to_string(at));
-            onCopy(from, first);
-            const Result cut =
-                runCli(run + " --game '" + copy + "'", "/",
-                       env + " TERVALIS_TEST_CRASH_AT=" + point + ":" + std::to_string(at), "",
-                       TERVALIS_CRASHABLE_CLI_PATH);
-            if (cut.exitCode != 99) {
-                EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
-                break;
-            }
-            ++cuts;
-            const Result next = runCli("rollback --game '" + copy + "'", "/");
-            EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-            EXPECT_EQ(snapshot(copy), expected);
-            if (::testing::Test::HasFailure()) {
-                break;
-            }
+        ++cuts;
+        const Result next = runCli("rollback --game '" + copy + "'", "/");
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_EQ(snapshot(copy), game.installed);
+        if (HasFailure()) {
+            break;
         }
-        return cuts;
-    };
-    const std::string install = "install --local --yes --dx 0 --select 0,6,10";
-    EXPECT_GT(cutThenFinish(game.notYetInstalled / "\\game", install, "rollback", "rollback-step",
-                            game.before),
-              10);
-    EXPECT_GT(cutThenFinish(game.game, "", install, "journal-write", game.installed), 5);
+    }
+    EXPECT_GT(cuts, 5);
 
     // The recovery of an uninstall cut short, itself cut at its first, a
     // middle and its last record.

@@ -127,6 +127,46 @@ TEST(Recovery, UndoAsksAgainOverChangedFilesAndFollowsInsideLinks) {
     }
 }
 
+// An undo ended at any record, before or after its mark, as a kill or a power
+// cut would end it, is finished by the next start: the folder is then as it
+// was before the run, never between. The undo is the real command line's.
+TEST(Recovery, EveryCutUndoIsFinishedByTheNextStart) {
+    const auto installed = [](test::GameFixture& game) {
+        game.addStandardPackages();
+        game.select({kArcdps, 6});
+        game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
+        game.write("\\addonLoader.dll", "an earlier loader");
+        game.write("\\d3d11.dll", "an earlier proxy");
+        const auto before = gameFiles(game);
+        SettingsStore store;
+        EXPECT_TRUE(installNow(game, store).succeeded());
+        return before;
+    };
+    int cuts = 0;
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("cut at rollback-step:" + std::to_string(at));
+        test::GameFixture game;
+        const auto before = installed(game);
+        const auto code =
+            test::runProgram(TERVALIS_CRASHABLE_CLI_PATH, {"rollback", "--game", game.dir.path()},
+                             "TERVALIS_TEST_CRASH_AT", "rollback-step:" + std::to_string(at));
+        ASSERT_TRUE(code.has_value());
+        if (*code != 99) {
+            EXPECT_EQ(*code, 0);
+            EXPECT_EQ(gameFiles(game), before);
+            break;
+        }
+        ++cuts;
+        EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Recovered);
+        EXPECT_EQ(gameFiles(game), before);
+        EXPECT_EQ(journalKind(game.state), JournalKind::None);
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(cuts, 10);
+}
+
 // A journal is outside input: whatever wrote it, a recovery either puts the
 // folder back or refuses with a box, touches nothing outside, and keeps the
 // journal until the player deals with it.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tervalis::test {
 
@@ -38,6 +40,12 @@ class FolderBeyondPathLimit {
     std::string base_;
     std::string path_;
 };
+
+// Runs a program with these words and one more environment variable, its
+// output discarded, and gives its exit code; nothing when it could not be
+// started or did not end within the tests' program limit (then it is ended).
+std::optional<int> runProgram(const std::string& program, const std::vector<std::string>& words,
+                              const std::string& variable, const std::string& value);
 
 // A running program under an executable name of the test's choosing; ended
 // when the object goes.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "support/posix/child_run.h"
 #include "support/system.h"
 
 namespace tervalis::test {
@@ -138,6 +139,22 @@ NamedProcess::~NamedProcess() {
         ::kill(static_cast<pid_t>(handle_), SIGKILL);
         ::waitpid(static_cast<pid_t>(handle_), nullptr, 0);
     }
+}
+
+std::optional<int> runProgram(const std::string& program, const std::vector<std::string>& words,
+                              const std::string& variable, const std::string& value) {
+    const auto quoted = [](const std::string& word) {
+        std::string out = "'";
+        for (const char c : word) {
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return out + "'";
+    };
+    std::string command = variable + "=" + quoted(value) + " " + quoted(program);
+    for (const std::string& word : words) {
+        command += " " + quoted(word);
+    }
+    return runShell(command + " >/dev/null 2>&1").exitCode;
 }
 
 }  // namespace tervalis::test

@@ -108,6 +108,45 @@ NamedProcess::NamedProcess(const std::string& folder, const std::string& executa
     }
 }
 
+std::optional<int> runProgram(const std::string& program, const std::vector<std::string>& words,
+                              const std::string& variable, const std::string& value) {
+    std::string commandLine = "\"" + program + "\"";
+    for (const std::string& word : words) {
+        commandLine += " \"" + word + "\"";
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process{};
+    // The child takes the environment as it is when it starts.
+    SetEnvironmentVariableA(variable.c_str(), value.c_str());
+    const bool started =
+        CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process) != 0;
+    SetEnvironmentVariableA(variable.c_str(), nullptr);
+    CloseHandle(nul);
+    if (!started) {
+        return std::nullopt;
+    }
+    CloseHandle(process.hThread);
+    std::optional<int> code;
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        code = static_cast<int>(exitCode);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    CloseHandle(process.hProcess);
+    return code;
+}
+
 NamedProcess::~NamedProcess() {
     if (handle_ != 0) {
         HANDLE process = reinterpret_cast<HANDLE>(handle_);

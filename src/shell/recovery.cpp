@@ -29,10 +29,14 @@ std::string listed(const std::vector<std::string>& paths) {
     return text;
 }
 
-void logEach(AppState& state, const std::string& what, const std::vector<std::string>& paths) {
+// One log line a path, and the first of them in the box.
+void refuseNaming(AppState& state, const std::string& caption, const std::string& why,
+                  const std::string& each, const std::vector<std::string>& paths) {
+    appendLog(state, why);
     for (const std::string& path : paths) {
-        appendLog(state, what + escapeForDisplay(path));
+        appendLog(state, each + escapeForDisplay(path));
     }
+    showMessage(caption, why + listed(paths));
 }
 
 // Why a journal could not be used, in the log and one box.
@@ -54,16 +58,12 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
             return;
         }
         case RollbackOutcome::StoreIncomplete:
-            appendLog(state, "Installcache\\rb中缺少上次移走的文件,没有做任何改动:");
-            logEach(state, "缺少:", report.missing);
-            showMessage(caption, "Installcache\\rb中缺少上次移走的文件,没有做任何改动:" +
-                                     listed(report.missing));
+            refuseNaming(state, caption, "Installcache\\rb中缺少上次移走的文件,没有做任何改动:",
+                         "缺少:", report.missing);
             return;
         case RollbackOutcome::Changed:
-            appendLog(state, "这些文件在上次安装或卸载之后被改动过,没有做任何改动:");
-            logEach(state, "已改动:", report.changed);
-            showMessage(caption, "这些文件在上次安装或卸载之后被改动过,没有做任何改动:" +
-                                     listed(report.changed));
+            refuseNaming(state, caption, "这些文件在上次安装或卸载之后被改动过,没有做任何改动:",
+                         "已改动:", report.changed);
             return;
         case RollbackOutcome::Failed: {
             const std::string shown = escapeForDisplay(report.problem);

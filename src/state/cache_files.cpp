@@ -4,20 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "state/device_names.h"
+
 namespace tervalis {
 
 namespace {
-
-// The reserved names are ASCII, and a byte above 0x7F never becomes an ASCII
-// letter in the system code page, so ASCII case is the case that matters.
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
 
 std::string withoutTrailingDotsAndBlanks(std::string name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
@@ -52,7 +43,7 @@ struct ShortNameParts {
 };
 
 ShortNameParts shortNameParts(const std::string& longName) {
-    std::string name = upper(longName);
+    std::string name = asciiUpper(longName);
     name.erase(0, name.find_first_not_of('.'));
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
@@ -109,14 +100,15 @@ std::string cacheFilePath(const AppState& state, const std::string& name) {
 }
 
 bool isReservedCacheName(const std::string& name) {
-    const std::string windowsName = upper(withoutTrailingDotsAndBlanks(name));
-    const std::string damaged = upper(kDamagedFolderPrefix);
+    const std::string windowsName = asciiUpper(withoutTrailingDotsAndBlanks(name));
+    const std::string damaged = asciiUpper(kDamagedFolderPrefix);
     if (startsWith(windowsName, damaged) ||
         couldBeShortNameOf(windowsName, shortNameParts(kDamagedFolderPrefix))) {
         return true;
     }
     for (const char* own : kCacheOwnNames) {
-        if (windowsName == upper(own) || couldBeShortNameOf(windowsName, shortNameParts(own))) {
+        if (windowsName == asciiUpper(own) ||
+            couldBeShortNameOf(windowsName, shortNameParts(own))) {
             return true;
         }
     }

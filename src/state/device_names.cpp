@@ -6,17 +6,6 @@ namespace tervalis {
 
 namespace {
 
-// The device names are ASCII, and a byte above 0x7F never becomes an ASCII
-// letter in the system code page, so ASCII case is the case that matters.
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 bool isPortNumber(const std::string& digit) {
     // The superscripts as UTF-8 and as the single bytes of Windows-1252.
     static const std::array<const char*, 6> kSuperscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3",
@@ -39,7 +28,7 @@ bool isWindowsDeviceName(const std::string& component) {
     while (!base.empty() && base.back() == ' ') {
         base.pop_back();
     }
-    base = upper(base);
+    base = asciiUpper(base);
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (base == device) {
             return true;
@@ -47,6 +36,15 @@ bool isWindowsDeviceName(const std::string& component) {
     }
     const std::string port = base.substr(0, 3);
     return (port == "COM" || port == "LPT") && isPortNumber(base.substr(3));
+}
+
+std::string asciiUpper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
 }
 
 }  // namespace tervalis

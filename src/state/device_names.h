@@ -10,4 +10,9 @@ namespace tervalis {
 // and with blanks before the extension or trailing dots and blanks.
 bool isWindowsDeviceName(const std::string& component);
 
+// A name in upper case as Windows compares the reserved and device names: they
+// are ASCII, and a byte above 0x7F never becomes an ASCII letter in the system
+// code page, so ASCII case is the case that matters.
+std::string asciiUpper(std::string text);
+
 }  // namespace tervalis

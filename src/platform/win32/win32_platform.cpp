@@ -309,6 +309,20 @@ void unlockFile(std::intptr_t lock) {
 
 namespace {
 
+// An open handle as a C stream, which then owns it.
+std::FILE* streamOf(HANDLE file, int access, const char* mode) {
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), access | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, mode);
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
+}
+
 // A disk file opened for reading, as a stream. A device name (CON, COM1) or a
 // pipe opens too, but is no disk file, and reading one may never end.
 std::FILE* diskFileStream(HANDLE file) {
@@ -321,16 +335,7 @@ std::FILE* diskFileStream(HANDLE file) {
         CloseHandle(file);
         return nullptr;
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        _close(descriptor);
-    }
-    return stream;
+    return streamOf(file, _O_RDONLY, "rb");
 }
 
 }  // namespace
@@ -360,16 +365,7 @@ std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        _close(descriptor);
-    }
-    return stream;
+    return streamOf(file, _O_WRONLY, "wb");
 }
 
 std::optional<FileIdentity> fileIdentity(std::FILE* stream) {

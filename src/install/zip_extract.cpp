@@ -168,7 +168,16 @@ bool writeEntry(AppState& state, EntryDataReader& data, std::size_t index, const
     // The data comes in blocks of 128 KiB already: a small file is one write, not
     // a buffer's worth and then its tail.
     std::setvbuf(out, nullptr, _IONBF, 0);
-    bool ok = data.copy(index, out);
+    bool ok = false;
+    try {
+        ok = data.copy(index, out);
+    } catch (...) {
+        // A half-written file left open could not be deleted on Windows, nor
+        // its folder by the put-back that follows.
+        std::fclose(out);
+        platform::removeFile(target);
+        throw;
+    }
     if (std::fclose(out) != 0) {
         ok = false;
     }
@@ -321,12 +330,17 @@ bool extractZip(AppState& state, const std::string& archive, const std::string& 
     const auto root = platform::absolutePath(target);
     const auto source = platform::absolutePath(archive);
     bool ok = false;
+    // However the extraction ends: Windows deletes no folder that is current,
+    // and a put-back after an error must delete the one made for it.
+    struct BackToGameFolder {
+        const std::string& gameDir;
+        ~BackToGameFolder() { platform::setCurrentDirectory(gameDir); }
+    } back{state.gameDir};
     if (root && source && platform::setCurrentDirectory(target)) {
         ok = extractAll(state, *source, withSeparator(*root), limits);
     } else {
         reportFailedEntry(state, archive);
     }
-    platform::setCurrentDirectory(state.gameDir);
     return ok;
 }
 

@@ -80,28 +80,23 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
 // The window's question at start: a damaged journal can be set aside, with
 // its store, so that the player can go on and nothing is lost.
 void offerToSetAside(AppState& state) {
-    platform::askYesNoThen(
-        "是否移开损坏的记录?",
-        "Installcache\\journal.txt已损坏,安装、卸载和撤销都不能进行\r\n"
-        "是否把它和备份文件夹Installcache\\rb一起移到Installcache\\damaged-N?\r\n"
-        "不会删除任何文件",
-        [&state](bool yes) {
-            if (!yes) {
-                return;
-            }
-            const auto lock = GameFolderLock::take(state);
-            if (!lock) {
-                return;
-            }
-            if (const auto folder = setAsideJournal(state)) {
-                appendLog(state, "损坏的记录已移到" + escapeForDisplay(*folder));
-            } else {
-                appendLog(state, "无法移开Installcache\\journal.txt");
-                showMessage("无法移开记录!",
-                            "无法移开Installcache\\journal.txt,请检查Installcache"
-                            "目录是否可以写入");
-            }
-        });
+    platform::askYesNoThen(kSetAsideCaption, kSetAsideText, [&state](bool yes) {
+        if (!yes) {
+            return;
+        }
+        const auto lock = GameFolderLock::take(state);
+        if (!lock) {
+            return;
+        }
+        if (const auto folder = setAsideJournal(state)) {
+            appendLog(state, "损坏的记录已移到" + escapeForDisplay(*folder));
+        } else {
+            appendLog(state, "无法移开Installcache\\journal.txt");
+            showMessage("无法移开记录!",
+                        "无法移开Installcache\\journal.txt,请检查Installcache"
+                        "目录是否可以写入");
+        }
+    });
 }
 
 UndoOutcome refusedOutcome(const RollbackReport& report) {

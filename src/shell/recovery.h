@@ -22,6 +22,15 @@ Recovery recoverHeld(AppState& state);
 // whether to set it aside; elsewhere it is refused with a box.
 Recovery recoverInterruptedRun(AppState& state, bool askToSetAside = false);
 
+// The window's question at start when the journal cannot be read.
+inline constexpr const char* kSetAsideCaption = "是否移开损坏的记录?";
+inline constexpr const char* kSetAsideText =
+    "记录文件Installcache\\journal.txt已损坏\r\n"
+    "安装、卸载和撤销都不能进行\r\n"
+    "是否把它和备份Installcache\\rb一起\r\n"
+    "移到Installcache\\damaged-N?\r\n"
+    "不会删除任何文件";
+
 // Whether there is a last run to undo: a closed journal with its store.
 bool canUndoLastRun(const AppState& state);
 

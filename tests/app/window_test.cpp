@@ -296,6 +296,25 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     x.pressEnter(*second);
     x.close(*second);
     EXPECT_EQ(again.waitForExit(), 0) << again.output();
+
+    // A journal that cannot be read: the window opens on the question, and Yes
+    // sets it aside with its store.
+    test::writeFile(game.path("\\Installcache\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
+    test::writeFile(game.path("\\Installcache\\rb\\1"), "the player's file");
+    test::ProgramRun third(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto damaged = third.waitForWindow(kTitle);
+    ASSERT_TRUE(damaged);
+    const ImVec2 setAside = test::whereIsYesOf(kSetAsideCaption, kSetAsideText);
+    ASSERT_TRUE(third.waitFor(
+        [&] { return test::showsButtonAt(x, *damaged, ImVec2(setAside.x - 8, setAside.y)); },
+        "the question whether to set the journal aside"));
+    EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal")));
+    click(x, *damaged, setAside);
+    ASSERT_TRUE(third.waitFor(
+        [&] { return platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")); },
+        "the journal set aside"));
+    x.close(*damaged);
+    EXPECT_EQ(third.waitForExit(), 0) << third.output();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "state/game_folder_lock.h"
 #include "state/md5.h"
 #include "state/run_journal.h"
+#include "support/cut_sweep.h"
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/child_run.h"
@@ -709,15 +710,16 @@ struct PreparedGame {
     test::TempDir game;
 };
 
-// Cuts the run short after each change it makes, in turn, and puts the folder
-// back: every time, the folder is exactly as it was before the run.
+// Cuts the run short after each change it makes, in turn (a sample of them
+// under the sanitizers), and puts the folder back: every time, the folder is
+// exactly as it was before the run. Gives the number of changes the run makes.
 int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared,
                      const std::string& run) {
     const auto before = snapshot(prepared.game.path());
     test::TempDir work;
     const std::string game = work / "\\game";
-    int points = 0;
-    for (int after = 1;; ++after) {
+    test::CutSweep cuts;
+    while (const int after = cuts.next()) {
         SCOPED_TRACE("cut after change " + std::to_string(after));
         copyTree(prepared.game.path(), game);
         const Result cut = runCli(run + " --game '" + game + "'", "/",
@@ -726,9 +728,10 @@ int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared
                                   "", TERVALIS_CRASHABLE_CLI_PATH);
         if (cut.exitCode != 99) {
             EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
-            break;
+            cuts.ranToTheEnd();
+            continue;
         }
-        ++points;
+        cuts.cutShort();
         const Result recovered = runCli("rollback --game '" + game + "'", "/");
         EXPECT_EQ(recovered.exitCode, 0) << recovered.out << recovered.err;
         EXPECT_NE(recovered.out.find("发现上次未完成的安装或卸载"), std::string::npos);
@@ -737,7 +740,7 @@ int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared
             break;
         }
     }
-    return points;
+    return cuts.places();
 }
 
 // The standard packages, and SCT and d912pxy, whose d3d9.dll the release
@@ -1047,8 +1050,8 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
     test::TempDir work;
     const std::string copy = work / "\\game";
-    int cuts = 0;
-    for (int at = 1;; ++at) {
+    test::CutSweep cuts;
+    while (const int at = cuts.next()) {
         SCOPED_TRACE("install cut at journal-write:" + std::to_string(at));
         copyTree(game.game, copy);
         const Result cut =
@@ -1057,9 +1060,10 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
                    TERVALIS_CRASHABLE_CLI_PATH);
         if (cut.exitCode != 99) {
             EXPECT_EQ(cut.exitCode, 0) << cut.out << cut.err;
-            break;
+            cuts.ranToTheEnd();
+            continue;
         }
-        ++cuts;
+        cuts.cutShort();
         const Result next = runCli("rollback --game '" + copy + "'", "/");
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
         EXPECT_EQ(snapshot(copy), game.installed);
@@ -1067,7 +1071,7 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
             break;
         }
     }
-    EXPECT_GT(cuts, 5);
+    EXPECT_GT(cuts.places(), 5);
 
     // The recovery of an uninstall cut short, itself cut at its first, a
     // middle and its last record.

@@ -13,6 +13,7 @@
 #include "state/cache_files.h"
 #include "state/md5.h"
 #include "state/run_journal.h"
+#include "support/cut_sweep.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
@@ -145,8 +146,8 @@ TEST(Recovery, EveryCutUndoIsFinishedByTheNextStart) {
         EXPECT_TRUE(installNow(game, store).succeeded());
         return before;
     };
-    int cuts = 0;
-    for (int at = 1;; ++at) {
+    test::CutSweep cuts;
+    while (const int at = cuts.next()) {
         SCOPED_TRACE("cut at rollback-step:" + std::to_string(at));
         test::GameFixture game;
         const auto before = installed(game);
@@ -157,9 +158,10 @@ TEST(Recovery, EveryCutUndoIsFinishedByTheNextStart) {
         if (*code != 99) {
             EXPECT_EQ(*code, 0);
             EXPECT_EQ(gameFiles(game), before);
-            break;
+            cuts.ranToTheEnd();
+            continue;
         }
-        ++cuts;
+        cuts.cutShort();
         EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Recovered);
         EXPECT_EQ(gameFiles(game), before);
         EXPECT_EQ(journalKind(game.state), JournalKind::None);
@@ -167,7 +169,7 @@ TEST(Recovery, EveryCutUndoIsFinishedByTheNextStart) {
             break;
         }
     }
-    EXPECT_GT(cuts, 10);
+    EXPECT_GT(cuts.places(), 10);
 }
 
 // A journal is outside input: whatever wrote it, a recovery either puts the

@@ -2,20 +2,12 @@
 
 #include <zlib.h>
 
-#include <ctime>
 #include <limits>
+
+#include "zip_format.h"
 
 namespace tervalis::tools {
 namespace {
-
-constexpr std::uint16_t kUtf8Names = 0x0800;
-constexpr std::uint16_t kStored = 0;
-constexpr std::uint16_t kDeflated = 8;
-// Made by a Unix system, ZIP 3.0, so that readers take the permissions from the
-// upper half of the external attributes.
-constexpr std::uint16_t kMadeBy = (3 << 8) | 30;
-constexpr std::uint16_t kNeeded = 20;
-constexpr std::uint32_t kRegularFile0644 = 0100644u << 16;
 
 void put16(std::string& out, std::uint32_t value) {
     out += static_cast<char>(value & 0xff);
@@ -25,26 +17,6 @@ void put16(std::string& out, std::uint32_t value) {
 void put32(std::string& out, std::uint32_t value) {
     put16(out, value & 0xffff);
     put16(out, value >> 16);
-}
-
-struct DosTime {
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-};
-
-// DOS times count from 1980 in two-second steps; earlier times take its first moment.
-DosTime dosTime(std::int64_t unixTime) {
-    const std::time_t seconds = static_cast<std::time_t>(unixTime);
-    std::tm utc{};
-    if (gmtime_r(&seconds, &utc) == nullptr || utc.tm_year < 80) {
-        return {0, (1 << 5) | 1};
-    }
-    if (utc.tm_year > 80 + 127) {
-        return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
-    }
-    return {static_cast<std::uint16_t>((utc.tm_hour << 11) | (utc.tm_min << 5) | (utc.tm_sec / 2)),
-            static_cast<std::uint16_t>(((utc.tm_year - 80) << 9) | ((utc.tm_mon + 1) << 5) |
-                                       utc.tm_mday)};
 }
 
 // Raw deflate at the highest level: the same input gives the same bytes.
@@ -123,12 +95,12 @@ std::optional<std::string> buildReleaseZip(const std::vector<ReleaseEntry>& entr
         header.size = static_cast<std::uint32_t>(entry.data.size());
         header.offset = static_cast<std::uint32_t>(archive.size());
 
-        put32(archive, 0x04034b50);
+        put32(archive, kLocalHeader);
         putCommon(archive, header, time, entry.name);
         archive += entry.name;
         archive += body;
 
-        put32(directory, 0x02014b50);
+        put32(directory, kCentralHeader);
         put16(directory, kMadeBy);
         putCommon(directory, header, time, entry.name);
         put16(directory, 0);  // comment
@@ -143,7 +115,7 @@ std::optional<std::string> buildReleaseZip(const std::vector<ReleaseEntry>& entr
     }
     const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
     archive += directory;
-    put32(archive, 0x06054b50);
+    put32(archive, kEndRecord);
     put16(archive, 0);
     put16(archive, 0);
     put16(archive, static_cast<std::uint32_t>(entries.size()));

@@ -33,7 +33,11 @@ class HeldFetch {
         jobs.fetch = startReleaseFetch(game.state, second.source());
         test::waitFor([this] { return held->releaseRequests() == 1; }, "the fetch to ask");
     }
-    ~HeldFetch() { held->letGoReleaseRecord(); }
+    // The fetch writes into the game's state: it ends before the state goes.
+    ~HeldFetch() {
+        held->letGoReleaseRecord();
+        jobs.fetch->wait();
+    }
 
     void press(ActionButton button) { pressActionButton(button, game.state, store, jobs); }
 

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "platform/platform.h"
 #include "install/install_pipeline.h"
+#include "platform/platform.h"
 #include "remote/manifest.h"
 #include "state/app_state.h"
 #include "support/game_fixture.h"
@@ -18,14 +18,14 @@ namespace {
 TEST(AppState, FreshStateInstallsTheDefaultLayout) {
     const AppState fresh;
     EXPECT_EQ(fresh.logText(), "插件数据初始化完成\r\n");
-    EXPECT_EQ(fresh.get(fresh.latestFileDate), "未获取到/获取中");
+    EXPECT_EQ(fresh.release()->latestFileDate, "未获取到/获取中");
     test::GameFixture game;
     game.addStandardPackages();
     for (std::size_t position = 0; position < kPluginCount; ++position) {
         game.state.plugins[position].selected = fresh.plugins[position].selected.load();
     }
     game.state.dxMode = fresh.dxMode.load();
-    EXPECT_EQ(installPlugins(game.state).failedCount(), 0);
+    EXPECT_EQ(installPlugins(game.state, *game.state.release()).failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
     EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
     EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
@@ -39,7 +39,7 @@ TEST(AppState, FreshStateInstallsTheDefaultLayout) {
 
     game.select({kD912pxy});
     game.state.d912pxyProfile = fresh.d912pxyProfile.load();
-    installPlugins(game.state);
+    installPlugins(game.state, *game.state.release());
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "profile-2");
 }
 
@@ -47,16 +47,16 @@ TEST(AppState, FreshStateInstallsTheDefaultLayout) {
 // the two rows that share the file name d3d9.dll stay apart.
 TEST(AppState, ManifestIdsReachTheirRowsAlone) {
     AppState state;
-    const bool applied = applyManifest(
-        state, R"({"yer":2000,"mos":0,"days":1,"fileday":"d","dxmd5":"","files":[
+    const bool applied =
+        applyManifest(state, R"({"yer":2000,"mos":0,"days":1,"fileday":"d","dxmd5":"","files":[
             {"id":97,"name":"wg.zip","md5":"m97","size":1},
             {"id":99,"name":"peizi.zip","md5":"m99","size":2},
             {"id":11,"name":"sweetfx.zip","md5":"m11","size":3},
             {"id":50,"name":"nobody.zip","md5":"m50","size":4}]})");
     ASSERT_TRUE(applied);
     std::vector<std::string> names;
-    for (const PluginEntry& row : state.plugins) {
-        names.push_back(state.get(row.remoteFileName));
+    for (const ReleaseRow& row : state.release()->rows) {
+        names.push_back(row.remoteFileName);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "", "", "", "", "", "",
                                                "sweetfx.zip", "", "wg.zip", "", "peizi.zip"}));
@@ -71,22 +71,32 @@ TEST(AppState, AppendLogAddsLineEnds) {
     EXPECT_EQ(state.logFrom(state.logSize()), "");
 }
 
-TEST(AppState, LogAndStringsAreSafeAcrossThreads) {
+// A reader never sees a release half published: every row of a snapshot comes
+// from the same release.
+TEST(AppState, LogAndReleasesAreSafeAcrossThreads) {
     AppState state;
     std::thread writer([&state] {
         for (int i = 0; i < 500; ++i) {
             appendLog(state, "line");
-            state.set(state.plugins[3].expectedMd5, std::to_string(i));
+            Release release;
+            for (ReleaseRow& row : release.rows) {
+                row.expectedMd5 = std::to_string(i);
+            }
+            release.d912pxyMd5 = std::to_string(i);
+            state.publish(std::move(release));
         }
     });
     std::size_t seen = 0;
     for (int i = 0; i < 500; ++i) {
         seen += state.logFrom(seen).size();
-        state.get(state.plugins[3].expectedMd5);
+        const auto release = state.release();
+        for (const ReleaseRow& row : release->rows) {
+            ASSERT_EQ(row.expectedMd5, release->d912pxyMd5);
+        }
     }
     writer.join();
     EXPECT_EQ(state.logSize(), std::string("插件数据初始化完成\r\n").size() + 500 * 6);
-    EXPECT_EQ(state.get(state.plugins[3].expectedMd5), "499");
+    EXPECT_EQ(state.release()->rows[3].expectedMd5, "499");
 }
 
 TEST(AppState, ShowMessageGoesThroughTheDialogHandler) {

@@ -4,6 +4,7 @@
 #include "install/graphics_addons.h"
 #include "state/md5.h"
 #include "support/game_fixture.h"
+#include "support/release_edit.h"
 
 namespace tervalis {
 namespace {
@@ -95,11 +96,12 @@ TEST(Cleanup, D912pxyReinstallQuestionHasFourOutcomes) {
             game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", c.probeContent);
         }
         game.write("\\expected", current);
-        game.state.set(game.state.d912pxyMd5, *md5OfFile(game.path("\\expected")));
+        Release release;
+        release.d912pxyMd5 = *md5OfFile(game.path("\\expected"));
         if (c.answer) {
             game.dialogs.answerNext(*c.answer);
         }
-        EXPECT_EQ(confirmD912pxyReinstall(game.state), c.expected);
+        EXPECT_EQ(confirmD912pxyReinstall(game.state, release), c.expected);
         const auto dialogs = game.dialogs.dialogs();
         ASSERT_EQ(dialogs.size(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -119,11 +121,12 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
     game.write("\\addons\\d912pxy\\gw2addon_d912pxy.dll", "kept dll");
     game.write("\\addons\\d912pxy\\config.ini", "player config");
     game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
-    game.state.set(game.state.d912pxyMd5,
-                   *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll")));
+    test::changeRelease(game.state, [&](Release& release) {
+        release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
+    });
     game.dialogs.answerNext(false);
     InstallResult result;
-    installD912pxy(game.state, result);
+    installD912pxy(game.state, *game.state.release(), result);
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");

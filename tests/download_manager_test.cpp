@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/release_edit.h"
 #include "support/wait.h"
 
 namespace tervalis {
@@ -25,9 +26,9 @@ TEST(DownloadManager, RefusedManifestNameIsNeverJoinedIntoAPath) {
     fetchReleaseRecord(game.state, repo.source());
     EXPECT_NE(game.log().find("WG专用调用文件的文件名无效,已忽略:../../escape.zip"),
               std::string::npos);
-    EXPECT_EQ(game.state.get(game.state.plugins[kLauncherD3d9].remoteFileName), "");
+    EXPECT_EQ(game.state.release()->rows[kLauncherD3d9].remoteFileName, "");
     game.select({kLauncherD3d9});
-    const DownloadResult result = downloadAll(game.state);
+    const DownloadResult result = downloadAll(game.state, *game.state.release());
     EXPECT_EQ(result.failedRows, std::vector<std::size_t>{kLauncherD3d9});
     EXPECT_NE(game.log().find("项目数量:1错误数量:1"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(game.dir.path()).parent_path() /
@@ -64,7 +65,9 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
         fetchReleaseRecord(game.state, repo.source());
         PluginEntry& row = game.state.plugins[kArcdps];
         if (!c.expectedMd5.empty()) {
-            game.state.set(row.expectedMd5, c.expectedMd5);
+            test::changeRelease(game.state, [&](Release& release) {
+                release.rows[kArcdps].expectedMd5 = c.expectedMd5;
+            });
         }
         game.select({kArcdps});
         const std::string path = game.path("\\Installcache\\arcdps.zip");
@@ -75,7 +78,7 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
                 c.duringPause(path);
             }
         });
-        const DownloadResult result = downloadAll(game.state);
+        const DownloadResult result = downloadAll(game.state, *game.state.release());
         EXPECT_EQ(verdictPauses, 1);
         const std::string log = game.log();
         EXPECT_NE(log.find("ARCDPS插件文件未发现开始下载文件\r\nARCDPS插件下载完成\r\n"),
@@ -86,7 +89,8 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
         EXPECT_EQ(row.downloadFailed, !c.kept);
         EXPECT_EQ(game.exists("\\Installcache\\arcdps.zip"), c.kept);
         if (c.kept) {
-            EXPECT_TRUE(md5Matches(path, game.state.get(row.expectedMd5)));
+            EXPECT_TRUE(
+                md5Matches(path, releaseRow(game.state, *game.state.release(), row).expectedMd5));
         }
     }
 }
@@ -100,13 +104,13 @@ TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
     repo.start();
     fetchReleaseRecord(game.state, repo.source());
     PluginEntry& row = game.state.plugins[kArcdps];
-    const DownloadedFile file = downloadOne(game.state, row);
+    const DownloadedFile file = downloadOne(game.state, game.state.release()->rows[kArcdps], row);
     EXPECT_TRUE(file.complete);
     EXPECT_EQ(file.bytes, body.size());
     Md5 whole;
     whole.update(body.data(), body.size());
     EXPECT_EQ(file.md5, md5Text(whole.finish()));
-    EXPECT_EQ(file.md5, game.state.get(row.expectedMd5));
+    EXPECT_EQ(file.md5, releaseRow(game.state, *game.state.release(), row).expectedMd5);
 }
 
 // A stop ends a transfer that has stalled after filling the ring; the download
@@ -125,7 +129,9 @@ TEST(DownloadManager, StopDuringAStalledTransferEndsTheDownload) {
     limits.transfer = {0, 0, 0, 0};
     StopToken stop;
     DownloadedFile file;
-    std::thread transfer([&] { file = downloadOne(game.state, row, limits, stop); });
+    const auto release = game.state.release();
+    std::thread transfer(
+        [&] { file = downloadOne(game.state, release->rows[kArcdps], row, limits, stop); });
     test::waitFor([&] { return row.progress >= 0.5f; }, "half the package to arrive");
     stop.request();
     transfer.join();

@@ -3,6 +3,7 @@
 #include "install/graphics_addons.h"
 #include "install/install_pipeline.h"
 #include "support/game_fixture.h"
+#include "support/release_edit.h"
 
 namespace tervalis {
 namespace {
@@ -165,7 +166,7 @@ TEST(InstallPlacement, NormalInstallLaysOutTheGameFolder) {
             game.write("\\addons\\d912pxy\\config.ini", "old");
             game.write("\\d912pxy\\config.ini", "old");
         }
-        const InstallResult result = installPlugins(game.state);
+        const InstallResult result = installPlugins(game.state, *game.state.release());
 
         for (const auto& [relative, content] : c.files) {
             EXPECT_EQ(game.read(relative), content) << relative;
@@ -193,7 +194,7 @@ TEST(InstallPlacement, D912pxyProfileIsCopiedOnlyWithoutConfig) {
         game.addPackage(kD912pxy, package);
         game.select({kArcdps, kD912pxy});
         game.state.d912pxyProfile = 1;
-        installPlugins(game.state);
+        installPlugins(game.state, *game.state.release());
         EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"),
                   configInPackage ? "packaged" : "profile-1");
         EXPECT_NE(game.log().find("D912PXY帧率插件配置文件已安装\r\nD912PXY帧率插件已安装\r\n"),
@@ -213,7 +214,7 @@ TEST(InstallPlacement, D912pxyWithAnUnknownProfileSaysWhatToChoose) {
             game.select({kArcdps});
         }
         game.state.d912pxyProfile = -7;
-        const InstallResult result = installPlugins(game.state);
+        const InstallResult result = installPlugins(game.state, *game.state.release());
         EXPECT_EQ(result.failedItems, std::vector<std::string>{"D912pxy插件"});
         const std::string log = game.log();
         EXPECT_NE(log.find("D912PXY帧率插件配置文件未安装:保存的配置档位不是4+16G、8+16G、低配置中"
@@ -245,14 +246,16 @@ TEST(InstallPlacement, BrokenGraphicsPackagesCountEveryFailedCheck) {
         SCOPED_TRACE(c.name);
         test::GameFixture game;
         game.addStandardPackages();
-        for (std::size_t position : {kD912pxy, kReshade, kSweetFx}) {
-            game.state.set(game.state.plugins[position].remoteFileName, "missing.zip");
-        }
+        test::changeRelease(game.state, [](Release& release) {
+            for (std::size_t position : {kD912pxy, kReshade, kSweetFx}) {
+                release.rows[position].remoteFileName = "missing.zip";
+            }
+        });
         game.state.dxMode = c.dxMode;
         for (std::size_t position : c.selected) {
             game.select({position});
         }
-        EXPECT_EQ(installPlugins(game.state).failedCount(), c.failures);
+        EXPECT_EQ(installPlugins(game.state, *game.state.release()).failedCount(), c.failures);
     }
 }
 
@@ -265,7 +268,7 @@ TEST(InstallPlacement, TroubleshootReshadeWaitsAndRenames) {
         }
         game.select({kReshade});
         InstallResult result;
-        installReshadeTroubleshoot(game.state, result);
+        installReshadeTroubleshoot(game.state, *game.state.release(), result);
         EXPECT_EQ(result.failedCount(), 0);
         EXPECT_EQ(game.read("\\dxgi.dll"), packageHoldsDxgi ? "reshade-dxgi" : "reshade");
         // Found in the first attempt when the package has the file, else after one rename.

@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/release_edit.h"
 #include "support/system.h"
 #include "support/wait.h"
 
@@ -55,7 +56,7 @@ class FlowRun {
                           seen += state.logFrom(seen).size();
                           for (const PluginEntry& row : state.plugins) {
                               drawn += row.progress;
-                              state.get(row.downloadUrl);
+                              releaseRow(state, *state.release(), row).downloadUrl;
                           }
                           drawn += state.progressDone / std::max(1.0f, state.progressTotal.load());
                       });
@@ -115,9 +116,11 @@ TEST(InstallFlow, MissingAndDamagedFilesAreFetchedAndChecked) {
     EXPECT_NE(log.find("项目数量:5错误数量:0\r\n"), std::string::npos);
     for (std::size_t position : {kArcdps, std::size_t{6}, std::size_t{7}, kWrapper}) {
         const PluginEntry& row = run.game.state.plugins[position];
-        EXPECT_TRUE(
-            md5Matches(run.game.path("\\Installcache\\" + run.game.state.get(row.remoteFileName)),
-                       run.game.state.get(row.expectedMd5)));
+        EXPECT_TRUE(md5Matches(
+            run.game.path(
+                "\\Installcache\\" +
+                releaseRow(run.game.state, *run.game.state.release(), row).remoteFileName),
+            releaseRow(run.game.state, *run.game.state.release(), row).expectedMd5));
         EXPECT_EQ(row.progress, 1.0f);
         EXPECT_FALSE(row.downloadFailed);
     }
@@ -296,7 +299,8 @@ TEST(InstallFlow, CacheFolderLeadingOutRefusesTheRunAndWritesNothingThere) {
         GTEST_SKIP() << "this system cannot make a link to a folder";
     }
     const auto before = test::folderContents(outside.path());
-    game.state.set(game.state.plugins[kArcdps].remoteFileName, "arcdps.zip");
+    test::changeRelease(
+        game.state, [&](Release& release) { release.rows[kArcdps].remoteFileName = "arcdps.zip"; });
     game.select({kArcdps});
     SettingsStore store;
     LockRefusal refusal = LockRefusal::InUse;

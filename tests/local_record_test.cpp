@@ -27,8 +27,8 @@ TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
     const std::string record = savedRecord(repo);
     AppState fetched;
     fetchReleaseRecord(fetched, repo.source());
-    ASSERT_FALSE(fetched.get(fetched.plugins[kArcdps].remoteFileName).empty());
-    ASSERT_FALSE(fetched.get(fetched.plugins[kArcdps].downloadUrl).empty());
+    ASSERT_FALSE(fetched.release()->rows[kArcdps].remoteFileName.empty());
+    ASSERT_FALSE(fetched.release()->rows[kArcdps].downloadUrl.empty());
     for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
         test::TempDir game;
         AppState state;
@@ -38,12 +38,12 @@ TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
         loadLocalReleaseRecord(state, repo.source().archiveUrl);
         EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
         for (std::size_t i = 0; i < kPluginCount; ++i) {
-            const PluginEntry& row = state.plugins[i];
-            const PluginEntry& expected = fetched.plugins[i];
-            EXPECT_EQ(state.get(row.remoteFileName), fetched.get(expected.remoteFileName));
-            EXPECT_EQ(state.get(row.expectedMd5), fetched.get(expected.expectedMd5));
+            const ReleaseRow& row = state.release()->rows[i];
+            const ReleaseRow& expected = fetched.release()->rows[i];
+            EXPECT_EQ(row.remoteFileName, expected.remoteFileName);
+            EXPECT_EQ(row.expectedMd5, expected.expectedMd5);
             EXPECT_EQ(row.expectedSize, expected.expectedSize);
-            EXPECT_EQ(state.get(row.downloadUrl), fetched.get(expected.downloadUrl));
+            EXPECT_EQ(row.downloadUrl, expected.downloadUrl);
         }
         EXPECT_EQ(state.logText(),
                   "插件数据初始化完成\r\n开始解析获取的插件信息数据\r\n"
@@ -129,12 +129,12 @@ TEST(LocalRecord, BothRoutesApplyTheSameRecordsTheirOwnWay) {
         EXPECT_EQ(saved.fetchStatus, c.saved);
 
         for (std::size_t i = 0; i < kPluginCount; ++i) {
-            const PluginEntry& row = saved.plugins[i];
-            const PluginEntry& expected = fetched.plugins[i];
-            EXPECT_EQ(saved.get(row.remoteFileName), fetched.get(expected.remoteFileName));
-            EXPECT_EQ(saved.get(row.downloadUrl), fetched.get(expected.downloadUrl));
+            const ReleaseRow& row = saved.release()->rows[i];
+            const ReleaseRow& expected = fetched.release()->rows[i];
+            EXPECT_EQ(row.remoteFileName, expected.remoteFileName);
+            EXPECT_EQ(row.downloadUrl, expected.downloadUrl);
         }
-        EXPECT_EQ(!saved.get(saved.plugins[kArcdps].remoteFileName).empty(), c.rowsFilled);
+        EXPECT_EQ(!saved.release()->rows[kArcdps].remoteFileName.empty(), c.rowsFilled);
     }
 }
 
@@ -150,15 +150,15 @@ TEST(LocalRecord, PackagesCannotTakeTheNamesOfTheToolsOwnFiles) {
     game.write("\\Installcache\\data.txt", record);
     game.write("\\Installcache\\install.ini", "[general]\r\n");
     loadLocalReleaseRecord(game.state, repo.source().archiveUrl);
-    EXPECT_EQ(game.state.get(game.state.plugins[0].remoteFileName), "");
-    EXPECT_EQ(game.state.get(game.state.plugins[1].remoteFileName), "");
+    EXPECT_EQ(game.state.release()->rows[0].remoteFileName, "");
+    EXPECT_EQ(game.state.release()->rows[1].remoteFileName, "");
     EXPECT_NE(game.log().find("的文件名无效,已忽略:install.ini\r\n"), std::string::npos);
     EXPECT_NE(game.log().find("的文件名无效,已忽略:data.txt\r\n"), std::string::npos);
 
     // A third row no manifest named keeps the run from starting an install either way.
     game.select({0, 1, 2});
     game.state.busy = true;
-    downloadAll(game.state);
+    downloadAll(game.state, *game.state.release());
     EXPECT_EQ(game.read("\\Installcache\\data.txt"), record);
     EXPECT_EQ(game.read("\\Installcache\\install.ini"), "[general]\r\n");
     EXPECT_EQ(server.downloadRequests(), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log.h"
+#include "support/release_edit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,12 @@ TEST(Manifest, FilesFillTheirRowsByIdAndLaterEntriesWin) {
                              .dump());
     EXPECT_EQ(test::logAfterConstruction(state),
               "开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n");
-    EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "b.zip");
-    EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "m0b");
-    EXPECT_EQ(state.plugins[0].expectedSize, 11);
-    EXPECT_EQ(state.get(state.plugins[15].remoteFileName), "peizi.zip");
-    EXPECT_EQ(state.get(state.latestFileDate), "2000-05-10");
-    EXPECT_EQ(state.get(state.d912pxyMd5), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(state.release()->rows[0].remoteFileName, "b.zip");
+    EXPECT_EQ(state.release()->rows[0].expectedMd5, "m0b");
+    EXPECT_EQ(state.release()->rows[0].expectedSize, 11);
+    EXPECT_EQ(state.release()->rows[15].remoteFileName, "peizi.zip");
+    EXPECT_EQ(state.release()->latestFileDate, "2000-05-10");
+    EXPECT_EQ(state.release()->d912pxyMd5, "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(state.gateMonth, 4);
     EXPECT_EQ(state.gateDay, 10);
     EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
@@ -45,20 +46,21 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
     for (const std::string& text :
          {withoutDigest.dump(), wrongSize.dump(), std::string("not json"), std::string("[]")}) {
         AppState state;
-        state.set(state.plugins[0].remoteFileName, "kept.zip");
+        test::changeRelease(state,
+                            [&](Release& release) { release.rows[0].remoteFileName = "kept.zip"; });
         applyManifest(state, text);
         EXPECT_EQ(state.fetchStatus, FetchStatus::BadManifest);
         EXPECT_EQ(test::logAfterConstruction(state),
                   "开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n");
-        EXPECT_EQ(state.get(state.latestFileDate), "未获取到/获取中");
-        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "kept.zip");
+        EXPECT_EQ(state.release()->latestFileDate, "未获取到/获取中");
+        EXPECT_EQ(state.release()->rows[0].remoteFileName, "kept.zip");
     }
 }
 
 TEST(Manifest, EmptyFilesStillSetTheDate) {
     AppState state;
     applyManifest(state, manifest(nlohmann::json::array()).dump());
-    EXPECT_EQ(state.get(state.latestFileDate), "2000-05-10");
+    EXPECT_EQ(state.release()->latestFileDate, "2000-05-10");
     EXPECT_EQ(state.gateYear, 2000);
     EXPECT_FALSE(state.dateGateActive);
 }
@@ -103,14 +105,16 @@ TEST(Manifest, NamesThatAreNotPlainOrThatTheCacheKeepsAreRefused) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.set(state.plugins[0].remoteFileName, "earlier.zip");
-        state.set(state.plugins[0].expectedMd5, "earlier");
-        state.plugins[0].expectedSize = 5;
+        test::changeRelease(
+            state, [&](Release& release) { release.rows[0].remoteFileName = "earlier.zip"; });
+        test::changeRelease(state,
+                            [&](Release& release) { release.rows[0].expectedMd5 = "earlier"; });
+        test::changeRelease(state, [&](Release& release) { release.rows[0].expectedSize = 5; });
         applyManifest(
             state, manifest({{{"id", 0}, {"name", c.name}, {"md5", "new"}, {"size", 9}}}).dump());
-        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), "earlier.zip") << c.shown;
-        EXPECT_EQ(state.get(state.plugins[0].expectedMd5), "earlier") << c.shown;
-        EXPECT_EQ(state.plugins[0].expectedSize, 5) << c.shown;
+        EXPECT_EQ(state.release()->rows[0].remoteFileName, "earlier.zip") << c.shown;
+        EXPECT_EQ(state.release()->rows[0].expectedMd5, "earlier") << c.shown;
+        EXPECT_EQ(state.release()->rows[0].expectedSize, 5) << c.shown;
         EXPECT_EQ(test::logAfterConstruction(state),
                   "开始解析获取的插件信息数据\r\nARCDPS插件的文件名无效,已忽略:" + c.shown +
                       "\r\n解析插件信息数据方法完成!\r\n")
@@ -125,7 +129,7 @@ TEST(Manifest, NamesBesideTheReservedOnesAreTaken) {
         AppState state;
         applyManifest(state,
                       manifest({{{"id", 0}, {"name", name}, {"md5", "m"}, {"size", 1}}}).dump());
-        EXPECT_EQ(state.get(state.plugins[0].remoteFileName), name);
+        EXPECT_EQ(state.release()->rows[0].remoteFileName, name);
     }
 }
 

@@ -322,7 +322,8 @@ TEST(PosixSystem, InstallRenamesWorkOnFileSystemsWithoutNoReplace) {
     game.addStandardPackages();
     game.select({kArcdps});
     InstallResult result;
-    if (!runLikeANetworkFileSystem(true, [&] { result = installPlugins(game.state); })) {
+    if (!runLikeANetworkFileSystem(
+            true, [&] { result = installPlugins(game.state, *game.state.release()); })) {
         GTEST_SKIP() << "this kernel cannot filter system calls";
     }
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");

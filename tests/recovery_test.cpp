@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/package_repo.h"
+#include "support/release_edit.h"
 #include "support/system.h"
 #include "support/wait.h"
 
@@ -25,12 +26,13 @@ namespace {
 
 // The cached packages stand verified, as after a fetch: the run downloads nothing.
 void verifyCache(test::GameFixture& game) {
-    for (PluginEntry& row : game.state.plugins) {
-        const std::string name = game.state.get(row.remoteFileName);
-        if (!name.empty()) {
-            game.state.set(row.expectedMd5, md5OfFile(packagePath(game.state, row)).value_or(""));
+    test::changeRelease(game.state, [&](Release& release) {
+        for (ReleaseRow& row : release.rows) {
+            if (!row.remoteFileName.empty()) {
+                row.expectedMd5 = md5OfFile(packagePath(game.state, row)).value_or("");
+            }
         }
-    }
+    });
 }
 
 // The game folder as a player's files show it, without the tool's own cache.

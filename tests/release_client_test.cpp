@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log.h"
+#include "support/release_edit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,17 +23,17 @@ TEST(ReleaseClient, GoodFetchFillsEveryNamedRow) {
     EXPECT_EQ(test::logAfterConstruction(state),
               "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
               "解析获取的api数据完成\r\n");
-    const PluginEntry& arcdps = state.plugins[kArcdps];
-    EXPECT_EQ(state.get(arcdps.remoteFileName), "arcdps.zip");
-    EXPECT_EQ(state.get(arcdps.expectedMd5).size(), 32u);
+    const ReleaseRow& arcdps = state.release()->rows[kArcdps];
+    EXPECT_EQ(arcdps.remoteFileName, "arcdps.zip");
+    EXPECT_EQ(arcdps.expectedMd5.size(), 32u);
     EXPECT_GT(arcdps.expectedSize, 0);
-    EXPECT_EQ(state.get(arcdps.downloadUrl),
+    EXPECT_EQ(arcdps.downloadUrl,
               repo.source().serviceUrl + "/tervalis/gw2-addons/releases/download/v1/arcdps.zip");
-    EXPECT_EQ(state.get(state.plugins[15].remoteFileName), "peizi.zip");
-    EXPECT_EQ(state.get(state.plugins[kSct].remoteFileName), "");
-    EXPECT_EQ(state.get(state.plugins[kSct].downloadUrl), "");
-    EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");
-    EXPECT_EQ(state.get(state.d912pxyMd5), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(state.release()->rows[15].remoteFileName, "peizi.zip");
+    EXPECT_EQ(state.release()->rows[kSct].remoteFileName, "");
+    EXPECT_EQ(state.release()->rows[kSct].downloadUrl, "");
+    EXPECT_EQ(state.release()->latestFileDate, "2026-12-01 测试版");
+    EXPECT_EQ(state.release()->d912pxyMd5, "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(state.gateYear, 2000);
     EXPECT_FALSE(state.dateGateActive);
     EXPECT_EQ(state.logText().find(test::kTestToken), std::string::npos);
@@ -115,14 +116,15 @@ TEST(ReleaseClient, FailuresAreReportedByLogAndStatus) {
         repo.start(c.options);
         AppState state;
         // A row named by an earlier manifest keeps its name; asset addresses map onto it.
-        state.set(state.plugins[3].remoteFileName, "a.zip");
-        state.set(state.plugins[3].downloadUrl, "old");
-        state.set(state.latestFileDate, "earlier");
+        test::changeRelease(state,
+                            [&](Release& release) { release.rows[3].remoteFileName = "a.zip"; });
+        test::changeRelease(state, [&](Release& release) { release.rows[3].downloadUrl = "old"; });
+        test::changeRelease(state, [&](Release& release) { release.latestFileDate = "earlier"; });
         fetchReleaseRecord(state, repo.source());
         EXPECT_EQ(test::logAfterConstruction(state), c.log);
         EXPECT_EQ(state.fetchStatus, c.status);
-        EXPECT_EQ(state.get(state.plugins[3].downloadUrl), c.urlOfRowA);
-        EXPECT_EQ(state.get(state.latestFileDate), "earlier");
+        EXPECT_EQ(state.release()->rows[3].downloadUrl, c.urlOfRowA);
+        EXPECT_EQ(state.release()->latestFileDate, "earlier");
         EXPECT_EQ(state.logText().find(test::kTestToken), std::string::npos);
     }
 }
@@ -157,7 +159,7 @@ TEST(ReleaseClient, HostileServersFailTheFetchWithTheStatusThatCame) {
         fetchReleaseRecord(state, repo.source(), c.limits);
         EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:200\r\n");
         EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);
-        EXPECT_EQ(state.get(state.plugins[kArcdps].remoteFileName), "");
+        EXPECT_EQ(state.release()->rows[kArcdps].remoteFileName, "");
     }
 }
 
@@ -188,19 +190,19 @@ TEST(ReleaseClient, StartLogsAndClearsTheStatus) {
         [&] { return state.logText().find("解析获取的api数据完成") != std::string::npos; },
         "the fetch thread to apply the record", test::kWaitLimit,
         [&] {
-            lastDate = state.get(state.latestFileDate);
-            state.get(state.plugins[0].downloadUrl);
+            lastDate = state.release()->latestFileDate;
+            state.release()->rows[0].downloadUrl;
         });
     EXPECT_EQ(test::logAfterConstruction(state).rfind("开始获取api数据\r\n获取api数据成功\r\n", 0),
               0u);
-    EXPECT_EQ(state.get(state.latestFileDate), "2026-12-01 测试版");
+    EXPECT_EQ(state.release()->latestFileDate, "2026-12-01 测试版");
 }
 
 TEST(ReleaseClient, AssetUrlsSkipTheArchiveAndLaterAssetsWin) {
-    AppState state;
-    state.set(state.plugins[0].remoteFileName, "arcdps.zip");
-    state.set(state.plugins[1].remoteFileName, "archive.zip");
-    state.set(state.plugins[2].remoteFileName, "arcdps.zip");
+    Release release;
+    release.rows[0].remoteFileName = "arcdps.zip";
+    release.rows[1].remoteFileName = "archive.zip";
+    release.rows[2].remoteFileName = "arcdps.zip";
     quicktype::Giteejson record;
     auto asset = [](const std::string& url, const char* name) {
         quicktype::Asset a;
@@ -213,12 +215,12 @@ TEST(ReleaseClient, AssetUrlsSkipTheArchiveAndLaterAssetsWin) {
     record.assets = {asset("https://h/first/arcdps.zip", "arcdps.zip"),
                      asset("https://h/archive", "archive.zip"), asset("https://h/unnamed", nullptr),
                      asset("https://h/second/arcdps.zip", "arcdps.zip")};
-    applyAssetUrls(state, record, "https://h/archive");
-    EXPECT_EQ(state.get(state.plugins[0].downloadUrl), "https://h/second/arcdps.zip");
-    EXPECT_EQ(state.get(state.plugins[2].downloadUrl), "https://h/second/arcdps.zip");
-    EXPECT_EQ(state.get(state.plugins[1].downloadUrl), "");
+    applyAssetUrls(release, record, "https://h/archive");
+    EXPECT_EQ(release.rows[0].downloadUrl, "https://h/second/arcdps.zip");
+    EXPECT_EQ(release.rows[2].downloadUrl, "https://h/second/arcdps.zip");
+    EXPECT_EQ(release.rows[1].downloadUrl, "");
     for (std::size_t i = 3; i < kPluginCount; ++i) {
-        EXPECT_EQ(state.get(state.plugins[i].downloadUrl), "");
+        EXPECT_EQ(release.rows[i].downloadUrl, "");
     }
 }
 

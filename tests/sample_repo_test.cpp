@@ -63,13 +63,15 @@ TEST(SampleRepository, ServesEveryCatalogueRowWithTheGateOff) {
     fetchReleaseRecord(game.state, sample.source());
     EXPECT_EQ(game.state.fetchStatus, FetchStatus::Fine);
     EXPECT_FALSE(game.state.dateGateActive);
-    EXPECT_EQ(game.state.get(game.state.d912pxyMd5).size(), 32u);
-    for (const PluginEntry& row : game.state.plugins) {
-        SCOPED_TRACE(row.displayName);
-        EXPECT_NE(game.state.get(row.remoteFileName), "");
-        EXPECT_EQ(game.state.get(row.expectedMd5).size(), 32u);
+    EXPECT_EQ(game.state.release()->d912pxyMd5.size(), 32u);
+    const auto release = game.state.release();
+    for (const PluginEntry& entry : game.state.plugins) {
+        SCOPED_TRACE(entry.displayName);
+        const ReleaseRow& row = releaseRow(game.state, *release, entry);
+        EXPECT_NE(row.remoteFileName, "");
+        EXPECT_EQ(row.expectedMd5.size(), 32u);
         EXPECT_GT(row.expectedSize, 0);
-        EXPECT_NE(game.state.get(row.downloadUrl), "");
+        EXPECT_NE(row.downloadUrl, "");
     }
 }
 

@@ -64,9 +64,13 @@ void dateGate(Screen& screen) {
     }
 }
 
-void progressView(const Screen& screen) {
-    ImGui::TextUnformatted("正在行动中");
+void progress(const Screen& screen) {
+    const ProgressView view = progressView(screen.state);
+    ImGui::TextUnformatted(view.text);
     ImGui::ProgressBar(progressFraction(screen.state), ImVec2(-1.0f, 0.0f));
+    if (view.cancelButton && ImGui::Button(kCancelWaitLabel)) {
+        cancelFetchWait(screen.jobs);
+    }
 }
 
 void buttons(Screen& screen) {
@@ -121,7 +125,7 @@ void drawActionArea(Screen& screen) {
             dateGate(screen);
             break;
         case ActionArea::Progress:
-            progressView(screen);
+            progress(screen);
             break;
         case ActionArea::Buttons:
             buttons(screen);

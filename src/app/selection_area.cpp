@@ -71,7 +71,7 @@ void d912pxyProfiles(AppState& state) {
 
 void drawSelectionArea(Screen& screen) {
     AppState& state = screen.state;
-    ImGui::Text("最新文件日期: %s", state.get(state.latestFileDate).c_str());
+    ImGui::Text("最新文件日期: %s", state.release()->latestFileDate.c_str());
     ImGui::TextUnformatted("游戏DX版本:");
     const bool busy = state.busy;
     if (busy) {

@@ -25,23 +25,25 @@ nlohmann::ordered_json logLines(const AppState& state) {
 }
 
 nlohmann::ordered_json report(const AppState& state) {
+    const auto release = state.release();
     nlohmann::ordered_json plugins = nlohmann::ordered_json::array();
     for (const PluginEntry& row : state.plugins) {
+        const ReleaseRow& named = releaseRow(state, *release, row);
         plugins.push_back({{"id", row.id},
                            {"displayName", row.displayName},
-                           {"remoteFileName", state.get(row.remoteFileName)},
-                           {"expectedMd5", state.get(row.expectedMd5)},
-                           {"expectedSize", row.expectedSize.load()},
-                           {"downloadUrl", state.get(row.downloadUrl)},
+                           {"remoteFileName", named.remoteFileName},
+                           {"expectedMd5", named.expectedMd5},
+                           {"expectedSize", named.expectedSize},
+                           {"downloadUrl", named.downloadUrl},
                            {"selected", row.selected.load()}});
     }
     return {{"fetchStatus", statusCode(state.fetchStatus)},
-            {"latestFileDate", state.get(state.latestFileDate)},
+            {"latestFileDate", release->latestFileDate},
             {"gateYear", state.gateYear.load()},
             {"gateMonth", state.gateMonth.load()},
             {"gateDay", state.gateDay.load()},
             {"dateGateActive", state.dateGateActive.load()},
-            {"d912pxyMd5", state.get(state.d912pxyMd5)},
+            {"d912pxyMd5", release->d912pxyMd5},
             {"log", logLines(state)},
             {"plugins", plugins}};
 }

@@ -88,10 +88,11 @@ int nothingToInstallFrom(const AppState& state, bool local) {
 // error; the launcher edition's d3d9 file counts as selected, as the download
 // run will select it.
 int rowsWithoutPackage(const AppState& state) {
+    const auto release = state.release();
     int missing = 0;
     for (const PluginEntry& row : state.plugins) {
         const bool wanted = row.selected || (!state.overseasClient && row.id == kLauncherD3d9Id);
-        if (wanted && state.get(row.remoteFileName).empty()) {
+        if (wanted && releaseRow(state, *release, row).remoteFileName.empty()) {
             std::cerr << row.displayName << ": the release has no package for it\n";
             ++missing;
         }

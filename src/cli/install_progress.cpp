@@ -70,7 +70,7 @@ void InstallProgress::update() {
         clearLine();
         return;
     }
-    const double size = row->expectedSize.load();
+    const double size = releaseRow(state_, *state_.release(), *row).expectedSize;
     const double received = row->progress * size;
     const double seconds = std::chrono::duration<double>(Clock::now() - rowSince_).count();
     std::string line = row->displayName + "  " + fixed(row->progress * 100.0, 0) + "%  " +

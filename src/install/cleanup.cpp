@@ -31,14 +31,14 @@ void uninstallPlugins(AppState& state) {
     deleteTree(state, gamePath(state, "\\addons"));
 }
 
-bool confirmD912pxyReinstall(AppState& state) {
+bool confirmD912pxyReinstall(AppState& state, const Release& release) {
     const std::string probe = state.plugins[kArcdps].selected
                                   ? gamePath(state, "\\addons\\d912pxy\\dll\\release\\d3d9.dll")
                                   : gamePath(state, "\\d912pxy\\dll\\release\\d3d9.dll");
     if (!platform::pathExists(probe)) {
         return true;
     }
-    if (!md5Matches(probe, state.get(state.d912pxyMd5))) {
+    if (!md5Matches(probe, release.d912pxyMd5)) {
         deleteTree(state, gamePath(state, "\\d912pxy"));
         return true;
     }

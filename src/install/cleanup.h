@@ -10,6 +10,6 @@ void cleanupFiles(AppState& state);
 // The uninstall's work: the widest cleanup, then the whole addons folder.
 void uninstallPlugins(AppState& state);
 // True when d912pxy is to be extracted now; false keeps the current copy in place.
-bool confirmD912pxyReinstall(AppState& state);
+bool confirmD912pxyReinstall(AppState& state, const Release& release);
 
 }  // namespace tervalis

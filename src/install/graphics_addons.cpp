@@ -51,11 +51,12 @@ void reportD912pxy(AppState& state, bool present, InstallResult& result) {
                 "D912PXY帧率插件已安装", "D912PXY帧率插件未安装,请重试");
 }
 
-void installD912pxyAsAddon(AppState& state, InstallResult& result) {
+void installD912pxyAsAddon(AppState& state, const Release& release, InstallResult& result) {
     deleteTree(state, gamePath(state, "\\d912pxy"));
     bool extracted = true;
-    if (confirmD912pxyReinstall(state)) {
-        extracted = extractPackage(state, state.plugins[kD912pxy], gamePath(state, "\\addons"));
+    if (confirmD912pxyReinstall(state, release)) {
+        extracted =
+            extractPackage(state, release, state.plugins[kD912pxy], gamePath(state, "\\addons"));
     }
     if (!extracted) {
         appendLog(state, kD912pxyExtractFailed);
@@ -71,13 +72,13 @@ void installD912pxyAsAddon(AppState& state, InstallResult& result) {
     reportD912pxy(state, extracted && present, result);
 }
 
-void installD912pxyStandalone(AppState& state, InstallResult& result) {
+void installD912pxyStandalone(AppState& state, const Release& release, InstallResult& result) {
     deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
     bool done = deleteLoaderChain(state);
-    if (confirmD912pxyReinstall(state)) {
+    if (confirmD912pxyReinstall(state, release)) {
         // The stand-alone placement opens the package by its fixed name.
         if (!extractPackage(
-                state, state.plugins[kD912pxy],
+                state, release, state.plugins[kD912pxy],
                 gamePath(state, std::string("\\Installcache\\") + kD912pxyStandalonePackage),
                 state.gameDir)) {
             appendLog(state, kD912pxyExtractFailed);
@@ -91,7 +92,7 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
     platform::pause(100);
     checkD912pxyConfig(state, config, result);
     if (!state.overseasClient) {
-        done = installLauncherD3d9(state) && done;
+        done = installLauncherD3d9(state, release) && done;
     }
     const std::string proxy = gamePath(state, kD912pxyProxy.target);
     copyFile(state, gamePath(state, kD912pxyProxy.source), proxy);
@@ -100,10 +101,11 @@ void installD912pxyStandalone(AppState& state, InstallResult& result) {
 }
 
 // ReShade as a loader add-on; its extraction failure counts only in DX11.
-bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallResult& result) {
+bool installReshadeAsAddon(AppState& state, const Release& release, bool countExtractFailure,
+                           InstallResult& result) {
     const std::string folder = gamePath(state, kReshadeFolder);
     createDirectories(state, folder);
-    const bool extracted = extractPackage(state, state.plugins[kReshade], folder);
+    const bool extracted = extractPackage(state, release, state.plugins[kReshade], folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         if (countExtractFailure) {
@@ -115,10 +117,10 @@ bool installReshadeAsAddon(AppState& state, bool countExtractFailure, InstallRes
            platform::pathExists(gamePath(state, "\\addons\\ReShade64\\gw2addon_ReShade64.dll"));
 }
 
-bool installReshadeStandalone(AppState& state, const ReshadePlacement& placement,
-                              InstallResult& result) {
+bool installReshadeStandalone(AppState& state, const Release& release,
+                              const ReshadePlacement& placement, InstallResult& result) {
     const std::string folder = gamePath(state, placement.extractInto);
-    const bool extracted = extractPackage(state, state.plugins[kReshade], folder);
+    const bool extracted = extractPackage(state, release, state.plugins[kReshade], folder);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         result.fail(state.plugins[kReshade].displayName);
@@ -138,30 +140,30 @@ void reportReshade(AppState& state, bool installed, const char* modeLine, Instal
 
 }  // namespace
 
-void installGraphicsAddons(AppState& state, InstallResult& result) {
+void installGraphicsAddons(AppState& state, const Release& release, InstallResult& result) {
     if (state.dxMode == 1) {
         deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
         deleteTree(state, gamePath(state, "\\d912pxy"));
-        installReshade(state, result);
+        installReshade(state, release, result);
         return;
     }
-    installD912pxy(state, result);
-    installReshade(state, result);
-    installSweetFx(state, result);
+    installD912pxy(state, release, result);
+    installReshade(state, release, result);
+    installSweetFx(state, release, result);
 }
 
-void installD912pxy(AppState& state, InstallResult& result) {
+void installD912pxy(AppState& state, const Release& release, InstallResult& result) {
     if (!state.plugins[kD912pxy].selected) {
         deleteTree(state, gamePath(state, "\\addons\\d912pxy"));
         deleteTree(state, gamePath(state, "\\d912pxy"));
     } else if (state.plugins[kArcdps].selected) {
-        installD912pxyAsAddon(state, result);
+        installD912pxyAsAddon(state, release, result);
     } else {
-        installD912pxyStandalone(state, result);
+        installD912pxyStandalone(state, release, result);
     }
 }
 
-void installReshade(AppState& state, InstallResult& result) {
+void installReshade(AppState& state, const Release& release, InstallResult& result) {
     if (!state.plugins[kReshade].selected) {
         deleteTree(state, gamePath(state, kReshadeFolder));
         return;
@@ -170,36 +172,36 @@ void installReshade(AppState& state, InstallResult& result) {
     if (state.dxMode == 1) {
         bool installed = false;
         if (arcdps) {
-            installed = installReshadeAsAddon(state, true, result);
+            installed = installReshadeAsAddon(state, release, true, result);
         } else {
             deleteTree(state, gamePath(state, kReshadeFolder));
             const bool chainDeleted = deleteLoaderChain(state);
-            installed =
-                installReshadeStandalone(state, kReshadeDx11Standalone, result) && chainDeleted;
+            installed = installReshadeStandalone(state, release, kReshadeDx11Standalone, result) &&
+                        chainDeleted;
         }
         reportReshade(state, installed, "ReShade滤镜插件已安装-dx11模式", result);
         return;
     }
     bool installed = false;
     if (arcdps) {
-        installed = installReshadeAsAddon(state, false, result);
+        installed = installReshadeAsAddon(state, release, false, result);
     } else {
         deleteTree(state, gamePath(state, kReshadeFolder));
         installed = installReshadeStandalone(
-            state,
+            state, release,
             reshadeDx9Standalone(!state.overseasClient, state.plugins[kD912pxy].selected.load()),
             result);
     }
     reportReshade(state, installed, "ReShade滤镜插件已安装-dx9模式", result);
 }
 
-void installSweetFx(AppState& state, InstallResult& result) {
+void installSweetFx(AppState& state, const Release& release, InstallResult& result) {
     if (!state.plugins[kSweetFx].selected) {
         return;
     }
     const std::string folder = state.overseasClient ? gamePath(state, "\\bin64") : state.gameDir;
     const std::string sep(1, platform::kSeparator);
-    const bool extracted = extractPackage(state, state.plugins[kSweetFx], folder);
+    const bool extracted = extractPackage(state, release, state.plugins[kSweetFx], folder);
     if (!extracted) {
         result.fail(state.plugins[kSweetFx].displayName);
     }
@@ -213,9 +215,9 @@ void installSweetFx(AppState& state, InstallResult& result) {
                 "SweetFX滤镜插件安装失败! 请重试!");
 }
 
-void installReshadeTroubleshoot(AppState& state, InstallResult& result) {
+void installReshadeTroubleshoot(AppState& state, const Release& release, InstallResult& result) {
     const PluginEntry& row = state.plugins[kReshade];
-    const bool extracted = extractPackage(state, row, state.gameDir);
+    const bool extracted = extractPackage(state, release, row, state.gameDir);
     if (!extracted) {
         appendLog(state, kReshadeExtractFailed);
         result.fail(state.plugins[kReshade].displayName);

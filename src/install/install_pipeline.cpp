@@ -32,9 +32,9 @@ void prepareFolders(AppState& state) {
 }
 
 // A configuration package that did not arrive whole counts as one failed item.
-void installConfiguration(AppState& state, InstallResult& result) {
+void installConfiguration(AppState& state, const Release& release, InstallResult& result) {
     const bool extracted =
-        extractPackage(state, state.plugins[kConfigurationRow],
+        extractPackage(state, release, state.plugins[kConfigurationRow],
                        gamePath(state, std::string("\\Installcache\\") + kConfigPackage),
                        gamePath(state, kConfigFolder));
     if (!extracted) {
@@ -48,9 +48,10 @@ void installConfiguration(AppState& state, InstallResult& result) {
     }
 }
 
-void installArcdpsItem(AppState& state, std::size_t position, InstallResult& result) {
+void installArcdpsItem(AppState& state, const Release& release, std::size_t position,
+                       InstallResult& result) {
     const PluginEntry& row = state.plugins[position];
-    const bool extracted = extractPackage(state, row, gamePath(state, kArcdpsFolder));
+    const bool extracted = extractPackage(state, release, row, gamePath(state, kArcdpsFolder));
     if (!extracted) {
         appendLog(state, row.displayName + "压缩文件解压失败!");
     }
@@ -63,11 +64,11 @@ void installArcdpsItem(AppState& state, std::size_t position, InstallResult& res
     reportItem(state, result, extracted && found, row);
 }
 
-void installWrapper(AppState& state, InstallResult& result) {
+void installWrapper(AppState& state, const Release& release, InstallResult& result) {
     const PluginEntry& row = state.plugins[kWrapper];
     const std::string folder = gamePath(state, kWrapperFolder);
     createDirectories(state, folder);
-    const bool extracted = extractPackage(state, row, folder);
+    const bool extracted = extractPackage(state, release, row, folder);
     if (!extracted) {
         appendLog(state, "dps包装插件文件解压失败!");
     }
@@ -138,7 +139,7 @@ bool launcherD3d9InPlace(AppState& state) {
 // Judged by the files in place, each checked so that every one left behind is
 // named in the log. The second copy of addonLoader.dll in DX11 and a launcher
 // rename that finds its own file under the name change nothing and cost nothing.
-void installLoader(AppState& state, InstallResult& result) {
+void installLoader(AppState& state, const Release& release, InstallResult& result) {
     const bool dx11 = state.dxMode == 1;
     bool launcherExtracted = true;
     if (dx11) {
@@ -149,7 +150,7 @@ void installLoader(AppState& state, InstallResult& result) {
         copyFile(state, gamePath(state, kDx9LoaderFiles[0].source),
                  gamePath(state, kDx9LoaderFiles[0].target));
         if (!state.overseasClient) {
-            launcherExtracted = installLauncherD3d9(state);
+            launcherExtracted = installLauncherD3d9(state, release);
         }
     }
     copyFile(state, gamePath(state, kAddonLoaderFile.source),
@@ -194,10 +195,11 @@ std::optional<platform::FileIdentity> identityOf(const std::string& path) {
 
 }  // namespace
 
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
-                    const std::string& target) {
+bool extractPackage(AppState& state, const Release& release, const PluginEntry& row,
+                    const std::string& archive, const std::string& target) {
+    const ReleaseRow& named = releaseRow(state, release, row);
     const auto verified = state.get(row.verifiedPackage);
-    if (!verified || archive != packagePath(state, row) || !platform::pathExists(archive)) {
+    if (!verified || archive != packagePath(state, named) || !platform::pathExists(archive)) {
         return extractZip(state, archive, target);
     }
     std::FILE* held = platform::openHeldForReading(archive);
@@ -206,8 +208,8 @@ bool extractPackage(AppState& state, const PluginEntry& row, const std::string& 
     if (heldIdentity && !intact) {
         // Another file, or one written since: its bytes decide.
         const auto digested = digestOpenFile(held);
-        intact = digested && digested->md5 == state.get(row.expectedMd5) &&
-                 digested->identity == *heldIdentity;
+        intact =
+            digested && digested->md5 == named.expectedMd5 && digested->identity == *heldIdentity;
     }
     bool extracted = intact && extractZip(state, archive, target);
     // The extraction opens the package by its name again; where nothing holds
@@ -223,8 +225,10 @@ bool extractPackage(AppState& state, const PluginEntry& row, const std::string& 
     return extracted;
 }
 
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& target) {
-    return extractPackage(state, row, packagePath(state, row), target);
+bool extractPackage(AppState& state, const Release& release, const PluginEntry& row,
+                    const std::string& target) {
+    return extractPackage(state, release, row, packagePath(state, releaseRow(state, release, row)),
+                          target);
 }
 
 void reportCheck(AppState& state, InstallResult& result, bool passed, const std::string& item,
@@ -280,8 +284,9 @@ bool deployConfigFiles(AppState& state) {
     return deleteFile(state, gamePath(state, kDroppedConfigFile)) && deleted;
 }
 
-bool installLauncherD3d9(AppState& state) {
-    const bool extracted = extractPackage(state, state.plugins[kLauncherD3d9], state.gameDir);
+bool installLauncherD3d9(AppState& state, const Release& release) {
+    const bool extracted =
+        extractPackage(state, release, state.plugins[kLauncherD3d9], state.gameDir);
     if (!extracted) {
         appendLog(state, "专用调用文件解压失败!");
     }
@@ -292,34 +297,34 @@ bool installLauncherD3d9(AppState& state) {
     return extracted;
 }
 
-InstallResult installPlugins(AppState& state) {
+InstallResult installPlugins(AppState& state, const Release& release) {
     InstallResult result;
     prepareFolders(state);
     addProgress(state.progressDone);
-    installConfiguration(state, result);
+    installConfiguration(state, release, result);
     for (std::size_t position = kArcdps; position <= kLastArcdpsExtension; ++position) {
         if (state.plugins[position].selected) {
-            installArcdpsItem(state, position, result);
+            installArcdpsItem(state, release, position, result);
         }
     }
     if (anyArcdpsFamilySelected(state)) {
-        installWrapper(state, result);
+        installWrapper(state, release, result);
     }
     if (state.plugins[kArcdps].selected) {
-        installLoader(state, result);
+        installLoader(state, release, result);
     }
-    installGraphicsAddons(state, result);
+    installGraphicsAddons(state, release, result);
     removeTemporaryFolders(state);
     return result;
 }
 
-InstallResult installPluginsTroubleshoot(AppState& state) {
+InstallResult installPluginsTroubleshoot(AppState& state, const Release& release) {
     InstallResult result;
     prepareFolders(state);
-    installConfiguration(state, result);
+    installConfiguration(state, release, result);
     const PluginEntry& arcdps = state.plugins[kArcdps];
     if (arcdps.selected) {
-        const bool extracted = extractPackage(state, arcdps, state.gameDir);
+        const bool extracted = extractPackage(state, release, arcdps, state.gameDir);
         if (!extracted) {
             appendLog(state, arcdps.displayName + "压缩文件解压失败!");
         }
@@ -334,7 +339,7 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
         if (!row.selected) {
             continue;
         }
-        const bool extracted = extractPackage(state, row, gamePath(state, "\\bin64"));
+        const bool extracted = extractPackage(state, release, row, gamePath(state, "\\bin64"));
         if (!extracted) {
             appendLog(state, row.displayName + "压缩文件解压失败!");
         }
@@ -343,7 +348,7 @@ InstallResult installPluginsTroubleshoot(AppState& state) {
         reportItem(state, result, extracted && found, row);
     }
     if (state.plugins[kReshade].selected) {
-        installReshadeTroubleshoot(state, result);
+        installReshadeTroubleshoot(state, release, result);
     }
     removeTemporaryFolders(state);
     return result;

@@ -9,10 +9,10 @@
 namespace tervalis {
 
 // The normal and the troubleshooting install, from the cleanup to the removal
-// of the temporary folders. They run on the install flow's thread once every
-// package is in order, and report each item through the log and the result.
-InstallResult installPlugins(AppState& state);
-InstallResult installPluginsTroubleshoot(AppState& state);
+// of the temporary folders, from the run's release. They run on the install flow's thread once
+// every package is in order, and report each item through the log and the result.
+InstallResult installPlugins(AppState& state, const Release& release);
+InstallResult installPluginsTroubleshoot(AppState& state, const Release& release);
 
 // Extracts a row's package as extractZip does, provided it is still the file
 // this run's download verified: held open from the check to the end of the
@@ -21,10 +21,11 @@ InstallResult installPluginsTroubleshoot(AppState& state);
 // extraction is over. One that no longer matches fails with the line of a
 // download that failed its check. A package the run did not verify, or a file
 // other than the row's package, is extracted as it is.
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
-                    const std::string& target);
+bool extractPackage(AppState& state, const Release& release, const PluginEntry& row,
+                    const std::string& archive, const std::string& target);
 // The row's package from the cache folder.
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& target);
+bool extractPackage(AppState& state, const Release& release, const PluginEntry& row,
+                    const std::string& target);
 // False when a file it had to replace could not be deleted.
 bool deployConfigFiles(AppState& state);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
@@ -32,7 +33,7 @@ bool waitForFile(const std::string& path, const std::function<void()>& action = 
 // Waits for `to`, renaming `from` to it in each attempt while `from` is there.
 bool waitForRenamedFile(AppState& state, const std::string& from, const std::string& to);
 // False when the launcher package could not be extracted.
-bool installLauncherD3d9(AppState& state);
+bool installLauncherD3d9(AppState& state, const Release& release);
 // The closing check of an item: its line and a progress step when it passed,
 // its failure line and one more failed item when it did not. An item passes
 // only when its key file is there and none of its extractions and deletions

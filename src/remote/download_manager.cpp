@@ -20,12 +20,13 @@ constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
 // Fetches the row's file on this thread and checks it; true when the row ended
 // the run in order.
-bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& path,
-                         const DownloadLimits& limits, const StopToken& stop) {
+bool downloadAndCheckRow(AppState& state, const ReleaseRow& named, PluginEntry& row,
+                         const std::string& path, const DownloadLimits& limits,
+                         const StopToken& stop) {
     row.downloading = true;
     row.downloadFailed = false;
     row.downloadDone = false;
-    const DownloadedFile file = downloadOne(state, row, limits, stop);
+    const DownloadedFile file = downloadOne(state, named, row, limits, stop);
     row.downloadFailed = !file.complete;
     row.downloadDone = true;
     appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
@@ -33,7 +34,7 @@ bool downloadAndCheckRow(AppState& state, PluginEntry& row, const std::string& p
     platform::pause(1000);
     // The digest is that of the bytes written; a file cut or removed since then
     // no longer holds them.
-    if (!row.downloadFailed && (file.md5 != state.get(row.expectedMd5) || !file.identity ||
+    if (!row.downloadFailed && (file.md5 != named.expectedMd5 || !file.identity ||
                                 platform::fileSize(path) != file.bytes)) {
         row.downloadFailed = true;
         appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
@@ -81,10 +82,12 @@ void prepareDownloadRun(AppState& state) {
     state.progressTotal = state.progressTotal * 2 + 2;
 }
 
-DownloadResult downloadAll(AppState& state, const StopToken& stop, const DownloadLimits& limits) {
+DownloadResult downloadAll(AppState& state, const Release& release, const StopToken& stop,
+                           const DownloadLimits& limits) {
     DownloadResult result;
     for (std::size_t position = 0; position < state.plugins.size(); ++position) {
         PluginEntry& row = state.plugins[position];
+        const ReleaseRow& named = release.rows[position];
         // Only what this run verifies may be installed as verified.
         state.set(row.verifiedPackage, std::nullopt);
         if (!row.selected) {
@@ -95,9 +98,9 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
             return result;
         }
         ++result.items;
-        const std::string path = packagePath(state, row);
+        const std::string path = packagePath(state, named);
         bool need = false;
-        if (const auto cached = matchingCacheFile(path, state.get(row.expectedMd5))) {
+        if (const auto cached = matchingCacheFile(path, named.expectedMd5)) {
             state.set(row.verifiedPackage, cached);
             row.downloadDone = true;
             row.downloadFailed = false;
@@ -110,7 +113,8 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
             appendLog(state, row.displayName + "文件未发现开始下载文件");
             need = true;
         }
-        if (need && !row.downloading && !downloadAndCheckRow(state, row, path, limits, stop)) {
+        if (need && !row.downloading &&
+            !downloadAndCheckRow(state, named, row, path, limits, stop)) {
             result.failedRows.push_back(position);
         }
     }
@@ -121,11 +125,11 @@ DownloadResult downloadAll(AppState& state, const StopToken& stop, const Downloa
     return result;
 }
 
-DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits,
-                           const StopToken& stop) {
-    const std::string path = packagePath(state, row);
-    const std::string url = state.get(row.downloadUrl);
-    const std::int32_t size = row.expectedSize;
+DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry& row,
+                           const DownloadLimits& limits, const StopToken& stop) {
+    const std::string path = packagePath(state, named);
+    const std::string& url = named.downloadUrl;
+    const std::int32_t size = named.expectedSize;
     DownloadedFile file;
     std::FILE* out = platform::openForReplace(path);
     if (out == nullptr) {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "state/app_state.h"
+#include "state/release.h"
 #include "state/stop_token.h"
 
 namespace tervalis {
@@ -35,11 +36,11 @@ struct DownloadResult {
 // launcher d3d9 file on for launcher editions.
 void prepareDownloadRun(AppState& state);
 // Keeps verified cache files, fetches the others one at a time, checks them,
-// and logs the run's summary. Each row whose file passed keeps the identity of
-// the file its bytes were digested from; the install holds the package to it.
-// The cache file of a row that failed is removed.
-// A stop request is honoured between rows.
-DownloadResult downloadAll(AppState& state, const StopToken& stop = {},
+// and logs the run's summary, all by the run's release. Each row whose file
+// passed keeps the identity of the file its bytes were digested from; the
+// install holds the package to it. The cache file of a row that failed is
+// removed. A stop request is honoured between rows.
+DownloadResult downloadAll(AppState& state, const Release& release, const StopToken& stop = {},
                            const DownloadLimits& limits = {});
 // What one transfer left in the cache folder. The digest is taken from the
 // bytes as they go to the file, so a fresh file needs no second reading.
@@ -53,9 +54,10 @@ struct DownloadedFile {
     std::optional<platform::FileIdentity> identity;
 };
 
-// Fetches one row's package into the cache folder; not complete when the
-// transfer failed, was stopped, or the cache file could not be written.
-DownloadedFile downloadOne(AppState& state, PluginEntry& row, const DownloadLimits& limits = {},
-                           const StopToken& stop = {});
+// Fetches one row's package, as `named` describes it, into the cache folder;
+// not complete when the transfer failed, was stopped, or the cache file could
+// not be written.
+DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry& row,
+                           const DownloadLimits& limits = {}, const StopToken& stop = {});
 
 }  // namespace tervalis

@@ -61,6 +61,15 @@ int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 0;
 }
 
+// libcurl calls it about once a second even while nothing arrives.
+int onStopCheck(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    try {
+        return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
 void configure(CURL* curl, const std::string& url, const TransferLimits& limits, Sink& sink) {
     static const std::string kUserAgent = std::string("Tervalis/") + build::kVersion;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -97,7 +106,8 @@ HttpClient::~HttpClient() {
 }
 
 HttpReply HttpClient::get(const std::string& url, const std::string& header,
-                          const TransferLimits& limits) {
+                          const TransferLimits& limits,
+                          const std::function<bool()>& stopRequested) {
     CURL* curl = static_cast<CURL*>(handle_);
     HttpReply reply;
     Sink sink;
@@ -109,6 +119,11 @@ HttpReply HttpClient::get(const std::string& url, const std::string& header,
         throw std::runtime_error("the request header cannot be prepared");
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (stopRequested) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onStopCheck);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopRequested);
+    }
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);

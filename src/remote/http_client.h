@@ -52,8 +52,11 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     // GET with one header of the caller's, e.g. "Accept: ..."; the reply may come
-    // in any content encoding the client knows.
-    HttpReply get(const std::string& url, const std::string& header, const TransferLimits& limits);
+    // in any content encoding the client knows. `stopRequested`, when set, is
+    // asked at least once a second, waiting or not; true ends the transfer
+    // like a failed one.
+    HttpReply get(const std::string& url, const std::string& header, const TransferLimits& limits,
+                  const std::function<bool()>& stopRequested = {});
     // Streams the body, exactly as sent (no content encoding is asked for or
     // decoded), into `out`; `progress` receives the bytes received so far, and
     // `written`, when set, every piece of the body once `out` has taken it. False

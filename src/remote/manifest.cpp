@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <utility>
 
 #include "remote/json_fields.h"
 #include "state/cache_files.h"
@@ -51,7 +52,7 @@ bool dateGateOn(const platform::LocalDate& today, std::int32_t yer, std::int32_t
     return today.month <= mos;
 }
 
-bool applyManifest(AppState& state, std::string text) {
+bool applyManifest(AppState& state, Release& release, std::string text) {
     appendLog(state, "开始解析获取的插件信息数据");
     const auto manifest = json_fields::readDocument(text, readManifest);
     if (!manifest) {
@@ -59,15 +60,16 @@ bool applyManifest(AppState& state, std::string text) {
         appendLog(state, "解析插件信息数据方法失败!");
         return false;
     }
-    state.set(state.latestFileDate, manifest->fileday);
+    release.latestFileDate = manifest->fileday;
     state.gateYear = manifest->yer;
     state.gateMonth = manifest->mos;
     state.gateDay = manifest->days;
-    state.set(state.d912pxyMd5, manifest->dxmd5);
+    release.d912pxyMd5 = manifest->dxmd5;
     state.dateGateActive =
         dateGateOn(platform::today(), manifest->yer, manifest->mos, manifest->days);
     for (const quicktype2::File& file : manifest->files) {
-        for (PluginEntry& row : state.plugins) {
+        for (std::size_t position = 0; position < state.plugins.size(); ++position) {
+            const PluginEntry& row = state.plugins[position];
             if (static_cast<std::int64_t>(row.id) != file.id) {
                 continue;
             }
@@ -76,12 +78,22 @@ bool applyManifest(AppState& state, std::string text) {
                           row.displayName + "的文件名无效,已忽略:" + escapeForDisplay(file.name));
                 continue;
             }
-            state.set(row.remoteFileName, file.name);
-            state.set(row.expectedMd5, file.md5);
-            row.expectedSize = file.size;
+            ReleaseRow& named = release.rows[position];
+            named.remoteFileName = file.name;
+            named.expectedMd5 = file.md5;
+            named.expectedSize = file.size;
         }
     }
     appendLog(state, "解析插件信息数据方法完成!");
+    return true;
+}
+
+bool applyManifest(AppState& state, std::string text) {
+    Release release = *state.release();
+    if (!applyManifest(state, release, std::move(text))) {
+        return false;
+    }
+    state.publish(std::move(release));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "state/app_state.h"
+#include "state/release.h"
 
 namespace quicktype2 {
 
@@ -33,9 +34,12 @@ class GiteEboyd {
 
 namespace tervalis {
 
-// Reads the manifest carried in the release body and writes its values into the
-// state and the rows it names. Failures go to the log and fetchStatus (201);
-// false when the manifest could not be parsed and nothing was applied.
+// Reads the manifest carried in the release body and writes its values into
+// the release being built (the rows it names, the dates, the d912pxy digest)
+// and the date gate into the state. Failures go to the log and fetchStatus
+// (201); false when the manifest could not be parsed and nothing was applied.
+bool applyManifest(AppState& state, Release& release, std::string text);
+// The same onto a copy of the state's release, published when it parsed.
 bool applyManifest(AppState& state, std::string text);
 
 // True while the package's install date ("yer", "mos" counted from 0, "days")

@@ -1,5 +1,7 @@
 #include "remote/release_client.h"
 
+#include <utility>
+
 #include "remote/http_client.h"
 #include "remote/manifest.h"
 
@@ -19,11 +21,12 @@ FetchStatus endWith(AppState& state, FetchStatus status) {
 }  // namespace
 
 FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
-                               const TransferLimits& limits) {
+                               const TransferLimits& limits, const StopToken& stop) {
     HttpReply reply;
     try {
         HttpClient client;
-        reply = client.get(releaseRequestUrl(source), kAcceptHeader, limits);
+        reply = client.get(releaseRequestUrl(source), kAcceptHeader, limits,
+                           [&stop] { return stop.requested(); });
     } catch (...) {
         appendLog(state, "获取api数据方法失败!");
         return endWith(state, FetchStatus::RequestFailed);
@@ -52,22 +55,24 @@ RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
         appendLog(state, "解析获取的api数据失败!");
         return RecordOutcome::BadRecord;
     }
-    const bool manifestApplied = applyManifest(state, record->body);
-    applyAssetUrls(state, *record, archiveUrl);
+    Release release = *state.release();
+    const bool manifestApplied = applyManifest(state, release, record->body);
+    applyAssetUrls(release, *record, archiveUrl);
+    state.publish(std::move(release));
     appendLog(state, "解析获取的api数据完成");
     return manifestApplied ? RecordOutcome::Applied : RecordOutcome::BadManifest;
 }
 
-void applyAssetUrls(AppState& state, const quicktype::Giteejson& record,
+void applyAssetUrls(Release& release, const quicktype::Giteejson& record,
                     const std::string& archiveUrl) {
     for (const quicktype::Asset& asset : record.assets) {
         // The source archive, and an asset without a name, can match no row.
         if (asset.browser_download_url == archiveUrl || !asset.name) {
             continue;
         }
-        for (PluginEntry& row : state.plugins) {
-            if (state.get(row.remoteFileName) == *asset.name) {
-                state.set(row.downloadUrl, asset.browser_download_url);
+        for (ReleaseRow& row : release.rows) {
+            if (row.remoteFileName == *asset.name) {
+                row.downloadUrl = asset.browser_download_url;
             }
         }
     }

@@ -40,4 +40,17 @@ float progressFraction(const AppState& state) {
     return total > 0.0f ? state.progressDone / total : 0.0f;
 }
 
+ProgressView progressView(const AppState& state) {
+    if (state.waitingForFetch) {
+        return {"正在获取插件数据,获取完成后开始安装", true};
+    }
+    return {"正在行动中", false};
+}
+
+void cancelFetchWait(const RunningJobs& jobs) {
+    if (jobs.install) {
+        jobs.install->requestStop();
+    }
+}
+
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/order_puzzle.h"
+#include "shell/running_jobs.h"
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -23,5 +24,16 @@ void installBeforeUpdateDay(AppState& state);
 
 // Steps done of the current install, 0 to 1.
 float progressFraction(const AppState& state);
+
+// What the progress view shows: its line, and 取消 while the install waits for
+// the fetch (the install has not begun and may be dropped).
+struct ProgressView {
+    const char* text;
+    bool cancelButton;
+};
+ProgressView progressView(const AppState& state);
+inline constexpr const char* kCancelWaitLabel = "取消";
+// 取消: the install waiting for the fetch ends without installing.
+void cancelFetchWait(const RunningJobs& jobs);
 
 }  // namespace tervalis

@@ -33,11 +33,15 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
                        RunningJobs& jobs) {
     switch (button) {
         case ActionButton::Install:
-        case ActionButton::Troubleshoot:
-            if (auto job = startInstall(state, settings, button == ActionButton::Troubleshoot)) {
+        case ActionButton::Troubleshoot: {
+            InstallFlowOptions options;
+            options.fetch = jobs.fetchToWaitFor();
+            if (auto job =
+                    startInstall(state, settings, button == ActionButton::Troubleshoot, options)) {
                 jobs.install = std::move(job);
             }
             break;
+        }
         case ActionButton::DeleteAddons:
             deleteAddonsFolder(state);
             break;

@@ -49,9 +49,9 @@ Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
     state.fetchStatus = FetchStatus::Fine;
     return startJob<FetchStatus>(
         state, "获取api数据",
-        [&state, source, faults](const StopToken&) {
+        [&state, source, faults](const StopToken& stop) {
             faults.reach("fetch");
-            return fetchReleaseRecord(state, source);
+            return fetchReleaseRecord(state, source, kReleaseRecordLimits, stop);
         },
         [&state](const std::string&) {
             appendLog(state, "获取api数据方法失败!");

@@ -31,7 +31,9 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state,
                                                    LockRefusal* refusal = nullptr);
 
 // "开始获取api数据", fetchStatus back to 0, then the fetch as a job. The fetch
-// holds neither busy nor the lock: it may run beside an install.
+// holds neither busy nor the lock: it may run beside an install, which keeps
+// the release it started with. Asked to stop, it ends within a second and
+// publishes nothing.
 Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
                                    const JobFaults& faults = {});
 

@@ -618,11 +618,12 @@ std::optional<PackageRecord> readSavedRecord(const std::string& gameDir) {
 std::optional<PackageRecord> recordOfState(const AppState& state, PackageRecord::Origin origin) {
     PackageRecord record;
     record.origin = origin;
-    record.fileday = state.get(state.latestFileDate);
+    const auto release = state.release();
+    record.fileday = release->latestFileDate;
     bool named = false;
     for (std::size_t row = 0; row < kPluginCount; ++row) {
-        const PluginEntry& entry = state.plugins[row];
-        record.rows[row] = {state.get(entry.remoteFileName), state.get(entry.expectedMd5)};
+        const ReleaseRow& entry = release->rows[row];
+        record.rows[row] = {entry.remoteFileName, entry.expectedMd5};
         named = named || !record.rows[row].name.empty();
     }
     if (!named) {

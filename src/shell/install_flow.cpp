@@ -1,5 +1,6 @@
 #include "shell/install_flow.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,9 @@
 namespace tervalis {
 
 namespace {
+
+// How soon a run waiting for the fetch notices a request to stop.
+constexpr std::chrono::milliseconds kStopCheckInterval{100};
 
 // What an install run holds from the press to its end: the game folder's lock
 // and the busy flag. Given back together, once.
@@ -40,6 +44,24 @@ class InstallHold {
     GameFolderLock lock_;
     std::atomic<bool>* busy_;
 };
+
+// Until the fetch ends (its own limits bound it) or the run is asked to stop;
+// false when it was asked.
+bool waitForFetch(AppState& state, const Job<FetchStatus>& fetch, const StopToken& stop) {
+    appendLog(state, "等待获取api数据完成");
+    state.waitingForFetch = true;
+    while (!fetch.waitFor(kStopCheckInterval)) {
+        if (stop.requested()) {
+            break;
+        }
+    }
+    state.waitingForFetch = false;
+    if (stop.requested()) {
+        appendLog(state, "已取消安装");
+        return false;
+    }
+    return true;
+}
 
 InstallFlowResult failedRun(const std::string& error) {
     showMessage("安装失败!",
@@ -71,8 +93,13 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
     prepareDownloadRun(state);
     auto run = [&state, hold, options](const StopToken& stop) {
         InstallFlowResult result;
+        if (options.fetch && !waitForFetch(state, *options.fetch, stop)) {
+            result.stopped = true;
+            return result;
+        }
+        const std::shared_ptr<const Release> release = state.release();
         options.faults.reach("downloads");
-        result.downloads = downloadAll(state, stop, options.limits);
+        result.downloads = downloadAll(state, *release, stop, options.limits);
         if (result.downloads.stopped || stop.requested()) {
             result.stopped = true;
             return result;
@@ -84,8 +111,8 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         }
         const auto changes = runJournaled(state, "install", {stop}, [&] {
             options.faults.reach("install");
-            result.install = state.troubleshootInstall ? installPluginsTroubleshoot(state)
-                                                       : installPlugins(state);
+            result.install = state.troubleshootInstall ? installPluginsTroubleshoot(state, *release)
+                                                       : installPlugins(state, *release);
         });
         if (changes != JournaledRun::Done) {
             result.stopped = changes == JournaledRun::Stopped;

@@ -9,6 +9,7 @@
 #include "shell/job.h"
 #include "shell/job_faults.h"
 #include "state/app_state.h"
+#include "state/fetch_status.h"
 #include "state/game_folder_lock.h"
 #include "state/settings.h"
 
@@ -31,9 +32,14 @@ struct InstallFlowResult {
 struct InstallFlowOptions {
     DownloadLimits limits;
     JobFaults faults;
+    // The fetch that was working when the button was pressed: the run waits
+    // for the release it brings (or for a stop request, which ends the run)
+    // before it takes the release it works with.
+    std::optional<Job<FetchStatus>> fetch;
 };
 
-// What the two install buttons do, from the lock to the closing box. Nothing
+// What the two install buttons do, from the lock to the closing box. The run
+// keeps the release it starts with to its end. Nothing
 // when a run is already under way here, another run (another window, the
 // command line) holds the game folder, or a folder it writes in leads out of
 // the game folder.

@@ -22,6 +22,14 @@ struct RunningJobs {
                (undo && !undo->finished());
     }
     bool anyWorking() const { return anyChanging() || (fetch && !fetch->finished()); }
+    // The fetch an install pressed now waits for: the one still working. The
+    // uninstall needs no release and never waits.
+    std::optional<Job<FetchStatus>> fetchToWaitFor() const {
+        if (fetch && !fetch->finished()) {
+            return fetch;
+        }
+        return std::nullopt;
+    }
     // Each job that changes the game folder stops at its next step and puts
     // back what it changed.
     void stopChanging() const {

@@ -19,14 +19,15 @@ AppState::AppState() {
     appendLog(*this, "插件数据初始化完成");
 }
 
-std::string AppState::get(const std::string& field) const {
+std::shared_ptr<const Release> AppState::release() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return field;
+    return release_;
 }
 
-void AppState::set(std::string& field, std::string value) {
+void AppState::publish(Release release) {
+    auto published = std::make_shared<const Release>(std::move(release));
     std::lock_guard<std::mutex> lock(mutex);
-    field = std::move(value);
+    release_ = std::move(published);
 }
 
 std::optional<platform::FileIdentity> AppState::get(
@@ -76,8 +77,13 @@ std::string gamePath(const AppState& state, const std::string& relative) {
     return state.gameDir + platform::nativePath(relative);
 }
 
-std::string packagePath(const AppState& state, const PluginEntry& row) {
-    return gamePath(state, "\\Installcache\\") + state.get(row.remoteFileName);
+const ReleaseRow& releaseRow(const AppState& state, const Release& release,
+                             const PluginEntry& row) {
+    return release.rows[static_cast<std::size_t>(&row - state.plugins.data())];
+}
+
+std::string packagePath(const AppState& state, const ReleaseRow& row) {
+    return gamePath(state, "\\Installcache\\") + row.remoteFileName;
 }
 
 }  // namespace tervalis

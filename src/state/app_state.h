@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "state/catalogue.h"
 #include "state/fetch_status.h"
 #include "state/plugin_entry.h"
+#include "state/release.h"
 
 namespace tervalis {
 
@@ -43,22 +45,23 @@ struct AppState {
     std::atomic<std::int32_t> vcMinor{0};
     std::atomic<float> progressDone{0.0f};
     std::atomic<float> progressTotal{0.0f};
+    // An install run is waiting for the fetch that was working when it was pressed.
+    std::atomic<bool> waitingForFetch{false};
     // The journal of the run that is changing the game folder, set by that run
     // on its own thread while it holds the game folder's lock; the file helpers
     // record every change in it.
     RunJournal* journal = nullptr;
 
-    // Guarded strings: latestFileDate, d912pxyMd5 and the rows' remoteFileName,
-    // expectedMd5, downloadUrl. Access them only through get/set.
-    std::string get(const std::string& field) const;
-    void set(std::string& field, std::string value);
-    // The same for the rows' verifiedPackage.
+    // The release the next run starts from; the same value until the next one
+    // is published whole. Any thread.
+    std::shared_ptr<const Release> release() const;
+    void publish(Release release);
+
+    // The rows' verifiedPackage, under the lock.
     std::optional<platform::FileIdentity> get(
         const std::optional<platform::FileIdentity>& field) const;
     void set(std::optional<platform::FileIdentity>& field,
              std::optional<platform::FileIdentity> value);
-    std::string latestFileDate = "未获取到/获取中";
-    std::string d912pxyMd5;
 
     // The whole log, copied under the lock.
     std::string logText() const;
@@ -72,6 +75,7 @@ struct AppState {
   private:
     friend void appendLog(AppState& state, std::string text);
     std::string log;
+    std::shared_ptr<const Release> release_ = std::make_shared<const Release>();
 };
 
 // Appends the text and "\r\n" to the log. Any thread.
@@ -83,7 +87,9 @@ void addProgress(std::atomic<float>& counter, float amount = 1.0f);
 
 // gameDir followed by a relative path written with backslashes, in native form.
 std::string gamePath(const AppState& state, const std::string& relative);
-// The cached package of a catalogue row: "\Installcache\" + its remote file name.
-std::string packagePath(const AppState& state, const PluginEntry& row);
+// The release's row for a catalogue row of this state.
+const ReleaseRow& releaseRow(const AppState& state, const Release& release, const PluginEntry& row);
+// The cached package of a release row: "\Installcache\" + its remote file name.
+std::string packagePath(const AppState& state, const ReleaseRow& row);
 
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 #include "program_run.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
+#include "shell/actions.h"
 #include "shell/recovery.h"
 #include "state/catalogue.h"
 #include "support/package_repo.h"
@@ -195,6 +196,33 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     EXPECT_FALSE(f.harness.shown(kUndoLabel));
     EXPECT_FALSE(f.game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
     EXPECT_EQ(f.game.lastDialog().caption, "撤销完成!");
+}
+
+// An install pressed while the fetch is held shows the wait with 取消, which
+// ends the run before anything is downloaded and brings the buttons back.
+TEST(ActionAreaScreen, CancelEndsAnInstallWaitingForTheFetch) {
+    ScreenFixture f;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    server.holdReleaseRecord();
+    f.screen.source = repo.source();
+    f.game.select({kArcdps, 15});
+    f.screen.jobs.fetch = startReleaseFetch(f.game.state, repo.source());
+    f.harness.frame();
+    f.harness.click("安装/更新插件");
+    ASSERT_TRUE(test::waitFor([&] { return f.harness.shown("取消"); }, "the wait's view",
+                              test::kWindowLimit, [&] { f.harness.frame(); }));
+    EXPECT_TRUE(f.harness.showsText("正在获取插件数据,获取完成后开始安装"));
+    f.harness.click("取消");
+    ASSERT_TRUE(test::waitFor([&] { return !f.game.state.busy; }, "the run's end",
+                              test::kWindowLimit, [&] { f.harness.frame(); }));
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.shown("安装/更新插件"));
+    EXPECT_EQ(server.downloadRequests(), 0);
+    EXPECT_FALSE(f.game.exists("\\addons\\arcdps"));
+    server.letGoReleaseRecord();
+    f.screen.jobs.fetch->wait();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
+#include "support/release_edit.h"
 
 namespace tervalis::test {
 
@@ -25,7 +26,7 @@ GameFixture::~GameFixture() {
 void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries) {
     PluginEntry& row = state.plugins[position];
     const std::string name = "row" + std::to_string(row.id) + ".zip";
-    state.set(row.remoteFileName, name);
+    changeRelease(state, [&](Release& release) { release.rows[position].remoteFileName = name; });
     addCachedFile(name, entries);
 }
 

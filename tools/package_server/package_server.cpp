@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -188,7 +190,23 @@ struct PackageServer::Impl {
     httplib::Server server;
     Index index;
     std::map<std::string, std::string> files;  // name -> bytes
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
 };
+
+void PackageServer::holdReleaseRecord() {
+    std::lock_guard<std::mutex> lock(impl_->holdMutex);
+    impl_->held = true;
+}
+
+void PackageServer::letGoReleaseRecord() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->holdMutex);
+        impl_->held = false;
+    }
+    impl_->holdChanged.notify_all();
+}
 
 PackageServer::PackageServer(ServerOptions options)
     : impl_(std::make_unique<Impl>()), options_(std::move(options)) {}
@@ -273,6 +291,10 @@ bool PackageServer::start() {
     impl.server.Get(releasePath, [this](const httplib::Request& request,
                                         httplib::Response& response) {
         ++releaseRequests_;
+        {
+            std::unique_lock<std::mutex> lock(impl_->holdMutex);
+            impl_->holdChanged.wait(lock, [this] { return !impl_->held || stopping_; });
+        }
         if (!options_.token.empty() && request.get_param_value("access_token") != options_.token) {
             response.status = 401;
             response.set_content(R"({"message":"401 Unauthorized: Access token does not exist"})",
@@ -384,7 +406,11 @@ bool PackageServer::start() {
 }
 
 void PackageServer::stop() {
-    stopping_ = true;
+    {
+        std::lock_guard<std::mutex> lock(impl_->holdMutex);
+        stopping_ = true;
+    }
+    impl_->holdChanged.notify_all();
     if (thread_.joinable()) {
         impl_->server.stop();
         thread_.join();

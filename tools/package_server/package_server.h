@@ -68,6 +68,10 @@ class PackageServer {
     int downloadRequests() const { return downloadRequests_; }
     // Requests for the release record answered so far, whatever the answer.
     int releaseRequests() const { return releaseRequests_; }
+    // While held, a request for the release record is counted, then waits with
+    // its connection open until it is let go or the server stops.
+    void holdReleaseRecord();
+    void letGoReleaseRecord();
 
   private:
     std::string releaseRecord() const;

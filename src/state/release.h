@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "state/catalogue.h"
+
+namespace tervalis {
+
+// What a release says of one catalogue row, at the row's position.
+struct ReleaseRow {
+    std::string remoteFileName;
+    std::string expectedMd5;
+    std::int32_t expectedSize = 0;
+    std::string downloadUrl;
+};
+
+// Everything a release record (fetched, or the saved data.txt) tells the
+// runs. Built whole, then published in one step and never changed: a run keeps
+// the value it started with, so it never sees half of one release and half of
+// another.
+struct Release {
+    std::array<ReleaseRow, kPluginCount> rows;
+    std::string latestFileDate = "未获取到/获取中";
+    std::string d912pxyMd5;
+};
+
+}  // namespace tervalis

@@ -17,7 +17,8 @@ struct RunningJobs {
     std::optional<Job<FetchStatus>> fetch;
     std::optional<Job<bool>> undo;
 
-    // The fetch changes no file: closing the window need not wait for it.
+    // The fetch changes no file: closing the window need not ask before it
+    // ends.
     bool anyChanging() const {
         return (install && !install->finished()) || (uninstall && !uninstall->finished()) ||
                (undo && !undo->finished());

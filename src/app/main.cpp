@@ -28,7 +28,8 @@ using namespace tervalis;
 namespace {
 
 // How long the end waits for the jobs once the window has gone: a job asked to
-// stop ends at its next step, well within it.
+// stop ends at its next step, well within it. One still working past it is cut
+// short with the process, as by a crash: the next start puts back its changes.
 constexpr std::chrono::milliseconds kJobEndLimit{3000};
 
 void glfwErrorCallback(int error, const char* description) {

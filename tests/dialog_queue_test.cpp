@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "shell/dialog_queue.h"
@@ -66,6 +67,28 @@ TEST(DialogQueue, TheDrawingThreadQueuesItsBoxesAndGoesOn) {
     queue.answerFront(true);
     EXPECT_EQ(followUps, std::vector<std::string>{"browser"});
     EXPECT_FALSE(queue.front());
+}
+
+// Once the window is gone, the box a worker waits in and every box it asks for
+// after are answered as a close answers them, without a frame to draw them.
+TEST(DialogQueue, AfterTheWindowIsGoneEveryBoxIsAnsweredAsClosed) {
+    DialogQueue queue;
+    const platform::DialogHandler handler = queue.handler();
+    std::vector<bool> answers;
+    bool followedUp = false;
+    std::thread asker([&] {
+        answers.push_back(handler.askYesNo("是否重装D912PXY插件?", "waiting"));
+        answers.push_back(handler.askYesNo("是否仍然撤销?", "asked after"));
+        handler.messageThen("安装完成!", "done", [&] { followedUp = true; });
+    });
+    ASSERT_TRUE(waitForBox(queue));
+    queue.closeForGood();
+    asker.join();
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(followedUp);
+    EXPECT_FALSE(queue.front());
+    handler.message("兼容提醒!", "from the drawing thread");
+    EXPECT_FALSE(queue.front()) << "nothing is queued for a window that is gone";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "doctor_sample.h"
 #include "install/expected_layout.h"
@@ -389,6 +390,29 @@ TEST(Doctor, TabWhoseWorkerCannotStartSaysWhy) {
     EXPECT_EQ(refused.status, "无法启动线程:检查(Resource temporarily unavailable)");
     tab.recheck();
     test::waitFor([&] { return !tab.working(); }, "the report");
+    EXPECT_EQ(tab.view().status, "没有发现问题");
+}
+
+// A check that throws ends where its report would have been, and the next
+// check runs again.
+TEST(Doctor, TabWhoseCheckThrowsSaysSoAndRunsAgain) {
+    std::atomic<int> runs{0};
+    DoctorTab tab([&]() -> DoctorReport {
+        if (++runs == 1) {
+            throw std::runtime_error("the folder went away");
+        }
+        DoctorReport report;
+        report.inspected = true;
+        return report;
+    });
+    tab.shown();
+    test::waitFor([&] { return !tab.working(); }, "the failed check");
+    const DoctorTabView failed = tab.view();
+    EXPECT_FALSE(failed.running);
+    EXPECT_EQ(failed.status, "检查意外中止");
+    EXPECT_EQ(tab.copyText(), "检查意外中止");
+    tab.recheck();
+    test::waitFor([&] { return !tab.working(); }, "the second check");
     EXPECT_EQ(tab.view().status, "没有发现问题");
 }
 

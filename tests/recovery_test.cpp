@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <map>
+#include <memory>
 
 #include "platform/platform.h"
+#include "shell/doctor_tab.h"
 #include "shell/install_flow.h"
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
@@ -331,6 +334,49 @@ TEST(Recovery, ClosingDuringAnInstallAsksThenStopsAndPutsBack) {
     EXPECT_EQ(gameFiles(game), before);
     EXPECT_EQ(journalKind(game.state), JournalKind::None);
     EXPECT_TRUE(closing.closePressed(jobs));
+}
+
+// The window's end: the install waits in the d912pxy question and the check
+// is still looking at the folder. The question is answered as a close answers
+// it, the install stops and puts the folder back, and the end waits for the
+// check too; past the limit it says a job still works. Once it says all have
+// ended, the state they used is destroyed under no one.
+TEST(Recovery, EndOfTheWindowStopsAndJoinsEveryJob) {
+    auto game = std::make_unique<test::GameFixture>();
+    game->addStandardPackages();
+    game->select({kArcdps, kD912pxy});
+    game->write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
+    game->state.set(game->state.d912pxyMd5,
+                    *md5OfFile(game->path("\\addons\\d912pxy\\dll\\release\\d3d9.dll")));
+    const auto before = gameFiles(*game);
+    DialogQueue dialogs;
+    platform::setDialogHandler(dialogs.handler());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    DoctorTab doctor([&] {
+        released.wait();
+        return doctorReportFor(game->state);
+    });
+    doctor.shown();
+    SettingsStore store;
+    RunningJobs jobs;
+    verifyCache(*game);
+    jobs.install = startInstall(game->state, store, false);
+    ASSERT_TRUE(jobs.install);
+    test::waitFor([&] { return dialogs.front().has_value(); }, "the d912pxy question");
+    EXPECT_EQ(dialogs.front()->caption, "是否重装D912PXY插件?");
+
+    EXPECT_FALSE(endJobs(jobs, doctor, dialogs, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(doctor.working()) << "the check is held";
+    release.set_value();
+    EXPECT_TRUE(endJobs(jobs, doctor, dialogs, std::chrono::minutes(1)));
+    EXPECT_TRUE(jobs.install->finished());
+    EXPECT_TRUE(jobs.install->wait().stopped);
+    EXPECT_EQ(gameFiles(*game), before);
+    EXPECT_EQ(journalKind(game->state), JournalKind::None);
+    EXPECT_FALSE(doctor.working());
+    EXPECT_NE(doctor.view().text, "");
+    game.reset();
 }
 
 }  // namespace

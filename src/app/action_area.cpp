@@ -56,7 +56,7 @@ void dateGate(Screen& screen) {
     ImGui::TextUnformatted("非美服客户端 提前安装后果自负!");
     ImGui::PopStyleColor();
     if (ImGui::Button("确定并关闭工具")) {
-        screen.endProcess(0);
+        screen.endProgram(0);
     }
     ImGui::SameLine();
     if (ImGui::Button("我要提前安装")) {

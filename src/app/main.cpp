@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -26,10 +27,10 @@ using namespace tervalis;
 
 namespace {
 
-// Built before main and never destroyed: a background thread still working
-// when the program ends never meets a destroyed state.
-AppState& g_state = *new AppState();
-SettingsStore& g_settings = *new SettingsStore();
+// How long the end waits for the jobs once the window has gone: a job asked to
+// stop ends at its next step, well within it. One still working past it is cut
+// short with the process, as by a crash: the next start puts back its changes.
+constexpr std::chrono::milliseconds kJobEndLimit{3000};
 
 void glfwErrorCallback(int error, const char* description) {
     std::fprintf(stderr, "Glfw Error %d: %s\n", error, description);
@@ -77,12 +78,14 @@ int main(int, char**) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
 
+    AppState state;
+    SettingsStore settings;
     // Where the system has no message boxes of its own, the window draws them.
     DialogQueue dialogs;
     if (!platform::hasSystemMessageBoxes()) {
         platform::setDialogHandler(echoedToStandardError(dialogs.handler()));
     }
-    const std::optional<int> refused = runStartupChecks(g_state, platform::moduleDirectory());
+    const std::optional<int> refused = runStartupChecks(state, platform::moduleDirectory());
     if (refused && !dialogs.front()) {
         return *refused;
     }
@@ -91,7 +94,7 @@ int main(int, char**) {
     if (window == nullptr) {
         return 1;
     }
-    app::createImGui(window, [](const std::string& line) { appendLog(g_state, line); });
+    app::createImGui(window, [&state](const std::string& line) { appendLog(state, line); });
     app::FramePacer pacer;
     if (refused) {
         // The refusal's box is the window's own: the program ends once it is closed.
@@ -102,22 +105,24 @@ int main(int, char**) {
         app::destroyImGui();
         glfwDestroyWindow(window);
         glfwTerminate();
-        platform::endProcess(*refused);
+        return *refused;
     }
 
-    checkVcRuntime(g_state);
-    warnIfVcRuntimeTooOld(g_state);
+    checkVcRuntime(state);
+    warnIfVcRuntimeTooOld(state);
     // A run cut short last time is put back before anything else touches the folder.
-    recoverInterruptedRun(g_state, /*askToSetAside=*/true);
-    loadSettings(g_state, g_settings);
-    warnIfGameFolderNotWritable(g_state);
-    app::Screen screen{g_state, g_settings, remoteSourceFromSettings(), platform::openUrl,
-                       platform::endProcess};
-    screen.jobs.fetch = startReleaseFetch(g_state, screen.source);
+    recoverInterruptedRun(state, /*askToSetAside=*/true);
+    loadSettings(state, settings);
+    warnIfGameFolderNotWritable(state);
+    // The date gate's close ends the program without saving the settings.
+    std::optional<int> ended;
+    app::Screen screen{state, settings, remoteSourceFromSettings(), platform::openUrl,
+                       [&ended](int code) { ended = code; }};
+    screen.jobs.fetch = startReleaseFetch(state, screen.source);
 
     // Main loop
     WindowClosing closing;
-    for (;;) {
+    while (!ended) {
         if (glfwWindowShouldClose(window)) {
             if (closing.closePressed(screen.jobs)) {
                 break;
@@ -137,10 +142,14 @@ int main(int, char**) {
 
     // Shutdown
     app::destroyImGui();
-    saveSettings(g_state, g_settings);
+    if (!ended) {
+        saveSettings(state, settings);
+    }
     glfwDestroyWindow(window);
     glfwTerminate();
-    // Background threads may still be working: end without running static
-    // destructors under them, as every end after the window opened does.
-    platform::endProcess(0);
+    if (!endJobs(screen.jobs, screen.doctor, dialogs, kJobEndLimit)) {
+        // A job still works with the state: end without destroying it under it.
+        platform::endProcess(0);
+    }
+    return ended.value_or(0);
 }

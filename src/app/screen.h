@@ -20,20 +20,21 @@ namespace tervalis::app {
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
-           std::function<void(int code)> endProcess)
+           std::function<void(int code)> endProgram)
         : state(state),
           settings(settings),
           source(std::move(source)),
           openUrl(std::move(openUrl)),
-          endProcess(std::move(endProcess)) {}
+          endProgram(std::move(endProgram)) {}
 
     AppState& state;
     SettingsStore& settings;
     RemoteSource source;
     // Opens a web address in the default browser.
     std::function<bool(const std::string& url)> openUrl;
-    // Ends the program at once (the date gate's close button).
-    std::function<void(int code)> endProcess;
+    // Ends the program once the frame is drawn, without saving the settings
+    // (the date gate's close button).
+    std::function<void(int code)> endProgram;
     OrderPuzzle puzzle;
     LogIndex log;
     RunningJobs jobs;

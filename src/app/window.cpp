@@ -110,6 +110,7 @@ void destroyImGui() {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
+    g_log = nullptr;
 }
 
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw) {

@@ -39,6 +39,13 @@ bool DialogQueue::ask(const std::string& caption, const std::string& text, bool 
         return false;
     }
     std::unique_lock<std::mutex> lock(mutex_);
+    if (closed_) {
+        lock.unlock();
+        if (after) {
+            after(false);
+        }
+        return false;
+    }
     pending->request.id = nextId_++;
     if (drawing) {
         pending->after = std::move(after);
@@ -87,6 +94,14 @@ void DialogQueue::answerAllAsClosed() {
     while (front()) {
         answerFront(false);
     }
+}
+
+void DialogQueue::closeForGood() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    answerAllAsClosed();
 }
 
 }  // namespace tervalis

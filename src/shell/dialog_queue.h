@@ -38,6 +38,9 @@ class DialogQueue {
     void answerFront(bool yes);
     // Every box closed as closing the window closes it: questions answered No.
     void answerAllAsClosed();
+    // The window is gone: every box, waiting now or asked for from now on, is
+    // answered as closing the window answers it.
+    void closeForGood();
 
   private:
     struct Pending {
@@ -54,6 +57,7 @@ class DialogQueue {
     std::condition_variable answered_;
     std::deque<std::shared_ptr<Pending>> pending_;
     std::uint64_t nextId_ = 1;
+    bool closed_ = false;
 };
 
 }  // namespace tervalis

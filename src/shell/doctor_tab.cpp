@@ -29,67 +29,61 @@ void DoctorTab::recheck() {
 }
 
 void DoctorTab::start() {
-    {
-        std::lock_guard<std::mutex> guard(shared_->mutex);
-        if (shared_->running) {
-            return;
-        }
-        shared_->running = true;
+    collect();
+    if (job_) {
+        return;
     }
-    // The worker owns what it touches: the window may close before it ends.
-    // It catches everything itself and writes nothing, not even a log line,
-    // so it needs none of the job runner's care. One that cannot start says
-    // so where its report would have been.
-    try {
-        platform::startThread("检查", [shared = shared_, compute = compute_] {
-            std::optional<DoctorReport> report;
-            std::string text;
-            try {
-                report = compute();
-                text = doctorText(*report, DoctorLanguage::Chinese);
-            } catch (...) {
-                text = "检查意外中止";
-            }
-            std::lock_guard<std::mutex> guard(shared->mutex);
-            shared->report = std::move(report);
-            shared->text = std::move(text);
-            shared->running = false;
-        }).detach();
-    } catch (const platform::ThreadStartError& error) {
-        std::lock_guard<std::mutex> guard(shared_->mutex);
-        shared_->report.reset();
-        shared_->text = error.what();
-        shared_->running = false;
+    // The check writes nothing, not even a log line: an error ends it with a
+    // line where its report would have been, as does a job that cannot start.
+    job_ = startJob<DoctorRun>(
+        "检查",
+        [compute = compute_](const StopToken&) {
+            DoctorRun run;
+            run.report = compute();
+            run.text = doctorText(*run.report, DoctorLanguage::Chinese);
+            return run;
+        },
+        [](const std::string&) {
+            return DoctorRun{std::nullopt, "检查意外中止"};
+        },
+        [](const std::string& error) {
+            return DoctorRun{std::nullopt, error};
+        });
+}
+
+void DoctorTab::collect() {
+    if (job_ && job_->finished()) {
+        last_ = job_->wait();
+        job_.reset();
     }
 }
 
-DoctorTabView DoctorTab::view() const {
-    std::lock_guard<std::mutex> guard(shared_->mutex);
+DoctorTabView DoctorTab::view() {
+    collect();
     DoctorTabView view;
-    view.running = shared_->running || !started_;
-    view.text = shared_->text;
+    view.running = job_.has_value() || !started_;
+    view.text = last_.text;
     if (view.running) {
         view.status = kDoctorRunningLine;
-    } else if (shared_->report && !shared_->report->inspected) {
+    } else if (last_.report && !last_.report->inspected) {
         view.status = "无法检查游戏目录";
-    } else if (shared_->report && !shared_->report->problems.empty()) {
-        view.status = "发现" + std::to_string(shared_->report->problems.size()) + "个问题";
-    } else if (shared_->report) {
+    } else if (last_.report && !last_.report->problems.empty()) {
+        view.status = "发现" + std::to_string(last_.report->problems.size()) + "个问题";
+    } else if (last_.report) {
         view.status = "没有发现问题";
     } else {
-        view.status = shared_->text;
+        view.status = last_.text;
     }
     return view;
 }
 
 bool DoctorTab::working() const {
-    std::lock_guard<std::mutex> guard(shared_->mutex);
-    return shared_->running;
+    return job_ && !job_->finished();
 }
 
-std::string DoctorTab::copyText() const {
-    std::lock_guard<std::mutex> guard(shared_->mutex);
-    return shared_->text;
+std::string DoctorTab::copyText() {
+    collect();
+    return last_.text;
 }
 
 }  // namespace tervalis

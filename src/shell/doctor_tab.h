@@ -1,12 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "shell/doctor_report.h"
+#include "shell/job.h"
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -28,8 +27,15 @@ inline constexpr const char* kDoctorRunningLine = "正在检查…";
 inline constexpr const char* kDoctorRecheckButton = "重新检查";
 inline constexpr const char* kDoctorCopyButton = "复制";
 
-// The check tab's state: the report is computed on a detached worker when the
-// tab is first shown and on each recheck; the frame only reads what is done.
+// What one run of the check leaves: the report and its text, or only a line
+// that says why there is none.
+struct DoctorRun {
+    std::optional<DoctorReport> report;
+    std::string text;
+};
+
+// The check tab's state: the report is computed by a job when the tab is first
+// shown and on each recheck; the frame only reads what is done.
 class DoctorTab {
   public:
     using Compute = std::function<DoctorReport()>;
@@ -39,24 +45,22 @@ class DoctorTab {
     void shown();
     // The recheck button: a new run, unless one is under way.
     void recheck();
-    DoctorTabView view() const;
-    // True while a worker computes the report.
+    DoctorTabView view();
+    // True while a job computes the report.
     bool working() const;
     // What the copy button puts on the clipboard: the report as the tab shows it.
-    std::string copyText() const;
+    std::string copyText();
+    // The run under way, if any: closing the window waits for it.
+    const std::optional<Job<DoctorRun>>& job() const { return job_; }
 
   private:
-    struct Shared {
-        mutable std::mutex mutex;
-        bool running = false;
-        std::optional<DoctorReport> report;
-        std::string text;
-    };
-
     void start();
+    // Takes the result of a run that has ended.
+    void collect();
 
     Compute compute_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::optional<Job<DoctorRun>> job_;
+    DoctorRun last_;
     bool started_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "shell/actions.h"
@@ -16,7 +17,8 @@ struct RunningJobs {
     std::optional<Job<FetchStatus>> fetch;
     std::optional<Job<bool>> undo;
 
-    // The fetch changes no file: closing the window need not wait for it.
+    // The fetch changes no file: closing the window need not ask before it
+    // ends.
     bool anyChanging() const {
         return (install && !install->finished()) || (uninstall && !uninstall->finished()) ||
                (undo && !undo->finished());
@@ -39,6 +41,26 @@ struct RunningJobs {
         if (uninstall) {
             uninstall->requestStop();
         }
+    }
+    // Every job is asked to stop at its next step: those that change the
+    // folder put back what they changed; the undo is a put-back and goes on.
+    void stopAll() const {
+        stopChanging();
+        if (fetch) {
+            fetch->requestStop();
+        }
+    }
+    // True when every job has ended before `deadline`.
+    bool endedBy(std::chrono::steady_clock::time_point deadline) const {
+        return endedBy(install, deadline) && endedBy(uninstall, deadline) &&
+               endedBy(fetch, deadline) && endedBy(undo, deadline);
+    }
+
+  private:
+    template <typename Result>
+    static bool endedBy(const std::optional<Job<Result>>& job,
+                        std::chrono::steady_clock::time_point deadline) {
+        return !job || job->waitUntil(deadline);
     }
 };
 

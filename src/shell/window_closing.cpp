@@ -31,4 +31,13 @@ bool WindowClosing::stopped(const RunningJobs& jobs, DialogQueue& dialogs) {
     return !jobs.anyChanging();
 }
 
+bool endJobs(const RunningJobs& jobs, const DoctorTab& doctor, DialogQueue& dialogs,
+             std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The check changes nothing and asks nothing: it ends on its own.
+    jobs.stopAll();
+    dialogs.closeForGood();
+    return jobs.endedBy(deadline) && (!doctor.job() || doctor.job()->waitUntil(deadline));
+}
+
 }  // namespace tervalis

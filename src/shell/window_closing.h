@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+
 #include "shell/dialog_queue.h"
+#include "shell/doctor_tab.h"
 #include "shell/running_jobs.h"
 
 namespace tervalis {
@@ -20,6 +23,13 @@ class WindowClosing {
     bool asking_ = false;
     bool stopping_ = false;
 };
+
+// The window is gone: every job it started is asked to stop; each box a job
+// waits in, or asks for from now on, is answered as a close answers it; and
+// the jobs, the check's among them, are waited for until `limit` has passed.
+// True when all have ended, so that what they use may go.
+bool endJobs(const RunningJobs& jobs, const DoctorTab& doctor, DialogQueue& dialogs,
+             std::chrono::milliseconds limit);
 
 inline constexpr const char* kCloseCaption = "正在安装或卸载!";
 inline constexpr const char* kCloseQuestion =

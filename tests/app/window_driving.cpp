@@ -107,9 +107,14 @@ std::string screenshotPath(const std::string& name) {
 
 // Mesa's software renderer draws on one thread: its worker threads are not
 // ours to check under ThreadSanitizer and add nothing here. Its shader cache
-// would write into the home folder.
+// would write into the home folder. GLFW unloads libGL and the X extension
+// libraries as the program ends; the few blocks only their globals pointed at
+// then look lost to the leak checker of a sanitized build (none are with the
+// unloading skipped), so the program's own end is checked for leaks by the
+// tests that build its state, not here.
 std::vector<std::string> displayEnvironment(const XSession& x) {
-    return {"DISPLAY=" + x.name(), "LP_NUM_THREADS=0", "MESA_SHADER_CACHE_DISABLE=true"};
+    return {"DISPLAY=" + x.name(), "LP_NUM_THREADS=0", "MESA_SHADER_CACHE_DISABLE=true",
+            "ASAN_OPTIONS=detect_leaks=0"};
 }
 
 std::vector<std::string> programEnvironment(const XSession& x, const PackageRepo& repo) {

@@ -346,8 +346,9 @@ TEST(Recovery, EndOfTheWindowStopsAndJoinsEveryJob) {
     game->addStandardPackages();
     game->select({kArcdps, kD912pxy});
     game->write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
-    game->state.set(game->state.d912pxyMd5,
-                    *md5OfFile(game->path("\\addons\\d912pxy\\dll\\release\\d3d9.dll")));
+    test::changeRelease(game->state, [&](Release& release) {
+        release.d912pxyMd5 = *md5OfFile(game->path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
+    });
     const auto before = gameFiles(*game);
     DialogQueue dialogs;
     platform::setDialogHandler(dialogs.handler());

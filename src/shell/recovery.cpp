@@ -154,8 +154,9 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
     }
     auto lock = GameFolderLock::take(state);
     if (!lock) {
-        // A run that holds the folder, or one that cannot lock it, is told so
-        // when it is started; a link out of the game folder is told at once.
+        // A look at start-up: a folder held by another run, or one that cannot
+        // be locked, is told when the player starts a run; a link out of the
+        // game folder is told at once.
         if (lock.error().kind == LockRefusal::OutsideLink) {
             reportRefusal(state, lock.error());
         }

@@ -34,5 +34,8 @@ set(TERVALIS_LATIN_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     CACHE FILEPATH "Latin font merged into the Chinese one")
 
 set(TERVALIS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+# The state layer's generated header, in a folder of its own that the layer
+# exposes beside its sources.
+set(TERVALIS_STATE_GENERATED_DIR ${TERVALIS_GENERATED_DIR}/state_include)
 configure_file(${CMAKE_SOURCE_DIR}/src/state/build_settings.h.in
-               ${TERVALIS_GENERATED_DIR}/state/build_settings.h @ONLY)
+               ${TERVALIS_STATE_GENERATED_DIR}/state/build_settings.h @ONLY)

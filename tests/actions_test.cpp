@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "shell/actions.h"
+#include "shell/folder_refusal.h"
 #include "shell/install_flow.h"
 #include "state/game_folder_lock.h"
 #include "support/files.h"
@@ -108,7 +109,7 @@ TEST(Actions, LockThatCannotBeTakenRefusesTheRun) {
             game.write("\\Installcache\\install.lock\\inside", "x");
         }
         LockRefusal refusal = LockRefusal::InUse;
-        EXPECT_FALSE(GameFolderLock::take(game.state, &refusal));
+        EXPECT_FALSE(lockGameFolder(game.state, &refusal));
         EXPECT_EQ(refusal, LockRefusal::Unavailable);
         EXPECT_EQ(game.lastDialog().caption, "无法锁定游戏目录!");
         EXPECT_FALSE(platform::pathExists(outside / "\\made-here"));

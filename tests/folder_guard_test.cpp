@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "shell/folder_refusal.h"
 #include "state/folder_guard.h"
 #include "support/files.h"
 #include "support/game_fixture.h"

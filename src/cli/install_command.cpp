@@ -16,6 +16,7 @@
 #include "remote/local_record.h"
 #include "shell/action_area.h"
 #include "shell/actions.h"
+#include "shell/folder_refusal.h"
 #include "shell/install_flow.h"
 #include "shell/recovery.h"
 #include "shell/selection_rules.h"
@@ -396,7 +397,7 @@ namespace {
 
 int setAside(AppState& state) {
     LockRefusal refusal = LockRefusal::InUse;
-    const auto lock = GameFolderLock::take(state, &refusal);
+    const auto lock = lockGameFolder(state, &refusal);
     if (!lock) {
         return refusal == LockRefusal::InUse ? kFolderInUse : 1;
     }

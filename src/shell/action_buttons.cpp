@@ -3,9 +3,8 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
+#include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
-#include "state/folder_guard.h"
-#include "state/game_folder_lock.h"
 
 namespace tervalis {
 
@@ -54,7 +53,7 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
 }
 
 void deleteAddonsFolder(AppState& state) {
-    const auto lock = GameFolderLock::take(state);
+    const auto lock = lockGameFolder(state);
     if (!lock || refuseOutsideLink(state, nullptr, "\\addons")) {
         return;
     }

@@ -5,14 +5,14 @@
 
 #include "install/cleanup.h"
 #include "remote/release_client.h"
+#include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
-#include "state/folder_guard.h"
 
 namespace tervalis {
 
 std::optional<Job<UninstallResult>> startUninstall(AppState& state, const UninstallOptions& options,
                                                    LockRefusal* refusal) {
-    auto lock = GameFolderLock::take(state, refusal);
+    auto lock = lockGameFolder(state, refusal);
     if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }

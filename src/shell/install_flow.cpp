@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "install/install_pipeline.h"
+#include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
-#include "state/folder_guard.h"
 #include "state/support_groups.h"
 
 namespace tervalis {
@@ -80,7 +80,7 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
     if (state.busy) {
         return std::nullopt;
     }
-    auto lock = GameFolderLock::take(state, refusal);
+    auto lock = lockGameFolder(state, refusal);
     if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/folder_refusal.h"
 #include "state/game_folder_lock.h"
 #include "state/run_journal.h"
 #include "state/text_escape.h"
@@ -84,7 +85,7 @@ void offerToSetAside(AppState& state) {
         if (!yes) {
             return;
         }
-        const auto lock = GameFolderLock::take(state);
+        const auto lock = lockGameFolder(state);
         if (!lock) {
             return;
         }
@@ -151,9 +152,14 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
     if (journalKind(state) != JournalKind::Open) {
         return Recovery::Nothing;
     }
-    LockRefusal refusal = LockRefusal::InUse;
-    auto lock = GameFolderLock::take(state, &refusal, /*quiet=*/true);
+    auto lock = GameFolderLock::take(state);
     if (!lock) {
+        // A look at start-up: a folder held by another run, or one that cannot
+        // be locked, is told when the player starts a run; a link out of the
+        // game folder is told at once.
+        if (lock.error().kind == LockRefusal::OutsideLink) {
+            reportRefusal(state, lock.error());
+        }
         return Recovery::Nothing;
     }
     if (!askToSetAside) {
@@ -178,7 +184,7 @@ bool canUndoLastRun(const AppState& state) {
 UndoResult undoLastRun(AppState& state, const UndoOptions& options) {
     UndoResult result;
     LockRefusal refusal = LockRefusal::InUse;
-    const auto lock = GameFolderLock::take(state, &refusal);
+    const auto lock = lockGameFolder(state, &refusal);
     if (!lock) {
         result.outcome =
             refusal == LockRefusal::InUse ? UndoOutcome::FolderInUse : UndoOutcome::Refused;

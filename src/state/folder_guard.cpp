@@ -1,7 +1,6 @@
 #include "state/folder_guard.h"
 
 #include "platform/platform.h"
-#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -46,27 +45,21 @@ std::optional<std::string> outsideLinkOn(const AppState& state, const std::strin
     return firstPartOutside(state, *game, folder);
 }
 
-bool refuseOutsideLink(AppState& state, LockRefusal* refusal, const std::string& scope) {
+Result<void, LockRefusal> writtenFoldersStayInside(const AppState& state,
+                                                   const std::string& scope) {
     const auto game = platform::realPath(state.gameDir);
     if (!game) {
-        return false;
+        return {};
     }
     for (const char* folder : kWrittenFolders) {
         if (!inScope(folder, scope)) {
             continue;
         }
         if (const auto link = firstPartOutside(state, *game, folder)) {
-            const std::string shown = escapeForDisplay(gamePath(state, *link));
-            showMessage("游戏目录中有指向外部的链接!",
-                        shown + "\r\n指向游戏目录以外的位置\r\n请删除这个链接后再试!");
-            appendLog(state, shown + "指向游戏目录以外的位置,已取消");
-            if (refusal != nullptr) {
-                *refusal = LockRefusal::OutsideLink;
-            }
-            return true;
+            return Error<LockRefusal>{LockRefusal::OutsideLink, gamePath(state, *link)};
         }
     }
-    return false;
+    return {};
 }
 
 }  // namespace tervalis

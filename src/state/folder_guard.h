@@ -6,6 +6,7 @@
 
 #include "state/app_state.h"
 #include "state/game_folder_lock.h"
+#include "state/result.h"
 
 namespace tervalis {
 
@@ -40,10 +41,10 @@ inline constexpr std::array<const char*, 16> kWrittenFolders = {
 // game folder reached through a link, are fine.
 std::optional<std::string> outsideLinkOn(const AppState& state, const std::string& folder);
 
-// Before a run changes anything: when one of kWrittenFolders at or beneath
-// `scope` ("" for all) leads out of the game folder, a box and a log line that
-// name the link, `refusal` set, and true. The run must then touch nothing.
-bool refuseOutsideLink(AppState& state, LockRefusal* refusal = nullptr,
-                       const std::string& scope = {});
+// Before a run changes anything: whether every one of kWrittenFolders at or
+// beneath `scope` ("" for all) stays inside the game folder. When one leads out,
+// an OutsideLink error with the link's path; the run must then touch nothing.
+Result<void, LockRefusal> writtenFoldersStayInside(const AppState& state,
+                                                   const std::string& scope = {});
 
 }  // namespace tervalis

@@ -9,45 +9,22 @@
 
 namespace tervalis {
 
-namespace {
-
-constexpr const char* kInUseText = "另一个安装或卸载正在使用这个游戏目录\r\n请等它结束后再试!";
-
-// Why the lock file could not be made, in words a player can act on.
-void refuseUnlockable(AppState& state) {
-    const std::string cache = gamePath(state, "\\Installcache");
-    const bool cacheIsFile = platform::pathExists(cache) && !platform::isDirectory(cache);
-    const std::string text =
-        cacheIsFile ? "游戏目录下的Installcache不是文件夹\r\n请删除或改名这个文件后再试!"
-                    : "无法创建" + gamePath(state, "\\Installcache\\install.lock") +
-                          "\r\n请删除这个同名的文件夹或链接后再试!";
-    showMessage("无法锁定游戏目录!", text);
-    appendLog(state, "无法锁定游戏目录,已取消");
-}
-
-}  // namespace
-
-std::optional<GameFolderLock> GameFolderLock::take(AppState& state, LockRefusal* refusal,
-                                                   bool quiet) {
-    if (refuseOutsideLink(state, refusal, kCacheFolder)) {
-        return std::nullopt;
+Result<GameFolderLock, LockRefusal> GameFolderLock::take(const AppState& state) {
+    if (const auto inside = writtenFoldersStayInside(state, kCacheFolder); !inside) {
+        return inside.error();
     }
-    createDirectories(gamePath(state, "\\Installcache"));
+    const std::string cache = gamePath(state, "\\Installcache");
+    createDirectories(cache);
+    const std::string lockFile = gamePath(state, "\\Installcache\\install.lock");
     bool busy = false;
-    const auto handle = platform::lockFile(gamePath(state, "\\Installcache\\install.lock"), busy);
-    if (handle) {
+    if (const auto handle = platform::lockFile(lockFile, busy)) {
         return GameFolderLock(*handle);
     }
-    if (!quiet && busy) {
-        showMessage("游戏目录正被占用!", kInUseText);
-        appendLog(state, "另一个安装或卸载正在使用这个游戏目录,已取消");
-    } else if (!quiet) {
-        refuseUnlockable(state);
+    if (busy) {
+        return Error<LockRefusal>{LockRefusal::InUse, lockFile};
     }
-    if (refusal != nullptr) {
-        *refusal = busy ? LockRefusal::InUse : LockRefusal::Unavailable;
-    }
-    return std::nullopt;
+    const bool cacheIsFile = platform::pathExists(cache) && !platform::isDirectory(cache);
+    return Error<LockRefusal>{LockRefusal::Unavailable, cacheIsFile ? cache : lockFile};
 }
 
 GameFolderLock::GameFolderLock(GameFolderLock&& other) noexcept

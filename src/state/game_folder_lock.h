@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "state/app_state.h"
+#include "state/result.h"
 
 namespace tervalis {
 
@@ -18,13 +19,12 @@ enum class LockRefusal { InUse, Unavailable, OutsideLink };
 
 class GameFolderLock {
   public:
-    // The lock, or nothing after a box and a log line: another run holds the
-    // folder, or the lock file cannot be made (the cache folder is a file or a
-    // link out of the game folder, the lock's name is taken by a folder or a
-    // link). A run never goes on without it. `quiet` asks without a box or a
-    // log line (a look at start-up).
-    static std::optional<GameFolderLock> take(AppState& state, LockRefusal* refusal = nullptr,
-                                              bool quiet = false);
+    // The lock, or why not, with the path it is about: another run holds the
+    // folder (the lock file), the lock file cannot be made (the cache folder
+    // when it is a file, else the lock file, whose name a folder or a link has
+    // taken), or the cache folder leads out of the game folder (the link). A
+    // run never goes on without it.
+    static Result<GameFolderLock, LockRefusal> take(const AppState& state);
 
     GameFolderLock(GameFolderLock&& other) noexcept;
     GameFolderLock& operator=(GameFolderLock&& other) noexcept;

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "remote/manifest.h"
 #include "state/app_state.h"
 #include "support/game_fixture.h"

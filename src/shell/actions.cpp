@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "install/cleanup.h"
+#include "install/plan_executor.h"
 #include "remote/release_client.h"
 #include "shell/journaled_run.h"
 #include "state/folder_guard.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "shell/journaled_run.h"
 #include "state/folder_guard.h"
 #include "state/support_groups.h"

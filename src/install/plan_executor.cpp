@@ -1,0 +1,255 @@
+#include "install/plan_executor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "install/file_ops.h"
+#include "install/zip_extract.h"
+#include "platform/platform.h"
+#include "state/file_basics.h"
+#include "state/md5.h"
+
+namespace tervalis {
+
+namespace {
+
+// True when both files can be read and hold the same bytes.
+bool sameContent(const std::string& first, const std::string& second) {
+    std::FILE* a = platform::openForReading(first);
+    std::FILE* b = a == nullptr ? nullptr : platform::openForReading(second);
+    bool same = b != nullptr;
+    std::array<char, 64 * 1024> left{};
+    std::array<char, 64 * 1024> right{};
+    while (same) {
+        const std::size_t gotLeft = std::fread(left.data(), 1, left.size(), a);
+        const std::size_t gotRight = std::fread(right.data(), 1, right.size(), b);
+        same = gotLeft == gotRight && std::ferror(a) == 0 && std::ferror(b) == 0 &&
+               std::equal(left.begin(), left.begin() + gotLeft, right.begin());
+        if (gotLeft < left.size()) {
+            break;
+        }
+    }
+    if (b != nullptr) {
+        std::fclose(b);
+    }
+    if (a != nullptr) {
+        std::fclose(a);
+    }
+    return same;
+}
+
+// The identity of the file the path names now; nothing when it cannot be opened.
+std::optional<platform::FileIdentity> identityOf(const std::string& path) {
+    std::FILE* file = platform::openHeldForReading(path);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    auto identity = platform::fileIdentity(file);
+    std::fclose(file);
+    return identity;
+}
+
+D912pxyFound d912pxyFound(const AppState& state, bool asAddon) {
+    const std::string probe = gamePath(state, asAddon ? "\\addons\\d912pxy\\dll\\release\\d3d9.dll"
+                                                      : "\\d912pxy\\dll\\release\\d3d9.dll");
+    if (!platform::pathExists(probe)) {
+        return D912pxyFound::None;
+    }
+    return md5Matches(probe, state.get(state.d912pxyMd5)) ? D912pxyFound::Current
+                                                          : D912pxyFound::Other;
+}
+
+class Executor {
+  public:
+    explicit Executor(AppState& state) : state_(state) {}
+
+    InstallResult run(const InstallPlan& plan) && {
+        for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+            std::visit(*this, plan.steps[index]);
+            index += skip_;
+            skip_ = 0;
+        }
+        return std::move(result_);
+    }
+
+    void operator()(const DeleteFileStep& step) {
+        if (!deleteFile(state_, path(step.path)) && step.counts) {
+            passing_ = false;
+        }
+    }
+    void operator()(const DeleteTreeStep& step) { deleteTree(state_, path(step.folder)); }
+    void operator()(const MakeFoldersStep& step) { createDirectories(state_, path(step.folder)); }
+    void operator()(const ExtractStep& step) {
+        const PluginEntry& row = state_.plugins[step.row];
+        const std::string archive =
+            step.archive.empty() ? packagePath(state_, row) : path(step.archive);
+        if (extractPackage(state_, row, archive, path(step.into))) {
+            return;
+        }
+        passing_ = false;
+        if (!step.failLine.empty()) {
+            appendLog(state_, step.failLine);
+        }
+        if (!step.failItem.empty()) {
+            result_.fail(step.failItem);
+        }
+    }
+    void operator()(const RenameStep& step) { renameFile(state_, path(step.from), path(step.to)); }
+    void operator()(const CopyStep& step) { copyFile(state_, path(step.from), path(step.to)); }
+    // A copy never overwrites: an old loader file the cleanup could not delete,
+    // or none where the folder cannot be written, keeps the game on the wrong
+    // loader while the copy says nothing. A file the configuration package did
+    // not bring is no fault of the folder, so no hint is logged for it.
+    void operator()(const SameFileStep& step) {
+        const std::string source = path(step.source);
+        const std::string target = path(step.target);
+        const bool sourceThere = platform::pathExists(source);
+        if ((!sourceThere && step.absentSourcePasses) || sameContent(source, target)) {
+            return;
+        }
+        if (sourceThere) {
+            appendLog(state_, "加载器文件" + target +
+                                  "未能更新为安装包中的版本,请检查该文件及其所在目录是否可以写入");
+        }
+        passing_ = false;
+    }
+    void operator()(const ExpectFileStep& step) {
+        if (platform::pathExists(path(step.path))) {
+            appendLog(state_, step.presentLine);
+        } else {
+            appendLog(state_, step.missingLine);
+            result_.fail(step.failItem);
+        }
+    }
+    // A key file left from an earlier install proves nothing: the item passes
+    // only when none of its steps failed.
+    void operator()(const CheckItemStep& step) {
+        bool found = true;
+        if (step.wait) {
+            const std::string key = path(step.keyFiles.front());
+            const std::string from = step.renameFrom.empty() ? "" : path(step.renameFrom);
+            found = waitForFile(key, [&] {
+                if (!from.empty() && platform::pathExists(from)) {
+                    renameFile(state_, from, key);
+                }
+            });
+        } else {
+            for (const std::string& keyFile : step.keyFiles) {
+                found = found && platform::pathExists(path(keyFile));
+            }
+        }
+        if (passing_ && found) {
+            appendLog(state_, step.passedLine);
+            addProgress(state_.progressDone);
+            ++result_.itemsDone;
+        } else {
+            appendLog(state_, step.failedLine);
+            result_.fail(step.item);
+        }
+        passing_ = true;
+    }
+    void operator()(const TallyItemStep& step) {
+        if (!passing_) {
+            result_.fail(step.item);
+        }
+        passing_ = true;
+    }
+    void operator()(const PauseStep& step) { platform::pause(step.milliseconds); }
+    void operator()(const LogStep& step) { appendLog(state_, step.text); }
+    void operator()(const ProgressStep&) { addProgress(state_.progressDone); }
+    void operator()(const QuestionStep& step) {
+        if (!platform::askYesNo(step.title, step.text)) {
+            skip_ = step.branch;
+        }
+    }
+
+  private:
+    std::string path(const std::string& relative) const { return gamePath(state_, relative); }
+
+    AppState& state_;
+    InstallResult result_;
+    bool passing_ = true;
+    // The steps a No skips.
+    std::size_t skip_ = 0;
+};
+
+}  // namespace
+
+PlanInputs planInputsOf(const AppState& state, bool troubleshoot) {
+    PlanInputs inputs;
+    inputs.troubleshoot = troubleshoot;
+    inputs.dxMode = state.dxMode;
+    inputs.d912pxyProfile = state.d912pxyProfile;
+    inputs.launcher = !state.overseasClient;
+    for (std::size_t position = 0; position < kPluginCount; ++position) {
+        inputs.selected[position] = state.plugins[position].selected;
+        inputs.rows[position] = {state.plugins[position].displayName,
+                                 state.plugins[position].fileName};
+    }
+    if (!troubleshoot && inputs.dxMode != 1 && inputs.selected[kD912pxy]) {
+        inputs.d912pxy = d912pxyFound(state, inputs.selected[kArcdps]);
+    }
+    return inputs;
+}
+
+InstallResult executePlan(AppState& state, const InstallPlan& plan) {
+    return Executor(state).run(plan);
+}
+
+InstallResult installPlugins(AppState& state) {
+    return executePlan(state, buildInstallPlan(planInputsOf(state, false)));
+}
+
+InstallResult installPluginsTroubleshoot(AppState& state) {
+    return executePlan(state, buildInstallPlan(planInputsOf(state, true)));
+}
+
+void uninstallPlugins(AppState& state) {
+    executePlan(state, buildUninstallPlan());
+}
+
+bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
+                    const std::string& target) {
+    const auto verified = state.get(row.verifiedPackage);
+    if (!verified || archive != packagePath(state, row) || !platform::pathExists(archive)) {
+        return extractZip(state, archive, target);
+    }
+    std::FILE* held = platform::openHeldForReading(archive);
+    const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
+    bool intact = heldIdentity && heldIdentity == verified;
+    if (heldIdentity && !intact) {
+        // Another file, or one written since: its bytes decide.
+        const auto digested = digestOpenFile(held);
+        intact = digested && digested->md5 == state.get(row.expectedMd5) &&
+                 digested->identity == *heldIdentity;
+    }
+    bool extracted = intact && extractZip(state, archive, target);
+    // The extraction opens the package by its name again; where nothing holds
+    // the name, another file may have taken it in the meantime.
+    intact = intact && identityOf(archive) == heldIdentity;
+    if (held != nullptr) {
+        std::fclose(held);
+    }
+    if (!intact) {
+        appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+        extracted = false;
+    }
+    return extracted;
+}
+
+bool waitForFile(const std::string& path, const std::function<void()>& action) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (platform::pathExists(path)) {
+            return true;
+        }
+        if (action) {
+            action();
+        }
+        platform::pause(100);
+    }
+    return false;
+}
+
+}  // namespace tervalis

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "install/install_plan.h"
+#include "install/install_plan_builder.h"
 #include "state/catalogue.h"
 
 namespace tervalis {
@@ -39,9 +41,18 @@ using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
 // not at hand is taken to hold.
 PackageEntries namesTheStepsUse();
 
-// The files an install with these choices leaves, from the placement tables:
-// each extraction, copy, rename and deletion of the install played on names
-// alone, with its rules (copies never overwrite, renames never replace).
+// The files a folder holding `start` holds once the plan has run, the plan
+// played on names alone with its rules (copies never overwrite, renames never
+// replace); `reinstall` answers its question.
+Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
+                    bool reinstall);
+
+// The install's inputs for these choices, with the catalogue's rows and
+// nothing of d912pxy in the folder.
+PlanInputs planInputsOf(const LayoutChoices& choices);
+
+// The files an install with these choices leaves in an empty folder: its plan
+// simulated, a question answered by keeping what is there.
 Layout expectedLayout(const LayoutChoices& choices, const PackageEntries& entries);
 
 }  // namespace tervalis

@@ -16,16 +16,19 @@ namespace {
 // plan before it made room for it.
 class Simulation {
   public:
-    Simulation(const PackageEntries& entries, Layout start, bool answer)
-        : entries_(entries), files_(std::move(start)), answer_(answer) {}
+    Simulation(const PackageEntries& entries, FolderImage start, bool answer)
+        : entries_(entries),
+          files_(std::move(start.files)),
+          folders_(std::move(start.folders)),
+          answer_(answer) {}
 
-    Layout run(const InstallPlan& plan) && {
+    FolderImage run(const InstallPlan& plan) && {
         for (std::size_t index = 0; index < plan.steps.size(); ++index) {
             std::visit(*this, plan.steps[index]);
             index += skip_;
             skip_ = 0;
         }
-        return std::move(files_);
+        return FolderImage{std::move(files_), std::move(folders_)};
     }
 
     void operator()(const DeleteFileStep& step) {
@@ -38,11 +41,20 @@ class Simulation {
              it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
             it = files_.erase(it);
         }
+        for (auto it = folders_.lower_bound(prefix);
+             it != folders_.end() && it->compare(0, prefix.size(), prefix) == 0;) {
+            it = folders_.erase(it);
+        }
+        folders_.erase(step.folder);
         clearedTrees_.push_back(prefix);
     }
+    void operator()(const MakeFoldersStep& step) { addFolders(step.folder, 1); }
+    // The folders between the target and each file are made on the way.
     void operator()(const ExtractStep& step) {
         for (const std::string& entry : entries_[step.row]) {
-            files_[step.into + "\\" + entry] = PlacedFile{step.row, entry, false};
+            const std::string path = step.into + "\\" + entry;
+            addFolders(path.substr(0, path.find_last_of('\\')), step.into.size() + 1);
+            files_[path] = PlacedFile{step.row, entry, false};
         }
     }
     void operator()(const RenameStep& step) { rename(step.from, step.to); }
@@ -70,6 +82,20 @@ class Simulation {
     void operator()(const Step&) {}
 
   private:
+    // The folder and each one above it from `from` on: a separator at or after
+    // that position ends a folder's name.
+    void addFolders(const std::string& folder, std::size_t from) {
+        for (std::size_t cut = folder.find('\\', from);; cut = folder.find('\\', cut + 1)) {
+            const std::string prefix = folder.substr(0, cut);
+            if (!prefix.empty()) {
+                folders_.insert(prefix);
+            }
+            if (cut == std::string::npos) {
+                return;
+            }
+        }
+    }
+
     void rename(const std::string& from, const std::string& to) {
         const auto found = files_.find(from);
         if (found == files_.end() || files_.count(to) != 0) {
@@ -91,6 +117,7 @@ class Simulation {
 
     const PackageEntries& entries_;
     Layout files_;
+    std::set<std::string> folders_;
     bool answer_;
     std::set<std::string> cleared_;
     std::vector<std::string> clearedTrees_;
@@ -128,9 +155,14 @@ PackageEntries namesTheStepsUse() {
     return entries;
 }
 
+FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entries,
+                           FolderImage start, bool reinstall) {
+    return Simulation(entries, std::move(start), reinstall).run(plan);
+}
+
 Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
                     bool reinstall) {
-    return Simulation(entries, std::move(start), reinstall).run(plan);
+    return simulateFolder(plan, entries, FolderImage{std::move(start), {}}, reinstall).files;
 }
 
 PlanInputs planInputsOf(const LayoutChoices& choices) {

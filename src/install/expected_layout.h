@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
 // The names the install steps rely on in each package: what a package that is
 // not at hand is taken to hold.
 PackageEntries namesTheStepsUse();
+
+// A game folder on names: its files and its folders (relative, with backslashes).
+struct FolderImage {
+    Layout files;
+    std::set<std::string> folders;
+};
+
+// What a folder holding `start` holds once the plan has run, played on names.
+FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entries,
+                           FolderImage start, bool reinstall);
 
 // The files a folder holding `start` holds once the plan has run, the plan
 // played on names alone with its rules (copies never overwrite, renames never

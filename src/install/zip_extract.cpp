@@ -322,21 +322,14 @@ bool extractZip(AppState& state, const std::string& archive, const std::string& 
         const std::string shown = escapeForDisplay(archive);
         showMessage("解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
         appendLog(state, "解压失败" + shown + ",文件不存在!");
-        platform::setCurrentDirectory(state.gameDir);
         return false;
     }
-    // The root is the target itself, made absolute before it becomes current: the
-    // name of the current folder may not be readable (too long, or deleted).
+    // Every path written is the root joined with the entry's name; the
+    // process's current folder stays where it is.
     const auto root = platform::absolutePath(target);
     const auto source = platform::absolutePath(archive);
     bool ok = false;
-    // However the extraction ends: Windows deletes no folder that is current,
-    // and a put-back after an error must delete the one made for it.
-    struct BackToGameFolder {
-        const std::string& gameDir;
-        ~BackToGameFolder() { platform::setCurrentDirectory(gameDir); }
-    } back{state.gameDir};
-    if (root && source && platform::setCurrentDirectory(target)) {
+    if (root && source && platform::isDirectory(*root)) {
         ok = extractAll(state, *source, withSeparator(*root), limits);
     } else {
         reportFailedEntry(state, archive);

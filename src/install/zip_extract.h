@@ -21,8 +21,7 @@ struct ExtractLimits {
 // Extracts every entry of the archive beneath `target` (which must exist), in
 // archive order. A missing archive, an unreadable archive, one that fails its
 // limits (checked before anything is written) or a failing entry shows a box,
-// logs a line and gives false; the current folder is the game folder
-// afterwards on every path.
+// logs a line and gives false. The process's current folder is left alone.
 bool extractZip(AppState& state, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits = {});
 

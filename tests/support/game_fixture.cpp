@@ -18,10 +18,6 @@ GameFixture::GameFixture() {
     }
 }
 
-GameFixture::~GameFixture() {
-    platform::setCurrentDirectory(std::filesystem::temp_directory_path().string());
-}
-
 void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries) {
     PluginEntry& row = state.plugins[position];
     const std::string name = "row" + std::to_string(row.id) + ".zip";

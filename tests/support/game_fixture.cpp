@@ -1,7 +1,5 @@
 #include "support/game_fixture.h"
 
-#include <filesystem>
-
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "support/files.h"

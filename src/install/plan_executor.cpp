@@ -63,7 +63,7 @@ D912pxyFound d912pxyFound(const AppState& state, bool asAddon) {
 
 class Executor {
   public:
-    explicit Executor(AppState& state) : state_(state) {}
+    explicit Executor(const RunContext& run) : run_(run), state_(run.state) {}
 
     InstallResult run(const InstallPlan& plan) && {
         for (std::size_t index = 0; index < plan.steps.size(); ++index) {
@@ -75,17 +75,17 @@ class Executor {
     }
 
     void operator()(const DeleteFileStep& step) {
-        if (!deleteFile(state_, path(step.path)) && step.counts) {
+        if (!deleteFile(run_, path(step.path)) && step.counts) {
             passing_ = false;
         }
     }
-    void operator()(const DeleteTreeStep& step) { deleteTree(state_, path(step.folder)); }
-    void operator()(const MakeFoldersStep& step) { createDirectories(state_, path(step.folder)); }
+    void operator()(const DeleteTreeStep& step) { deleteTree(run_, path(step.folder)); }
+    void operator()(const MakeFoldersStep& step) { createDirectories(run_, path(step.folder)); }
     void operator()(const ExtractStep& step) {
         const PluginEntry& row = state_.plugins[step.row];
         const std::string archive =
             step.archive.empty() ? packagePath(state_, row) : path(step.archive);
-        if (extractPackage(state_, row, archive, path(step.into))) {
+        if (extractPackage(run_, row, archive, path(step.into))) {
             return;
         }
         passing_ = false;
@@ -96,8 +96,8 @@ class Executor {
             result_.fail(step.failItem);
         }
     }
-    void operator()(const RenameStep& step) { renameFile(state_, path(step.from), path(step.to)); }
-    void operator()(const CopyStep& step) { copyFile(state_, path(step.from), path(step.to)); }
+    void operator()(const RenameStep& step) { renameFile(run_, path(step.from), path(step.to)); }
+    void operator()(const CopyStep& step) { copyFile(run_, path(step.from), path(step.to)); }
     // A copy never overwrites: an old loader file the cleanup could not delete,
     // or none where the folder cannot be written, keeps the game on the wrong
     // loader while the copy says nothing. A file the configuration package did
@@ -132,7 +132,7 @@ class Executor {
             const std::string from = step.renameFrom.empty() ? "" : path(step.renameFrom);
             found = waitForFile(key, [&] {
                 if (!from.empty() && platform::pathExists(from)) {
-                    renameFile(state_, from, key);
+                    renameFile(run_, from, key);
                 }
             });
         } else {
@@ -168,6 +168,7 @@ class Executor {
   private:
     std::string path(const std::string& relative) const { return gamePath(state_, relative); }
 
+    const RunContext& run_;
     AppState& state_;
     InstallResult result_;
     bool passing_ = true;
@@ -194,27 +195,28 @@ PlanInputs planInputsOf(const AppState& state, bool troubleshoot) {
     return inputs;
 }
 
-InstallResult executePlan(AppState& state, const InstallPlan& plan) {
-    return Executor(state).run(plan);
+InstallResult executePlan(const RunContext& run, const InstallPlan& plan) {
+    return Executor(run).run(plan);
 }
 
-InstallResult installPlugins(AppState& state) {
-    return executePlan(state, buildInstallPlan(planInputsOf(state, false)));
+InstallResult installPlugins(const RunContext& run) {
+    return executePlan(run, buildInstallPlan(planInputsOf(run.state, false)));
 }
 
-InstallResult installPluginsTroubleshoot(AppState& state) {
-    return executePlan(state, buildInstallPlan(planInputsOf(state, true)));
+InstallResult installPluginsTroubleshoot(const RunContext& run) {
+    return executePlan(run, buildInstallPlan(planInputsOf(run.state, true)));
 }
 
-void uninstallPlugins(AppState& state) {
-    executePlan(state, buildUninstallPlan());
+void uninstallPlugins(const RunContext& run) {
+    executePlan(run, buildUninstallPlan());
 }
 
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
+bool extractPackage(const RunContext& run, const PluginEntry& row, const std::string& archive,
                     const std::string& target) {
+    AppState& state = run.state;
     const auto verified = state.get(row.verifiedPackage);
     if (!verified || archive != packagePath(state, row) || !platform::pathExists(archive)) {
-        return extractZip(state, archive, target);
+        return extractZip(run, archive, target);
     }
     std::FILE* held = platform::openHeldForReading(archive);
     const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
@@ -225,7 +227,7 @@ bool extractPackage(AppState& state, const PluginEntry& row, const std::string& 
         intact = digested && digested->md5 == state.get(row.expectedMd5) &&
                  digested->identity == *heldIdentity;
     }
-    bool extracted = intact && extractZip(state, archive, target);
+    bool extracted = intact && extractZip(run, archive, target);
     // The extraction opens the package by its name again; where nothing holds
     // the name, another file may have taken it in the meantime.
     intact = intact && identityOf(archive) == heldIdentity;

@@ -7,6 +7,7 @@
 #include "install/install_plan_builder.h"
 #include "install/install_result.h"
 #include "state/app_state.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -14,17 +15,18 @@ namespace tervalis {
 // folder holds of d912pxy where this install would place it.
 PlanInputs planInputsOf(const AppState& state, bool troubleshoot);
 
-// Performs the plan in the state's game folder: every line, box, question,
-// pause and progress step as the plan orders them, each item reported through
-// the log and the result.
-InstallResult executePlan(AppState& state, const InstallPlan& plan);
+// Performs the plan in the run's game folder, each change recorded in the
+// run's journal when it has one: every line, box, question, pause and progress
+// step as the plan orders them, each item reported through the log and the
+// result.
+InstallResult executePlan(const RunContext& run, const InstallPlan& plan);
 
 // The normal and the troubleshooting install: planned from the state, then
 // performed. They run on the install flow's thread once every package is in
 // order.
-InstallResult installPlugins(AppState& state);
-InstallResult installPluginsTroubleshoot(AppState& state);
-void uninstallPlugins(AppState& state);
+InstallResult installPlugins(const RunContext& run);
+InstallResult installPluginsTroubleshoot(const RunContext& run);
+void uninstallPlugins(const RunContext& run);
 
 // Extracts a row's package as extractZip does, provided it is still the file
 // this run's download verified: held open from the check to the end of the
@@ -33,7 +35,7 @@ void uninstallPlugins(AppState& state);
 // extraction is over. One that no longer matches fails with the line of a
 // download that failed its check. A package the run did not verify, or a file
 // other than the row's package, is extracted as it is.
-bool extractPackage(AppState& state, const PluginEntry& row, const std::string& archive,
+bool extractPackage(const RunContext& run, const PluginEntry& row, const std::string& archive,
                     const std::string& target);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});

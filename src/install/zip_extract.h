@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/app_state.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -22,7 +23,7 @@ struct ExtractLimits {
 // archive order. A missing archive, an unreadable archive, one that fails its
 // limits (checked before anything is written) or a failing entry shows a box,
 // logs a line and gives false. The process's current folder is left alone.
-bool extractZip(AppState& state, const std::string& archive, const std::string& target,
+bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits = {});
 
 }  // namespace tervalis

@@ -14,8 +14,6 @@
 
 namespace tervalis {
 
-class RunJournal;
-
 // The one application object. Flags and counters are atomics; the log and every
 // string a background thread replaces are guarded by `mutex` and copied out by
 // readers, so the frame never holds the lock for longer than a copy.
@@ -43,10 +41,6 @@ struct AppState {
     std::atomic<std::int32_t> vcMinor{0};
     std::atomic<float> progressDone{0.0f};
     std::atomic<float> progressTotal{0.0f};
-    // The journal of the run that is changing the game folder, set by that run
-    // on its own thread while it holds the game folder's lock; the file helpers
-    // record every change in it.
-    RunJournal* journal = nullptr;
 
     // Guarded strings: latestFileDate, d912pxyMd5 and the rows' remoteFileName,
     // expectedMd5, downloadUrl. Access them only through get/set.

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "platform/platform.h"
 #include "install/plan_executor.h"
+#include "platform/platform.h"
 #include "remote/manifest.h"
 #include "state/app_state.h"
 #include "support/game_fixture.h"
@@ -47,8 +47,8 @@ TEST(AppState, FreshStateInstallsTheDefaultLayout) {
 // the two rows that share the file name d3d9.dll stay apart.
 TEST(AppState, ManifestIdsReachTheirRowsAlone) {
     AppState state;
-    const bool applied = applyManifest(
-        state, R"({"yer":2000,"mos":0,"days":1,"fileday":"d","dxmd5":"","files":[
+    const bool applied =
+        applyManifest(state, R"({"yer":2000,"mos":0,"days":1,"fileday":"d","dxmd5":"","files":[
             {"id":97,"name":"wg.zip","md5":"m97","size":1},
             {"id":99,"name":"peizi.zip","md5":"m99","size":2},
             {"id":11,"name":"sweetfx.zip","md5":"m11","size":3},

@@ -51,6 +51,16 @@ std::optional<platform::FileIdentity> identityOf(const std::string& path) {
     return identity;
 }
 
+// A failed extraction's box is raised here, as the run reaches it, then its line logged.
+bool extractShown(const RunContext& run, const std::string& archive, const std::string& target) {
+    const auto failure = extractArchive(run, archive, target);
+    if (failure) {
+        showMessage(failure->caption, failure->text);
+        appendLog(run.state, failure->logLine);
+    }
+    return !failure;
+}
+
 D912pxyFound d912pxyFound(const AppState& state, bool asAddon) {
     const std::string probe = gamePath(state, asAddon ? "\\addons\\d912pxy\\dll\\release\\d3d9.dll"
                                                       : "\\d912pxy\\dll\\release\\d3d9.dll");
@@ -216,7 +226,7 @@ bool extractPackage(const RunContext& run, const PluginEntry& row, const std::st
     AppState& state = run.state;
     const auto verified = state.get(row.verifiedPackage);
     if (!verified || archive != packagePath(state, row) || !platform::pathExists(archive)) {
-        return extractZip(run, archive, target);
+        return extractShown(run, archive, target);
     }
     std::FILE* held = platform::openHeldForReading(archive);
     const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
@@ -227,7 +237,7 @@ bool extractPackage(const RunContext& run, const PluginEntry& row, const std::st
         intact = digested && digested->md5 == state.get(row.expectedMd5) &&
                  digested->identity == *heldIdentity;
     }
-    bool extracted = intact && extractZip(run, archive, target);
+    bool extracted = intact && extractShown(run, archive, target);
     // The extraction opens the package by its name again; where nothing holds
     // the name, another file may have taken it in the meantime.
     intact = intact && identityOf(archive) == heldIdentity;

@@ -272,14 +272,13 @@ std::string withSeparator(std::string folder) {
 }
 
 // The name comes from the archive, or is a path that holds a manifest name.
-void reportFailedEntry(AppState& state, const std::string& name) {
+ExtractFailure failedEntry(const std::string& name) {
     const std::string shown = escapeForDisplay(name);
-    showMessage("解压文件失败", shown + "解压失败");
-    appendLog(state, "解压" + shown + "失败");
+    return {"解压文件失败", shown + "解压失败", "解压" + shown + "失败"};
 }
 
-bool extractAll(const RunContext& run, const std::string& archive, const std::string& root,
-                const ExtractLimits& limits) {
+std::optional<ExtractFailure> extractAll(const RunContext& run, const std::string& archive,
+                                         const std::string& root, const ExtractLimits& limits) {
     ZipFile file(archive);
     const auto directory = findDirectory(file);
     std::vector<EntryLocation> entries;
@@ -290,52 +289,56 @@ bool extractAll(const RunContext& run, const std::string& archive, const std::st
     }
     if (!ok) {
         // Not a ZIP archive at all, or one beyond its limits: nothing is installed from it.
-        reportFailedEntry(run.state, archive);
-        return false;
+        return failedEntry(archive);
     }
     if (run.journal != nullptr) {
         planArchive(*run.journal, entries, root);
     }
     Folders folders(run.journal, root);
     EntryDataReader data(archive, entries, limits.wholeEntryBytes);
-    for (std::uint64_t index = 0; ok && index < directory->entries; ++index) {
+    for (std::uint64_t index = 0; index < directory->entries; ++index) {
         // Past the last record that could be read, the archive itself is damaged.
         if (index >= entries.size()) {
-            reportFailedEntry(run.state, archive);
-            return false;
+            return failedEntry(archive);
         }
         const EntryInfo entry = entryInfo(entries[index]);
         const std::string name = sanitizeEntryName(entry.rawName);
         if (!extractEntry(run.journal, data, static_cast<std::size_t>(index), root, folders, entry,
                           name)) {
-            reportFailedEntry(run.state, name);
-            ok = false;
+            return failedEntry(name);
         }
     }
-    return ok;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
-                const ExtractLimits& limits) {
+std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
+                                             const std::string& target,
+                                             const ExtractLimits& limits) {
     if (!platform::pathExists(archive)) {
         const std::string shown = escapeForDisplay(archive);
-        showMessage("解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
-        appendLog(run.state, "解压失败" + shown + ",文件不存在!");
-        return false;
+        return ExtractFailure{"解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除",
+                              "解压失败" + shown + ",文件不存在!"};
     }
     // Every path written is the root joined with the entry's name; the
     // process's current folder stays where it is.
     const auto root = platform::absolutePath(target);
     const auto source = platform::absolutePath(archive);
-    bool ok = false;
     if (root && source && platform::isDirectory(*root)) {
-        ok = extractAll(run, *source, withSeparator(*root), limits);
-    } else {
-        reportFailedEntry(run.state, archive);
+        return extractAll(run, *source, withSeparator(*root), limits);
     }
-    return ok;
+    return failedEntry(archive);
+}
+
+bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
+                const ExtractLimits& limits) {
+    const auto failure = extractArchive(run, archive, target, limits);
+    if (failure) {
+        showMessage(failure->caption, failure->text);
+        appendLog(run.state, failure->logLine);
+    }
+    return !failure;
 }
 
 }  // namespace tervalis

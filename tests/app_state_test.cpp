@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "platform/platform.h"
 #include "remote/manifest.h"
 #include "state/app_state.h"

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "install/cleanup.h"
-#include "install/graphics_addons.h"
+#include <algorithm>
+
+#include "install/plan_executor.h"
 #include "state/md5.h"
 #include "support/game_fixture.h"
 #include "support/release_edit.h"
 
 namespace tervalis {
 namespace {
+
+// The install's cleanup: its plan up to the first folder it makes.
+void cleanupFiles(AppState& state) {
+    InstallPlan plan = buildInstallPlan(planInputsOf(state, *state.release(), false));
+    const auto end = std::find_if(plan.steps.begin(), plan.steps.end(), [](const PlanStep& step) {
+        return std::holds_alternative<MakeFoldersStep>(step);
+    });
+    plan.steps.erase(end, plan.steps.end());
+    executePlan(state, *state.release(), plan);
+}
 
 TEST(Cleanup, EmptyGameFolderLogsOnlyTheStartAndPausesOnce) {
     test::GameFixture game;
@@ -70,47 +81,56 @@ TEST(Cleanup, UninstallRemovesAddonsAndD912pxy) {
     }
 }
 
+// What the folder holds of d912pxy decides the question; the answer decides
+// whether the package is extracted over the copy in place.
 TEST(Cleanup, D912pxyReinstallQuestionHasFourOutcomes) {
     const std::string current = "current d912pxy build";
     struct Case {
         std::string name;
         std::string probeContent;    // "" = no probe file
         std::optional<bool> answer;  // asked, and with what
-        bool expected;
-        bool gameCopyStays;
-        bool addonsCopyStays;
+        D912pxyFound found;
+        bool extracted;
     };
     const std::vector<Case> cases = {
-        {"absent", "", std::nullopt, true, true, true},
-        {"different digest", "older build", std::nullopt, true, false, true},
-        {"same digest, yes", current, true, true, false, false},
-        {"same digest, no", current, false, false, true, true},
+        {"absent", "", std::nullopt, D912pxyFound::None, true},
+        {"different digest", "older build", std::nullopt, D912pxyFound::Other, true},
+        {"same digest, yes", current, true, D912pxyFound::Current, true},
+        {"same digest, no", current, false, D912pxyFound::Current, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::GameFixture game;
-        game.select({kArcdps});
-        game.write("\\d912pxy\\config.ini", "game copy");
+        game.addStandardPackages();
+        game.select({kArcdps, kD912pxy});
         game.write("\\addons\\d912pxy\\config.ini", "addons copy");
         if (!c.probeContent.empty()) {
             game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", c.probeContent);
         }
         game.write("\\expected", current);
-        Release release;
-        release.d912pxyMd5 = *md5OfFile(game.path("\\expected"));
+        test::changeRelease(game.state, [&](Release& release) {
+            release.d912pxyMd5 = *md5OfFile(game.path("\\expected"));
+        });
+        EXPECT_EQ(planInputsOf(game.state, *game.state.release(), false).d912pxy, c.found);
         if (c.answer) {
             game.dialogs.answerNext(*c.answer);
         }
-        EXPECT_EQ(confirmD912pxyReinstall(game.state, release), c.expected);
-        const auto dialogs = game.dialogs.dialogs();
-        ASSERT_EQ(dialogs.size(), c.answer ? 1u : 0u);
-        if (c.answer) {
-            EXPECT_TRUE(dialogs[0].question);
-            EXPECT_EQ(dialogs[0].caption, "是否重装D912PXY插件?");
-            EXPECT_EQ(game.log(), "发现已存在的同版本D912PXY插件\r\n");
+        installPlugins(game.state, *game.state.release());
+        std::size_t questions = 0;
+        for (const auto& dialog : game.dialogs.dialogs()) {
+            if (dialog.question) {
+                ++questions;
+                EXPECT_EQ(dialog.caption, "是否重装D912PXY插件?");
+            }
         }
-        EXPECT_EQ(game.exists("\\d912pxy"), c.gameCopyStays);
-        EXPECT_EQ(game.exists("\\addons\\d912pxy"), c.addonsCopyStays);
+        EXPECT_EQ(questions, c.answer ? 1u : 0u);
+        EXPECT_EQ(game.log().find("发现已存在的同版本D912PXY插件\r\n") != std::string::npos,
+                  c.answer.has_value());
+        EXPECT_EQ(game.exists("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), c.extracted);
+        // Only a No keeps the copy in place; a reinstall removes it first.
+        EXPECT_EQ(game.exists("\\addons\\d912pxy\\config.ini") &&
+                      game.read("\\addons\\d912pxy\\config.ini") == "addons copy",
+                  c.answer == std::optional<bool>(false) || !c.answer);
     }
 }
 
@@ -125,8 +145,7 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
         release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
     });
     game.dialogs.answerNext(false);
-    InstallResult result;
-    installD912pxy(game.state, *game.state.release(), result);
+    const InstallResult result = installPlugins(game.state, *game.state.release());
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");

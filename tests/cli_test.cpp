@@ -12,6 +12,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "cli/commands.h"
 #include "platform/platform.h"
@@ -757,6 +759,135 @@ void addCrashCasePackages(test::PackageRepo& repo) {
     Md5 digest;
     digest.update(proxy.data(), proxy.size());
     repo.addIndexLine("dxmd5 " + md5Text(digest.finish()));
+}
+
+// The paths a dry run says it would create, delete or give new bytes, relative
+// to the game folder as snapshot names them.
+std::set<std::string> listedChanges(const std::string& out, const std::string& game) {
+    std::set<std::string> paths;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto colon = line.find(": ");
+        const std::string kind = line.substr(0, colon);
+        if (kind != "would create" && kind != "would delete" && kind != "would replace") {
+            continue;
+        }
+        std::string path = line.substr(colon + 2);
+        if (kind == "would replace") {
+            const auto mark = path.rfind(" (");
+            if (path.substr(mark) == " (same bytes)") {
+                continue;
+            }
+            path.resize(mark);
+        }
+        path = path.substr(game.size() + 1);
+        if (path.back() == '/') {
+            path.pop_back();
+        }
+        paths.insert(path);
+    }
+    return paths;
+}
+
+// The paths that differ between two snapshots.
+std::set<std::string> changedPaths(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, content] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != content) {
+            paths.insert(path);
+        }
+    }
+    for (const auto& [path, content] : after) {
+        if (before.count(path) == 0) {
+            paths.insert(path);
+        }
+    }
+    return paths;
+}
+
+// A dry run writes nothing, not even the cache folder's files, and names
+// exactly the paths the run then changes outside the cache folder.
+TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    repo.start();
+    struct Case {
+        std::string name;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {"dx9 with d912pxy, then dx11", "install --dx 0 --select 0,1,9,10",
+         "install --dx 1 --select 0,1,10"},
+        {"dx11, then troubleshooting", "install --dx 1 --select 0,1,10",
+         "install --dx 1 --select 0,1,10 --troubleshoot"},
+        {"current d912pxy, reinstalled", "install --dx 0 --select 0,1,9,10",
+         "install --dx 0 --select 0,1,9,10 --yes"},
+        {"current d912pxy, kept", "install --dx 0 --select 0,1,9,10",
+         "install --dx 0 --select 0,1,9,10 --no"},
+        {"d912pxy from add-on to its own", "install --dx 0 --select 0,9,10",
+         "install --dx 0 --select 9,10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedGame prepared(repo, c.first);
+        const std::string game = prepared.game.path();
+        const std::string run = c.second + " --local --game '" + game + "'";
+        const auto untouched = test::folderContents(game);
+        const Result dry = runCli(run + " --dry-run", "/");
+        ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+        EXPECT_EQ(test::folderContents(game), untouched);
+        EXPECT_NE(dry.out.find("from the cache: peizi.zip"), std::string::npos) << dry.out;
+        EXPECT_EQ(dry.out.find("would ask: ") != std::string::npos,
+                  c.second.find("--yes") != std::string::npos ||
+                      c.second.find("--no") != std::string::npos);
+
+        const auto before = snapshot(game);
+        const Result real = runCli(run, "/", "TERVALIS_TEST_NO_PAUSES=1");
+        EXPECT_EQ(real.exitCode, 0) << real.out << real.err;
+        EXPECT_EQ(listedChanges(dry.out, game), changedPaths(before, snapshot(game))) << dry.out;
+    }
+}
+
+// Without every package in the cache, or without an answer to the question it
+// would ask, a dry run says so and writes nothing.
+TEST(Cli, DryRunRefusesWhatItCannotTell) {
+    test::PackageRepo repo;
+    addCrashCasePackages(repo);
+    repo.start();
+    const PreparedGame cached(repo, "install --dx 0 --select 0,1,9,10");
+    const PreparedGame empty(repo, "");
+    // A run cut short leaves its journal open for the next run to put back.
+    const PreparedGame cut(repo, "");
+    ASSERT_EQ(runCli("install --local --dx 1 --select 0 --game '" + cut.game.path() + "'", "/",
+                     "TERVALIS_TEST_NO_PAUSES=1 TERVALIS_TEST_CRASH_AT=change:3", "",
+                     TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              99);
+    struct Case {
+        std::string name;
+        const PreparedGame& game;
+        std::string run;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"nothing cached", empty, "install --dx 1 --select 0,10", 1, "would download: arcdps.zip"},
+        {"question unanswered", cached, "install --dx 0 --select 0,1,9,10", 2, "say --yes"},
+        {"journal open", cut, "install --dx 1 --select 0", 1, "journal is open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string game = c.game.game.path();
+        const auto untouched = test::folderContents(game);
+        const Result dry = runCli(c.run + " --local --dry-run --game '" + game + "'", "/");
+        EXPECT_EQ(dry.exitCode, c.exitCode) << dry.out << dry.err;
+        EXPECT_NE((dry.out + dry.err).find(c.says), std::string::npos) << dry.out << dry.err;
+        EXPECT_EQ(test::folderContents(game), untouched);
+    }
 }
 
 TEST(CrashSafety, EveryCutInstallOrUninstallIsPutBack) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "install/graphics_addons.h"
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "support/game_fixture.h"
 #include "support/release_edit.h"
 
@@ -267,15 +266,18 @@ TEST(InstallPlacement, TroubleshootReshadeWaitsAndRenames) {
             game.addPackage(kReshade, {{"dxgi.dll", "reshade-dxgi"}});
         }
         game.select({kReshade});
-        InstallResult result;
-        installReshadeTroubleshoot(game.state, *game.state.release(), result);
+        const InstallResult result = installPluginsTroubleshoot(game.state, *game.state.release());
         EXPECT_EQ(result.failedCount(), 0);
         EXPECT_EQ(game.read("\\dxgi.dll"), packageHoldsDxgi ? "reshade-dxgi" : "reshade");
-        // Found in the first attempt when the package has the file, else after one rename.
+        // After the cleanup's pause: found in the first attempt when the package
+        // has the file, else after one rename.
         const std::vector<int> expectedPauses =
-            packageHoldsDxgi ? std::vector<int>{200} : std::vector<int>{200, 100};
+            packageHoldsDxgi ? std::vector<int>{1000, 200} : std::vector<int>{1000, 200, 100};
         EXPECT_EQ(game.pauses.pauses(), expectedPauses);
-        EXPECT_EQ(game.log(), "ReShade插件安装完成\r\n");
+        const std::string log = game.log();
+        EXPECT_NE(log.find("布置配置和字体文件完成\r\nReShade插件安装完成\r\n删除临时目录\r\n"),
+                  std::string::npos)
+            << log;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "shell/install_flow.h"
 #include "state/support_groups.h"
 #include "support/game_fixture.h"

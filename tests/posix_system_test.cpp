@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
 #include "shell/doctor_report.h"

@@ -31,6 +31,8 @@ class ZipExtractTest : public ::testing::Test {
     std::string target = game / "\\addons\\arcdps";
     test::DialogRecorder dialogs;
     AppState state;
+    // An extraction joins paths: the process's current folder is never its business.
+    const std::string startFolder = platform::currentDirectory();
 };
 
 TEST_F(ZipExtractTest, ExtractsFilesAndFoldersInOrder) {
@@ -45,7 +47,7 @@ TEST_F(ZipExtractTest, ExtractsFilesAndFoldersInOrder) {
     EXPECT_TRUE(std::filesystem::is_regular_file(target + "/zero.txt"));
     EXPECT_TRUE(dialogs.dialogs().empty());
     EXPECT_EQ(test::logAfterConstruction(state), "");
-    EXPECT_EQ(platform::currentDirectory(), game.path());
+    EXPECT_EQ(platform::currentDirectory(), startFolder);
 }
 
 TEST_F(ZipExtractTest, HostileNamesLandBeneathTheTarget) {
@@ -244,7 +246,7 @@ TEST_F(ZipExtractTest, RootIsTheTargetEvenWhenTheCurrentFolderCannotBeNamed) {
     EXPECT_FALSE(escaped);
     EXPECT_TRUE(ok);
     EXPECT_EQ(test::readFile(deep.path() + "/" + probe + "/x.txt"), "inside");
-    EXPECT_EQ(platform::currentDirectory(), game.path());
+    EXPECT_EQ(platform::currentDirectory(), startFolder);
 }
 
 // Windows refuses the runtime's "wb" open on a hidden or system file, so a
@@ -280,7 +282,7 @@ TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
     EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
     EXPECT_EQ(dialogs.dialogs()[0].text, archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
     EXPECT_EQ(test::logAfterConstruction(state), "解压失败" + archive + ",文件不存在!\r\n");
-    EXPECT_EQ(platform::currentDirectory(), game.path());
+    EXPECT_EQ(platform::currentDirectory(), startFolder);
 }
 
 TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
@@ -309,7 +311,7 @@ TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
         ASSERT_EQ(recorder.dialogs().size(), 1u) << c.what;
         EXPECT_EQ(recorder.dialogs()[0].text, c.failingName + "解压失败") << c.what;
         EXPECT_NE(fresh.logText().find("解压" + c.failingName + "失败\r\n"), std::string::npos);
-        EXPECT_EQ(platform::currentDirectory(), game.path()) << c.what;
+        EXPECT_EQ(platform::currentDirectory(), startFolder) << c.what;
     }
     // The damaged entry leaves nothing a later check could take for an installed file.
     EXPECT_FALSE(platform::pathExists(target + "/bad.dll"));

@@ -12,6 +12,10 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/install_progress.h"
+#include "install/dry_run.h"
+#include "install/install_plan_builder.h"
+#include "install/plan_executor.h"
+#include "install/zip_listing.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
 #include "shell/action_area.h"
@@ -22,6 +26,7 @@
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 #include "state/game_folder_lock.h"
+#include "state/md5.h"
 #include "state/run_journal.h"
 
 namespace tervalis::cli {
@@ -88,12 +93,15 @@ int nothingToInstallFrom(const AppState& state, bool local) {
 // Selected rows the applied release gives no package for, named on standard
 // error; the launcher edition's d3d9 file counts as selected, as the download
 // run will select it.
+bool downloadWanted(const AppState& state, const PluginEntry& row) {
+    return row.selected || (!state.overseasClient && row.id == kLauncherD3d9Id);
+}
+
 int rowsWithoutPackage(const AppState& state) {
     const auto release = state.release();
     int missing = 0;
     for (const PluginEntry& row : state.plugins) {
-        const bool wanted = row.selected || (!state.overseasClient && row.id == kLauncherD3d9Id);
-        if (wanted && releaseRow(state, *release, row).remoteFileName.empty()) {
+        if (downloadWanted(state, row) && releaseRow(state, *release, row).remoteFileName.empty()) {
             std::cerr << row.displayName << ": the release has no package for it\n";
             ++missing;
         }
@@ -124,6 +132,7 @@ struct InstallRequest {
     bool early = false;
     bool local = false;
     bool quiet = false;
+    bool dryRun = false;
 };
 
 std::string ruleText(SelectionRule rule) {
@@ -156,9 +165,9 @@ std::optional<int> refuseBrokenSelection(const InstallRequest& request, std::int
 
 std::variant<InstallRequest, int> readInstallRequest(const std::vector<std::string>& args) {
     std::string error;
-    const auto arguments =
-        parseArguments(args, {"--game", "--dx", "--select", "--profile"},
-                       {"--troubleshoot", "--yes", "--no", "--early", "--local", "--quiet"}, error);
+    const auto arguments = parseArguments(
+        args, {"--game", "--dx", "--select", "--profile"},
+        {"--troubleshoot", "--yes", "--no", "--early", "--local", "--quiet", "--dry-run"}, error);
     if (!arguments) {
         return usageError("install: " + error);
     }
@@ -190,6 +199,7 @@ std::variant<InstallRequest, int> readInstallRequest(const std::vector<std::stri
     request.early = arguments->has("--early");
     request.local = arguments->has("--local");
     request.quiet = arguments->has("--quiet");
+    request.dryRun = arguments->has("--dry-run");
     return request;
 }
 
@@ -206,10 +216,12 @@ bool readReleaseRecord(AppState& state, bool local) {
 }
 
 // The saved choices, then what the caller asked for over them. Choices loaded
-// from install.ini that break a rule are cleared, as the window does.
+// from install.ini that break a rule are cleared, as the window does. A dry
+// run only peeks at them: loading makes the cache folder.
 std::optional<int> applyRequest(AppState& state, SettingsStore& store,
                                 const InstallRequest& request) {
-    const SettingsResult settings = loadSettings(state, store);
+    const SettingsResult settings =
+        request.dryRun ? peekSettings(state) : loadSettings(state, store);
     if (!settings.ok) {
         std::cerr << "tervalis-cli: " << forTerminal(settings.reason) << '\n';
     }
@@ -290,6 +302,106 @@ JobFaults faultsFromEnvironment() {
     }};
 }
 
+// The packages a dry run reads: each one the download would handle, from
+// the cache when its digest is right. False when one would be downloaded.
+bool cachedPackages(const AppState& state, const Release& release, PackageEntries& entries,
+                    EntryStamps& stamps) {
+    bool all = true;
+    for (std::size_t position = 0; position < kPluginCount; ++position) {
+        const PluginEntry& row = state.plugins[position];
+        if (!downloadWanted(state, row)) {
+            continue;
+        }
+        const ReleaseRow& named = releaseRow(state, release, row);
+        const std::string name = forTerminal(named.remoteFileName);
+        const std::string size = std::to_string(named.expectedSize) + " bytes";
+        const std::string path = packagePath(state, named);
+        const auto listed =
+            md5Matches(path, named.expectedMd5) ? zipFileEntries(path) : std::nullopt;
+        if (!listed) {
+            std::cout << "would download: " << name << " (" << size << ")\n";
+            all = false;
+            continue;
+        }
+        std::cout << "from the cache: " << name << " (" << size << ")\n";
+        for (const auto& [entry, stamp] : *listed) {
+            entries[position].push_back(entry);
+            stamps[{position, entry}] = stamp;
+        }
+    }
+    return all;
+}
+
+const char* changeText(const PathChange& change) {
+    switch (change.kind) {
+        case PathChange::Kind::Create:
+            return "would create: ";
+        case PathChange::Kind::Delete:
+            return "would delete: ";
+        case PathChange::Kind::Replace:
+            break;
+    }
+    return "would replace: ";
+}
+
+// The plan for the caller's choices, printed instead of performed: no lock,
+// no recovery, nothing written.
+int dryRun(const InstallRequest& request) {
+    // No job runs here, so the state can end with the function.
+    AppState state;
+    SettingsStore store;
+    if (const auto refused = openGameFolder(state, request.arguments)) {
+        return *refused;
+    }
+    if (journalKind(state) == JournalKind::Open) {
+        return failure(
+            "install --dry-run: an earlier run's journal is open; the next install, uninstall or "
+            "rollback puts that run back first, so its plan cannot be told now");
+    }
+    if (!readReleaseRecord(state, request.local)) {
+        return nothingToInstallFrom(state, request.local);
+    }
+    if (const auto refused = applyRequest(state, store, request)) {
+        return *refused;
+    }
+    if (rowsWithoutPackage(state) > 0) {
+        return 1;
+    }
+    const auto release = state.release();
+    PackageEntries entries;
+    EntryStamps stamps;
+    if (!cachedPackages(state, *release, entries, stamps)) {
+        return failure(
+            "install --dry-run: the packages marked \"would download\" are not in the cache; "
+            "the plan is told from the packages themselves");
+    }
+    const InstallPlan plan = buildInstallPlan(planInputsOf(state, *release, request.troubleshoot));
+    for (const PlanStep& step : plan.steps) {
+        if (const auto* question = std::get_if<QuestionStep>(&step)) {
+            if (!request.answerYes && !request.arguments.has("--no")) {
+                return usageError(
+                    "install --dry-run: d912pxy is installed and current; say --yes (reinstall "
+                    "it) or --no (keep it)");
+            }
+            std::cout << "would ask: " << question->title << " "
+                      << (request.answerYes ? "(--yes: reinstall)" : "(--no: keep)") << '\n';
+        }
+    }
+    for (const PathChange& change :
+         plannedChanges(state.gameDir, plan, entries, stamps, request.answerYes)) {
+        std::string shown = gamePath(state, change.path);
+        if (change.folder) {
+            shown += platform::kSeparator;
+        }
+        std::cout << changeText(change) << forTerminal(shown);
+        if (change.kind == PathChange::Kind::Replace) {
+            std::cout << (change.bytesChange ? " (new bytes)" : " (same bytes)");
+        }
+        std::cout << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runInstall(const std::vector<std::string>& args) {
@@ -299,6 +411,9 @@ int runInstall(const std::vector<std::string>& args) {
     }
     const InstallRequest& request = std::get<InstallRequest>(read);
     useTerminalDialogs(request.answerYes);
+    if (request.dryRun) {
+        return dryRun(request);
+    }
     // Alive for the whole process, as the window's: a job still running when
     // the program ends never meets a destroyed state.
     AppState& state = *new AppState();

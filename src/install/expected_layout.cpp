@@ -1,20 +1,101 @@
 #include "install/expected_layout.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <variant>
+
 #include "install/placement.h"
 
 namespace tervalis {
 
 namespace {
 
+// Plays the steps on names: copies never overwrite and renames never replace,
+// as the file helpers do; a copy is the player's to keep when nothing in the
+// plan before it made room for it.
 class Simulation {
   public:
-    explicit Simulation(const PackageEntries& entries) : entries_(entries) {}
+    Simulation(const PackageEntries& entries, FolderImage start, bool answer)
+        : entries_(entries),
+          files_(std::move(start.files)),
+          folders_(std::move(start.folders)),
+          answer_(answer) {}
 
-    void extract(std::size_t row, const std::string& into) {
-        for (const std::string& entry : entries_[row]) {
-            files_[into + "\\" + entry] = PlacedFile{row, entry, false};
+    FolderImage run(const InstallPlan& plan) && {
+        for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+            std::visit(*this, plan.steps[index]);
+            index += skip_;
+            skip_ = 0;
+        }
+        return FolderImage{std::move(files_), std::move(folders_)};
+    }
+
+    void operator()(const DeleteFileStep& step) {
+        files_.erase(step.path);
+        cleared_.insert(step.path);
+    }
+    void operator()(const DeleteTreeStep& step) {
+        const std::string prefix = step.folder + "\\";
+        for (auto it = files_.lower_bound(prefix);
+             it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+            it = files_.erase(it);
+        }
+        for (auto it = folders_.lower_bound(prefix);
+             it != folders_.end() && it->compare(0, prefix.size(), prefix) == 0;) {
+            it = folders_.erase(it);
+        }
+        folders_.erase(step.folder);
+        clearedTrees_.push_back(prefix);
+    }
+    void operator()(const MakeFoldersStep& step) { addFolders(step.folder, 1); }
+    // The folders between the target and each file are made on the way.
+    void operator()(const ExtractStep& step) {
+        for (const std::string& entry : entries_[step.row]) {
+            const std::string path = step.into + "\\" + entry;
+            addFolders(path.substr(0, path.find_last_of('\\')), step.into.size() + 1);
+            files_[path] = PlacedFile{step.row, entry, false};
         }
     }
+    void operator()(const RenameStep& step) { rename(step.from, step.to); }
+    void operator()(const CopyStep& step) {
+        const auto found = files_.find(step.from);
+        if (found == files_.end() || files_.count(step.to) != 0) {
+            return;
+        }
+        PlacedFile file = found->second;
+        file.kept = !madeRoomFor(step.to);
+        files_[step.to] = file;
+    }
+    void operator()(const CheckItemStep& step) {
+        if (!step.renameFrom.empty()) {
+            rename(step.renameFrom, step.keyFiles.front());
+        }
+    }
+    void operator()(const QuestionStep& step) {
+        if (!answer_) {
+            skip_ = step.branch;
+        }
+    }
+    // Steps that judge, wait or tell: nothing changes on names.
+    template <typename Step>
+    void operator()(const Step&) {}
+
+  private:
+    // The folder and each one above it from `from` on: a separator at or after
+    // that position ends a folder's name.
+    void addFolders(const std::string& folder, std::size_t from) {
+        for (std::size_t cut = folder.find('\\', from);; cut = folder.find('\\', cut + 1)) {
+            const std::string prefix = folder.substr(0, cut);
+            if (!prefix.empty()) {
+                folders_.insert(prefix);
+            }
+            if (cut == std::string::npos) {
+                return;
+            }
+        }
+    }
+
     void rename(const std::string& from, const std::string& to) {
         const auto found = files_.find(from);
         if (found == files_.end() || files_.count(to) != 0) {
@@ -24,168 +105,24 @@ class Simulation {
         files_.erase(found);
         files_[to] = file;
     }
-    void copy(const std::string& from, const std::string& to, bool kept = false) {
-        const auto found = files_.find(from);
-        if (found == files_.end() || files_.count(to) != 0) {
-            return;
-        }
-        PlacedFile file = found->second;
-        file.kept = kept;
-        files_[to] = file;
-    }
-    void erase(const std::string& path) { files_.erase(path); }
-    void eraseTree(const std::string& folder) {
-        const std::string prefix = folder + "\\";
-        for (auto it = files_.lower_bound(prefix);
-             it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
-            it = files_.erase(it);
-        }
-    }
-    Layout take() { return std::move(files_); }
 
-  private:
+    bool madeRoomFor(const std::string& path) const {
+        if (cleared_.count(path) != 0) {
+            return true;
+        }
+        return std::any_of(
+            clearedTrees_.begin(), clearedTrees_.end(),
+            [&](const std::string& tree) { return path.compare(0, tree.size(), tree) == 0; });
+    }
+
     const PackageEntries& entries_;
     Layout files_;
+    std::set<std::string> folders_;
+    bool answer_;
+    std::set<std::string> cleared_;
+    std::vector<std::string> clearedTrees_;
+    std::size_t skip_ = 0;
 };
-
-void placeConfiguration(Simulation& run) {
-    run.extract(kConfigurationRow, kConfigFolder);
-    for (const PlacedCopy& file : kConfigFiles) {
-        run.copy(file.source, file.target, !isRefreshedConfigFile(file.target));
-    }
-    run.erase(kDroppedConfigFile);
-}
-
-void placeLauncherD3d9(Simulation& run) {
-    run.extract(kLauncherD3d9, "");
-    run.rename(kLauncherD3d9Rename.source, kLauncherD3d9Rename.target);
-}
-
-void placeProfile(Simulation& run, const LayoutChoices& choices, const char* target) {
-    if (const char* source = d912pxyProfileSource(choices.d912pxyProfile)) {
-        run.copy(source, target, true);
-    }
-}
-
-void placeLoader(Simulation& run, const LayoutChoices& choices) {
-    if (choices.dxMode == 1) {
-        for (const PlacedCopy& file : kDx11LoaderFiles) {
-            run.copy(file.source, file.target);
-        }
-        return;
-    }
-    run.copy(kDx9LoaderFiles[0].source, kDx9LoaderFiles[0].target);
-    if (choices.launcher) {
-        placeLauncherD3d9(run);
-    }
-    run.copy(kAddonLoaderFile.source, kAddonLoaderFile.target);
-}
-
-void eraseLoaderChain(Simulation& run) {
-    for (const char* file : kLoaderChainFiles) {
-        run.erase(file);
-    }
-}
-
-void placeD912pxy(Simulation& run, const LayoutChoices& choices) {
-    if (!choices.selected[kD912pxy]) {
-        for (const char* folder : kD912pxyTrees) {
-            run.eraseTree(folder);
-        }
-    } else if (choices.selected[kArcdps]) {
-        run.eraseTree("\\d912pxy");
-        run.extract(kD912pxy, "\\addons");
-        placeProfile(run, choices, kD912pxyAddonConfig);
-    } else {
-        run.eraseTree("\\addons\\d912pxy");
-        eraseLoaderChain(run);
-        run.extract(kD912pxy, "");
-        placeProfile(run, choices, kD912pxyStandaloneConfig);
-        if (choices.launcher) {
-            placeLauncherD3d9(run);
-        }
-        run.copy(kD912pxyProxy.source, kD912pxyProxy.target);
-    }
-}
-
-void placeReshadeStandalone(Simulation& run, const ReshadePlacement& placement) {
-    run.extract(kReshade, placement.extractInto);
-    run.rename(std::string(placement.extractInto) + "\\" + kReshadeDll, placement.renameTo);
-}
-
-void placeReshade(Simulation& run, const LayoutChoices& choices) {
-    if (!choices.selected[kReshade]) {
-        run.eraseTree(kReshadeFolder);
-        return;
-    }
-    if (choices.selected[kArcdps]) {
-        run.extract(kReshade, kReshadeFolder);
-        return;
-    }
-    run.eraseTree(kReshadeFolder);
-    if (choices.dxMode == 1) {
-        eraseLoaderChain(run);
-        placeReshadeStandalone(run, kReshadeDx11Standalone);
-    } else {
-        placeReshadeStandalone(run,
-                               reshadeDx9Standalone(choices.launcher, choices.selected[kD912pxy]));
-    }
-}
-
-void placeSweetFx(Simulation& run, const LayoutChoices& choices) {
-    if (!choices.selected[kSweetFx]) {
-        return;
-    }
-    const std::string folder = choices.launcher ? "" : "\\bin64";
-    run.extract(kSweetFx, folder);
-    run.rename(folder + "\\" + kSweetFxChainload, folder + "\\" + kSweetFxKeyFile);
-}
-
-void placeNormal(Simulation& run, const LayoutChoices& choices) {
-    bool anyArcdpsFamily = false;
-    for (std::size_t row = kArcdps; row <= kLastArcdpsExtension; ++row) {
-        if (!choices.selected[row]) {
-            continue;
-        }
-        anyArcdpsFamily = true;
-        run.extract(row, kArcdpsFolder);
-        if (row == kArcdps) {
-            run.rename(kArcdpsRename.source, kArcdpsRename.target);
-        }
-    }
-    if (anyArcdpsFamily) {
-        run.extract(kWrapper, kWrapperFolder);
-    }
-    if (choices.selected[kArcdps]) {
-        placeLoader(run, choices);
-    }
-    if (choices.dxMode == 1) {
-        for (const char* folder : kD912pxyTrees) {
-            run.eraseTree(folder);
-        }
-        placeReshade(run, choices);
-        return;
-    }
-    placeD912pxy(run, choices);
-    placeReshade(run, choices);
-    placeSweetFx(run, choices);
-}
-
-void placeTroubleshoot(Simulation& run, const LayoutChoices& choices) {
-    if (choices.selected[kArcdps]) {
-        run.extract(kArcdps, "");
-        run.rename(kArcdpsTroubleshootRename.source, kArcdpsTroubleshootRename.target);
-    }
-    for (std::size_t row = kArcdps + 1; row <= kLastArcdpsExtension; ++row) {
-        if (choices.selected[row]) {
-            run.extract(row, "\\bin64");
-        }
-    }
-    if (choices.selected[kReshade]) {
-        run.extract(kReshade, "");
-        run.rename(kReshadeTroubleshootRename.source, kReshadeTroubleshootRename.target);
-    }
-}
 
 std::string withoutConfigFolder(const char* path) {
     return std::string(path).substr(std::string(kConfigFolder).size() + 1);
@@ -218,17 +155,29 @@ PackageEntries namesTheStepsUse() {
     return entries;
 }
 
+FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entries,
+                           FolderImage start, bool reinstall) {
+    return Simulation(entries, std::move(start), reinstall).run(plan);
+}
+
+Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
+                    bool reinstall) {
+    return simulateFolder(plan, entries, FolderImage{std::move(start), {}}, reinstall).files;
+}
+
+PlanInputs planInputsOf(const LayoutChoices& choices) {
+    PlanInputs inputs;
+    inputs.troubleshoot = choices.troubleshoot;
+    inputs.dxMode = choices.dxMode;
+    inputs.d912pxyProfile = choices.d912pxyProfile;
+    inputs.launcher = choices.launcher;
+    inputs.selected = choices.selected;
+    inputs.rows = catalogueRows();
+    return inputs;
+}
+
 Layout expectedLayout(const LayoutChoices& choices, const PackageEntries& entries) {
-    Simulation run(entries);
-    placeConfiguration(run);
-    if (choices.troubleshoot) {
-        placeTroubleshoot(run, choices);
-    } else {
-        placeNormal(run, choices);
-    }
-    run.eraseTree(kConfigFolder);
-    run.eraseTree(kScratchFolder);
-    return run.take();
+    return simulatePlan(buildInstallPlan(planInputsOf(choices)), entries, {}, false);
 }
 
 }  // namespace tervalis

@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "install/install_plan.h"
+#include "install/install_plan_builder.h"
 #include "state/catalogue.h"
 
 namespace tervalis {
@@ -39,9 +42,28 @@ using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
 // not at hand is taken to hold.
 PackageEntries namesTheStepsUse();
 
-// The files an install with these choices leaves, from the placement tables:
-// each extraction, copy, rename and deletion of the install played on names
-// alone, with its rules (copies never overwrite, renames never replace).
+// A game folder on names: its files and its folders (relative, with backslashes).
+struct FolderImage {
+    Layout files;
+    std::set<std::string> folders;
+};
+
+// What a folder holding `start` holds once the plan has run, played on names.
+FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entries,
+                           FolderImage start, bool reinstall);
+
+// The files a folder holding `start` holds once the plan has run, the plan
+// played on names alone with its rules (copies never overwrite, renames never
+// replace); `reinstall` answers its question.
+Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
+                    bool reinstall);
+
+// The install's inputs for these choices, with the catalogue's rows and
+// nothing of d912pxy in the folder.
+PlanInputs planInputsOf(const LayoutChoices& choices);
+
+// The files an install with these choices leaves in an empty folder: its plan
+// simulated, a question answered by keeping what is there.
 Layout expectedLayout(const LayoutChoices& choices, const PackageEntries& entries);
 
 }  // namespace tervalis

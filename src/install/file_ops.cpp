@@ -5,17 +5,17 @@
 
 namespace tervalis {
 
-bool deleteTree(AppState& state, const std::string& folder) {
+bool deleteTree(const RunContext& run, const std::string& folder) {
     // An empty path would become the root of the file system.
     if (folder.empty()) {
         return false;
     }
-    if (state.journal != nullptr) {
+    if (run.journal != nullptr) {
         std::string trimmed = folder;
         while (trimmed.size() > 1 && trimmed.back() == platform::kSeparator) {
             trimmed.pop_back();
         }
-        return state.journal->removeTree(trimmed);
+        return run.journal->removeTree(trimmed);
     }
     if (platform::isLink(folder)) {
         platform::removeLink(folder);
@@ -39,7 +39,7 @@ bool deleteTree(AppState& state, const std::string& folder) {
                 platform::removeLink(path);
                 break;
             case platform::EntryKind::Directory:
-                deleteTree(state, path);
+                deleteTree(run, path);
                 break;
         }
     }
@@ -47,22 +47,22 @@ bool deleteTree(AppState& state, const std::string& folder) {
     return true;
 }
 
-void renameFile(AppState& state, const std::string& from, const std::string& to) {
+void renameFile(const RunContext& run, const std::string& from, const std::string& to) {
     if (!platform::pathExists(from) || platform::pathExists(to)) {
         return;
     }
-    if (state.journal != nullptr) {
-        state.journal->rename(from, to);
+    if (run.journal != nullptr) {
+        run.journal->rename(from, to);
     } else {
         platform::renameNoReplace(from, to);
     }
 }
 
-void copyFile(AppState& state, const std::string& from, const std::string& to) {
+void copyFile(const RunContext& run, const std::string& from, const std::string& to) {
     if (!platform::pathExists(from) || platform::pathExists(to) || platform::isLink(to)) {
         return;
     }
-    if (state.journal != nullptr && !state.journal->clearForWrite(to)) {
+    if (run.journal != nullptr && !run.journal->clearForWrite(to)) {
         return;
     }
     // Written whole under another name first: a copy cut short never stands
@@ -70,8 +70,8 @@ void copyFile(AppState& state, const std::string& from, const std::string& to) {
     const std::string part = to + kPartSuffix;
     platform::removeFile(part);
     if (platform::copyFileNoOverwrite(from, part) && platform::renameNoReplace(part, to)) {
-        if (state.journal != nullptr) {
-            state.journal->wroteFile(to);
+        if (run.journal != nullptr) {
+            run.journal->wroteFile(to);
         }
     } else {
         platform::removeFile(part);

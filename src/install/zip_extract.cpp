@@ -12,6 +12,7 @@
 #include "install/zip_records.h"
 #include "install/zip_safety.h"
 #include "platform/platform.h"
+#include "state/file_basics.h"
 #include "state/run_journal.h"
 #include "state/text_escape.h"
 
@@ -38,8 +39,8 @@ struct EntryInfo {
 // however many entries lie beneath it.
 class Folders {
   public:
-    Folders(AppState& state, const std::string& root)
-        : state_(state), rootReal_(platform::realPath(root)) {
+    Folders(RunJournal* journal, const std::string& root)
+        : journal_(journal), rootReal_(platform::realPath(root)) {
         known_.insert(withoutSeparators(root));
     }
 
@@ -63,8 +64,8 @@ class Folders {
                 if (!insideRoot(prefix)) {
                     return false;
                 }
-            } else if (!(state_.journal != nullptr ? state_.journal->makeFolder(prefix)
-                                                   : platform::makeDirectory(prefix))) {
+            } else if (!(journal_ != nullptr ? journal_->makeFolder(prefix)
+                                             : platform::makeDirectory(prefix))) {
                 return false;
             }
             known_.insert(prefix);
@@ -88,7 +89,7 @@ class Folders {
         return path;
     }
 
-    AppState& state_;
+    RunJournal* journal_;
     std::optional<std::string> rootReal_;
     std::unordered_set<std::string> known_;
 };
@@ -145,8 +146,8 @@ EntryInfo entryInfo(const EntryLocation& location) {
 // Writes the entry's data to `path`, whole under a temporary name
 // first: a damaged entry, or a run cut short, never leaves a partial file under
 // a name that a later existence check, or the game's loader, would accept.
-bool writeEntry(AppState& state, EntryDataReader& data, std::size_t index, const std::string& path,
-                const EntryInfo& entry) {
+bool writeEntry(RunJournal* journal, EntryDataReader& data, std::size_t index,
+                const std::string& path, const EntryInfo& entry) {
     if (!entry.supportedMethod || !entry.located) {
         return false;
     }
@@ -154,8 +155,8 @@ bool writeEntry(AppState& state, EntryDataReader& data, std::size_t index, const
     // whole under a temporary name; a read-only file of that name is never
     // written over, moved aside or not. Outside a run (the command line's
     // extract) the file is written in place, as fast as before.
-    const bool journaled = state.journal != nullptr;
-    if (journaled && !state.journal->clearForWrite(path)) {
+    const bool journaled = journal != nullptr;
+    if (journaled && !journal->clearForWrite(path)) {
         return false;
     }
     const std::string target = journaled ? path + kPartSuffix : path;
@@ -191,13 +192,13 @@ bool writeEntry(AppState& state, EntryDataReader& data, std::size_t index, const
         platform::removeFile(target);
         return false;
     }
-    if (state.journal != nullptr) {
-        state.journal->wrote(path, entry.size, entry.crc);
+    if (journal != nullptr) {
+        journal->wrote(path, entry.size, entry.crc);
     }
     return true;
 }
 
-bool extractEntry(AppState& state, EntryDataReader& data, std::size_t index,
+bool extractEntry(RunJournal* journal, EntryDataReader& data, std::size_t index,
                   const std::string& root, Folders& folders, const EntryInfo& entry,
                   const std::string& shownName) {
     const auto relative = relativeOutputPath(shownName);
@@ -215,7 +216,7 @@ bool extractEntry(AppState& state, EntryDataReader& data, std::size_t index,
     if (cut != std::string::npos && cut + 1 > root.size() && !folders.make(path.substr(0, cut))) {
         return false;
     }
-    return writeEntry(state, data, index, path, entry);
+    return writeEntry(journal, data, index, path, entry);
 }
 
 // Every folder from beneath the root down to `folder`, outermost first.
@@ -235,7 +236,7 @@ void addFolderChain(const std::string& root, const std::string& folder,
 
 // The run's journal learns every path the archive will write before the
 // first is written: one batch, read from the central directory.
-void planArchive(AppState& state, const std::vector<EntryLocation>& entries,
+void planArchive(RunJournal& journal, const std::vector<EntryLocation>& entries,
                  const std::string& root) {
     std::vector<std::string> files;
     std::vector<std::string> folders;
@@ -260,7 +261,7 @@ void planArchive(AppState& state, const std::vector<EntryLocation>& entries,
         }
         files.push_back(path);
     }
-    state.journal->planWrites(files, folders);
+    journal.planWrites(files, folders);
 }
 
 std::string withSeparator(std::string folder) {
@@ -271,14 +272,13 @@ std::string withSeparator(std::string folder) {
 }
 
 // The name comes from the archive, or is a path that holds a manifest name.
-void reportFailedEntry(AppState& state, const std::string& name) {
+ExtractFailure failedEntry(const std::string& name) {
     const std::string shown = escapeForDisplay(name);
-    showMessage("解压文件失败", shown + "解压失败");
-    appendLog(state, "解压" + shown + "失败");
+    return {"解压文件失败", shown + "解压失败", "解压" + shown + "失败"};
 }
 
-bool extractAll(AppState& state, const std::string& archive, const std::string& root,
-                const ExtractLimits& limits) {
+std::optional<ExtractFailure> extractAll(const RunContext& run, const std::string& archive,
+                                         const std::string& root, const ExtractLimits& limits) {
     ZipFile file(archive);
     const auto directory = findDirectory(file);
     std::vector<EntryLocation> entries;
@@ -289,59 +289,56 @@ bool extractAll(AppState& state, const std::string& archive, const std::string& 
     }
     if (!ok) {
         // Not a ZIP archive at all, or one beyond its limits: nothing is installed from it.
-        reportFailedEntry(state, archive);
-        return false;
+        return failedEntry(archive);
     }
-    if (state.journal != nullptr) {
-        planArchive(state, entries, root);
+    if (run.journal != nullptr) {
+        planArchive(*run.journal, entries, root);
     }
-    Folders folders(state, root);
+    Folders folders(run.journal, root);
     EntryDataReader data(archive, entries, limits.wholeEntryBytes);
-    for (std::uint64_t index = 0; ok && index < directory->entries; ++index) {
+    for (std::uint64_t index = 0; index < directory->entries; ++index) {
         // Past the last record that could be read, the archive itself is damaged.
         if (index >= entries.size()) {
-            reportFailedEntry(state, archive);
-            return false;
+            return failedEntry(archive);
         }
         const EntryInfo entry = entryInfo(entries[index]);
         const std::string name = sanitizeEntryName(entry.rawName);
-        if (!extractEntry(state, data, static_cast<std::size_t>(index), root, folders, entry,
+        if (!extractEntry(run.journal, data, static_cast<std::size_t>(index), root, folders, entry,
                           name)) {
-            reportFailedEntry(state, name);
-            ok = false;
+            return failedEntry(name);
         }
     }
-    return ok;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool extractZip(AppState& state, const std::string& archive, const std::string& target,
-                const ExtractLimits& limits) {
+std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
+                                             const std::string& target,
+                                             const ExtractLimits& limits) {
     if (!platform::pathExists(archive)) {
         const std::string shown = escapeForDisplay(archive);
-        showMessage("解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
-        appendLog(state, "解压失败" + shown + ",文件不存在!");
-        platform::setCurrentDirectory(state.gameDir);
-        return false;
+        return ExtractFailure{"解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除",
+                              "解压失败" + shown + ",文件不存在!"};
     }
-    // The root is the target itself, made absolute before it becomes current: the
-    // name of the current folder may not be readable (too long, or deleted).
+    // Every path written is the root joined with the entry's name; the
+    // process's current folder stays where it is.
     const auto root = platform::absolutePath(target);
     const auto source = platform::absolutePath(archive);
-    bool ok = false;
-    // However the extraction ends: Windows deletes no folder that is current,
-    // and a put-back after an error must delete the one made for it.
-    struct BackToGameFolder {
-        const std::string& gameDir;
-        ~BackToGameFolder() { platform::setCurrentDirectory(gameDir); }
-    } back{state.gameDir};
-    if (root && source && platform::setCurrentDirectory(target)) {
-        ok = extractAll(state, *source, withSeparator(*root), limits);
-    } else {
-        reportFailedEntry(state, archive);
+    if (root && source && platform::isDirectory(*root)) {
+        return extractAll(run, *source, withSeparator(*root), limits);
     }
-    return ok;
+    return failedEntry(archive);
+}
+
+bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
+                const ExtractLimits& limits) {
+    const auto failure = extractArchive(run, archive, target, limits);
+    if (failure) {
+        showMessage(failure->caption, failure->text);
+        appendLog(run.state, failure->logLine);
+    }
+    return !failure;
 }
 
 }  // namespace tervalis

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "state/app_state.h"
+#include "state/file_basics.h"
 
 namespace tervalis {
 
@@ -18,12 +20,24 @@ struct ExtractLimits {
     std::uint64_t wholeEntryBytes = std::uint64_t{4} << 20;
 };
 
+// Why an extraction failed: the box it calls for, and its log line.
+struct ExtractFailure {
+    std::string caption;
+    std::string text;
+    std::string logLine;
+};
+
 // Extracts every entry of the archive beneath `target` (which must exist), in
 // archive order. A missing archive, an unreadable archive, one that fails its
-// limits (checked before anything is written) or a failing entry shows a box,
-// logs a line and gives false; the current folder is the game folder
-// afterwards on every path.
-bool extractZip(AppState& state, const std::string& archive, const std::string& target,
+// limits (checked before anything is written) or a failing entry ends it with
+// its failure, for the caller to show. The process's current folder is left
+// alone.
+std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
+                                             const std::string& target,
+                                             const ExtractLimits& limits = {});
+// extractArchive with its failure's box, then its log line, at once (the
+// command line's extract); false when it failed.
+bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits = {});
 
 }  // namespace tervalis

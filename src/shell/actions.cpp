@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "install/cleanup.h"
+#include "install/plan_executor.h"
 #include "remote/release_client.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
@@ -20,10 +20,11 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
     state.uninstalling = true;
     auto held = std::make_shared<GameFolderLock>(std::move(*lock));
     auto run = [&state, held, options](const StopToken& stop) {
-        const JournaledRun changes = runJournaled(state, "uninstall", {stop}, [&] {
-            options.faults.reach("uninstall");
-            uninstallPlugins(state);
-        });
+        const JournaledRun changes =
+            runJournaled(state, "uninstall", {stop}, [&](const RunContext& journaled) {
+                options.faults.reach("uninstall");
+                uninstallPlugins(journaled);
+            });
         held->release();
         UninstallResult result;
         if (changes == JournaledRun::Done) {

@@ -1,19 +1,15 @@
 #include "shell/doctor_report.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include "install/expected_layout.h"
 #include "install/placement.h"
-#include "install/zip_entry_name.h"
-#include "install/zip_records.h"
+#include "install/zip_listing.h"
 #include "platform/pe_version.h"
 #include "remote/manifest.h"
 #include "remote/release_record.h"
@@ -37,13 +33,7 @@ constexpr std::array<const char*, 5> kChainNames = {"d3d9.dll", "dxgi.dll", "d3d
 constexpr const char* kArcdpsEntry = "d3d9.dll";
 constexpr const char* kLoaderEntry = "addonLoader.dll";
 
-struct Stamp {
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
-    bool operator<(const Stamp& other) const {
-        return std::tie(crc, size) < std::tie(other.crc, other.size);
-    }
-};
+using Stamp = EntryStamp;
 
 struct Identity {
     std::size_t row;
@@ -59,55 +49,6 @@ std::string native(const std::string& gameDir, const std::string& relative) {
 
 bool isFile(const std::string& path) {
     return platform::pathExists(path) && !platform::isDirectory(path);
-}
-
-// CRC-32 and size of a file's bytes; nothing when it cannot be read.
-std::optional<Stamp> stampOf(const std::string& path) {
-    std::FILE* file = platform::openForReading(path);
-    if (file == nullptr) {
-        return std::nullopt;
-    }
-    Stamp stamp;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<unsigned char> buffer(64 * 1024);
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-        crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
-        stamp.size += got;
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        return std::nullopt;
-    }
-    stamp.crc = static_cast<std::uint32_t>(crc);
-    return stamp;
-}
-
-// The file entries of an archive with their CRC-32 and size, from the central
-// directory alone, read record by record; nothing when it is no readable ZIP archive.
-std::optional<std::vector<std::pair<std::string, Stamp>>> centralDirectory(
-    const std::string& path) {
-    ZipFile file(path);
-    const auto directory = findDirectory(file);
-    if (!directory) {
-        return std::nullopt;
-    }
-    std::vector<std::pair<std::string, Stamp>> entries;
-    ZipRecordWalk walk(file, *directory);
-    while (const auto record = walk.next()) {
-        const std::string& name = record->name;
-        if (name.empty() || name.back() == '/' || name.back() == '\\') {
-            continue;
-        }
-        std::string relative = sanitizeEntryName(name);
-        std::replace(relative.begin(), relative.end(), '/', '\\');
-        entries.emplace_back(std::move(relative), Stamp{record->crc, record->uncompressedSize});
-    }
-    if (walk.failed()) {
-        return std::nullopt;
-    }
-    return entries;
 }
 
 std::string baseName(const std::string& relative) {
@@ -199,7 +140,7 @@ Packages readPackages(const std::string& gameDir, const std::optional<PackageRec
         auto entries =
             name.empty() || !isPlainFileName(name)
                 ? std::nullopt
-                : centralDirectory(native(gameDir, std::string(kCacheFolder) + "\\" + name));
+                : zipFileEntries(native(gameDir, std::string(kCacheFolder) + "\\" + name));
         if (!entries) {
             packages.entries[row] = nominal[row];
             continue;
@@ -365,7 +306,7 @@ void findCacheStrangers(const std::string& gameDir, const Packages& packages,
                 packages.names.end()) {
             continue;
         }
-        const auto stamp = stampOf(cache + platform::kSeparator + entry.name);
+        const auto stamp = stampOfFile(cache + platform::kSeparator + entry.name);
         problems.push_back(
             {DoctorProblem::Kind::UnknownCacheFile, {entry.name}, "", stamp ? stamp->size : 0});
     }
@@ -452,7 +393,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         if (!isFile(path)) {
             continue;
         }
-        const auto stamp = stampOf(path);
+        const auto stamp = stampOfFile(path);
         if (!stamp) {
             continue;
         }
@@ -673,7 +614,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     Layout expected = expectedLayout(choices, packages.entries);
     if (choices.dxMode == 1 && choices.selected[kArcdps]) {
         // The troubleshooting install leaves arcdps as the game folder's d3d11.dll.
-        const auto stamp = stampOf(native(gameDir, kArcdpsTroubleshootRename.target));
+        const auto stamp = stampOfFile(native(gameDir, kArcdpsTroubleshootRename.target));
         const auto known = stamp ? packages.index.find(*stamp) : packages.index.end();
         if (known != packages.index.end() &&
             std::find(known->second.begin(), known->second.end(),

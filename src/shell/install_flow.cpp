@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "install/install_pipeline.h"
+#include "install/plan_executor.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
 #include "state/support_groups.h"
@@ -109,11 +109,13 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             hold->release();
             return result;
         }
-        const auto changes = runJournaled(state, "install", {stop}, [&] {
-            options.faults.reach("install");
-            result.install = state.troubleshootInstall ? installPluginsTroubleshoot(state, *release)
-                                                       : installPlugins(state, *release);
-        });
+        const auto changes =
+            runJournaled(state, "install", {stop}, [&](const RunContext& journaled) {
+                options.faults.reach("install");
+                result.install = state.troubleshootInstall
+                                     ? installPluginsTroubleshoot(journaled, *release)
+                                     : installPlugins(journaled, *release);
+            });
         if (changes != JournaledRun::Done) {
             result.stopped = changes == JournaledRun::Stopped;
             if (changes != JournaledRun::Stopped) {

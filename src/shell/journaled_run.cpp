@@ -23,18 +23,6 @@ std::optional<std::string> folderOnAnotherFileSystem(const AppState& state) {
     return std::nullopt;
 }
 
-// The journal leaves the state when the run ends, however it ends.
-class Attached {
-  public:
-    Attached(AppState& state, RunJournal& journal) : state_(state) { state.journal = &journal; }
-    ~Attached() { state_.journal = nullptr; }
-    Attached(const Attached&) = delete;
-    Attached& operator=(const Attached&) = delete;
-
-  private:
-    AppState& state_;
-};
-
 JournaledRun putBackUnfinished(AppState& state) {
     appendLog(state, "已停止,但游戏目录没有完全恢复,下次启动时会继续恢复");
     showMessage("游戏目录没有完全恢复!",
@@ -59,7 +47,8 @@ JournaledRun journalFailed(AppState& state, RunJournal& journal) {
 }  // namespace
 
 JournaledRun runJournaled(AppState& state, const std::string& kind,
-                          const RunJournal::Options& options, const std::function<void()>& work) {
+                          const RunJournal::Options& options,
+                          const std::function<void(const RunContext&)>& work) {
     const Recovery earlier = recoverHeld(state);
     if (earlier == Recovery::Refused || journalKind(state) == JournalKind::Open) {
         return JournaledRun::EarlierRunPending;
@@ -83,8 +72,7 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
         return JournaledRun::NoJournal;
     }
     try {
-        const Attached attached(state, *journal);
-        work();
+        work(RunContext(state, &*journal));
     } catch (const RunStopped&) {
         if (!journal->rollBack()) {
             return putBackUnfinished(state);

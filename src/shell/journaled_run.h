@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/app_state.h"
+#include "state/file_basics.h"
 #include "state/run_journal.h"
 
 namespace tervalis {
@@ -25,12 +26,14 @@ enum class JournaledRun {
 // The error a run that did not get to work reports, for its result.
 std::string journaledRunError(JournaledRun outcome);
 
-// Runs `work` with every change to the game folder recorded in a new journal:
+// Runs `work` with every change to the game folder recorded in a new journal,
+// which the run context it is given carries:
 // closed when the work is done; when it is asked to stop, or throws, or a
 // record cannot be written, the folder is put back as it was and the error
 // goes on. Needs the game folder's lock, and puts back first a run that an
 // earlier process left unfinished; when that cannot be done, nothing runs.
 JournaledRun runJournaled(AppState& state, const std::string& kind,
-                          const RunJournal::Options& options, const std::function<void()>& work);
+                          const RunJournal::Options& options,
+                          const std::function<void(const RunContext&)>& work);
 
 }  // namespace tervalis

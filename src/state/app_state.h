@@ -16,8 +16,6 @@
 
 namespace tervalis {
 
-class RunJournal;
-
 // The one application object. Flags and counters are atomics; the log and every
 // string a background thread replaces are guarded by `mutex` and copied out by
 // readers, so the frame never holds the lock for longer than a copy.
@@ -47,10 +45,6 @@ struct AppState {
     std::atomic<float> progressTotal{0.0f};
     // An install run is waiting for the fetch that was working when it was pressed.
     std::atomic<bool> waitingForFetch{false};
-    // The journal of the run that is changing the game folder, set by that run
-    // on its own thread while it holds the game folder's lock; the file helpers
-    // record every change in it.
-    RunJournal* journal = nullptr;
 
     // The release the next run starts from; the same value until the next one
     // is published whole. Any thread.

@@ -29,23 +29,23 @@ void createDirectories(const std::string& path) {
     makeEachFolder(path, platform::makeDirectory);
 }
 
-void createDirectories(AppState& state, const std::string& path) {
-    if (state.journal == nullptr) {
+void createDirectories(const RunContext& run, const std::string& path) {
+    if (run.journal == nullptr) {
         createDirectories(path);
         return;
     }
-    makeEachFolder(
-        path, [&state](const std::string& folder) { return state.journal->makeFolder(folder); });
+    makeEachFolder(path,
+                   [&run](const std::string& folder) { return run.journal->makeFolder(folder); });
 }
 
-bool deleteFile(AppState& state, const std::string& path) {
+bool deleteFile(const RunContext& run, const std::string& path) {
     if (!platform::pathExists(path)) {
         return true;
     }
     const bool deleted =
-        state.journal != nullptr ? state.journal->removeFile(path) : platform::removeFile(path);
+        run.journal != nullptr ? run.journal->removeFile(path) : platform::removeFile(path);
     // The path may end in a name from the manifest.
-    appendLog(state, "删除" + escapeForDisplay(path) + (deleted ? "成功" : "失败"));
+    appendLog(run.state, "删除" + escapeForDisplay(path) + (deleted ? "成功" : "失败"));
     return deleted;
 }
 

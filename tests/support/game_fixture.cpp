@@ -1,7 +1,5 @@
 #include "support/game_fixture.h"
 
-#include <filesystem>
-
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "support/files.h"
@@ -17,10 +15,6 @@ GameFixture::GameFixture() {
     for (PluginEntry& row : state.plugins) {
         row.selected = false;
     }
-}
-
-GameFixture::~GameFixture() {
-    platform::setCurrentDirectory(std::filesystem::temp_directory_path().string());
 }
 
 void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries) {

@@ -16,9 +16,6 @@ namespace tervalis::test {
 class GameFixture {
   public:
     GameFixture();
-    // An extraction leaves the process in the game folder; the next test must
-    // not start in a folder that is gone.
-    ~GameFixture();
     GameFixture(const GameFixture&) = delete;
     GameFixture& operator=(const GameFixture&) = delete;
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "install/expected_layout.h"
+#include "install/install_plan.h"
+#include "install/zip_listing.h"
+
+namespace tervalis {
+
+// A change a plan would make to the game folder, by relative path.
+struct PathChange {
+    enum class Kind { Create, Replace, Delete };
+    Kind kind = Kind::Create;
+    std::string path;
+    bool folder = false;
+    // For a replaced file: whether the bytes at the path would differ.
+    bool bytesChange = true;
+};
+
+// The stamp of each package's entries, by row and entry.
+using EntryStamps = std::map<std::pair<std::size_t, std::string>, EntryStamp>;
+
+// The game folder on names: every file and folder outside the cache folder,
+// each file standing for itself.
+FolderImage readFolderImage(const std::string& gameDir);
+
+// What the plan would change in the folder, in path order, played on names
+// from what the folder holds now; `reinstall` answers its question.
+std::vector<PathChange> plannedChanges(const std::string& gameDir, const InstallPlan& plan,
+                                       const PackageEntries& entries, const EntryStamps& stamps,
+                                       bool reinstall);
+
+}  // namespace tervalis

@@ -301,17 +301,38 @@ TEST(Cli, JobThatThrowsEndsWithExitOneAndAMessage) {
          {std::string("downloads:bad_alloc"), std::string("install:runtime_error")}) {
         SCOPED_TRACE(fault);
         const Result failed =
-            runCli(install, "/", environmentFor(repo) + " TERVALIS_TEST_FAULT=" + fault);
+            runCli(install, "/", environmentFor(repo) + " TERVALIS_TEST_FAULT=" + fault, "",
+                   TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
         EXPECT_NE(failed.err.find("安装失败!: 安装过程中出现意外错误,已停止:"), std::string::npos);
         EXPECT_NE(failed.err.find("tervalis-cli: install: stopped by an unexpected error: "),
                   std::string::npos);
     }
-    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/",
-                                    "TERVALIS_TEST_FAULT=uninstall:runtime_error");
+    const Result uninstall =
+        runCli("uninstall --game '" + game.path() + "'", "/",
+               "TERVALIS_TEST_FAULT=uninstall:runtime_error", "", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(uninstall.exitCode, 1);
     EXPECT_NE(uninstall.err.find("卸载失败!: "), std::string::npos);
     EXPECT_EQ(runCli(install, "/", environmentFor(repo)).exitCode, 0);
+}
+
+// The program players run reads no hooks: with every test variable set, its
+// install and uninstall neither throw nor end themselves, and pause as usual.
+TEST(Cli, ShippedProgramIgnoresTheTestHooks) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const std::string hooks = " TERVALIS_TEST_NO_PAUSES=1 TERVALIS_TEST_CRASH_AT=change:1";
+    const Result install =
+        runCli("install --game '" + game.path() + "' --select 0", "/",
+               environmentFor(repo) + hooks + " TERVALIS_TEST_FAULT=install:runtime_error");
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_TRUE(platform::pathExists(game / "\\addons"));
+    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/",
+                                    hooks + " TERVALIS_TEST_FAULT=uninstall:runtime_error");
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.out << uninstall.err;
 }
 
 // Every failure ends with its exit code and a message, never by a signal and
@@ -700,7 +721,8 @@ struct PreparedGame {
             client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body);
         if (!firstRun.empty()) {
             const Result first = runCli(firstRun + " --game '" + game.path() + "'", "/",
-                                        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+                                        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "",
+                                        TERVALIS_CRASHABLE_CLI_PATH);
             EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
         }
         test::writeFile(game / "\\addons\\arcdps\\arcdps.ini", "player's arcdps settings");
@@ -793,7 +815,9 @@ TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
     const std::string game = prepared.game.path();
     const auto beforeInstall = snapshot(game);
     const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
-    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     const auto installed = snapshot(game);
     test::writeFile(prepared.game / "\\addons\\arcdps\\arcdps.cbtlogs\\fight.zevtc", "later");
 
@@ -816,9 +840,13 @@ TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
     EXPECT_NE(again.err.find("there is no last install or uninstall to undo"), std::string::npos)
         << again.err;
 
-    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     const auto reinstalled = snapshot(game);
-    ASSERT_EQ(runCli("uninstall --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli("uninstall --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     EXPECT_FALSE(platform::pathExists(prepared.game / "\\addons"));
     ASSERT_EQ(runCli("rollback --game '" + game + "'", "/").exitCode, 0);
     EXPECT_EQ(snapshot(game), reinstalled);
@@ -850,7 +878,8 @@ TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
     ASSERT_EQ(::chmod((prepared.game / "\\bin64").c_str(), 0555), 0);
     const Result result =
         runCli("install --local --select 0 --game '" + prepared.game.path() + "'", "/",
-               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer);
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer, "",
+               TERVALIS_CRASHABLE_CLI_PATH);
     ::chmod((prepared.game / "\\bin64").c_str(), 0755);
     EXPECT_NE(result.out.find("删除" + proxy + "失败\n"), std::string::npos) << result.out;
     EXPECT_EQ(test::readFile(proxy), "a proxy the player placed");
@@ -874,7 +903,8 @@ TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
         const Result stopped =
             runCli("install --select 0,1 --game '" + prepared.game.path() + "'", "/",
                    environmentFor(repo) +
-                       " TERVALIS_TEST_NO_PAUSES=1 timeout --preserve-status -s " + signal + " 3");
+                       " TERVALIS_TEST_NO_PAUSES=1 timeout --preserve-status -s " + signal + " 3",
+                   "", TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(stopped.exitCode, code) << stopped.out << stopped.err;
         EXPECT_NE(stopped.err.find("stopped; the game folder is as it was before"),
                   std::string::npos)
@@ -896,9 +926,9 @@ struct InstalledGame {
         : prepared(repo, "install --local --dx 1 --select 0,7"),
           game(prepared.game.path()),
           before(snapshot(game)) {
-        const Result install =
-            runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
-                   environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+        const Result install = runCli(
+            "install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
+            environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
         installed = snapshot(game);
     }
@@ -1004,9 +1034,9 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     const Result damaged = game.rollback("");
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_NE(damaged.err.find("--set-aside"), std::string::npos) << damaged.err;
-    const Result install =
-        runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
-               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+    const Result install = runCli(
+        "install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
     EXPECT_EQ(snapshot(game.game), game.installed);
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\rb\\1")));
@@ -1015,10 +1045,11 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     EXPECT_EQ(aside.exitCode, 0) << aside.err;
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\journal.txt")));
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
-    EXPECT_EQ(runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
-                     environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1")
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH)
+            .exitCode,
+        0);
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
 
     // A run cut short, then a dry run: it says what the recovery would do and
@@ -1100,9 +1131,10 @@ TEST(CrashSafety, AJournalThatCannotBeWrittenStopsAndPutsBack) {
     PreparedGame prepared(repo, "install --local --dx 1 --select 0,7");
     const auto before = snapshot(prepared.game.path());
     // Files may grow to 1,500 bytes: the packages fit, the journal does not.
-    const Result full = runCli(
-        "install --local --yes --dx 0 --select 0,6,10 --game '" + prepared.game.path() + "'", "/",
-        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1 prlimit --fsize=1500", "trap '' XFSZ; ");
+    const Result full =
+        runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + prepared.game.path() + "'",
+               "/", environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1 prlimit --fsize=1500",
+               "trap '' XFSZ; ", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
     EXPECT_NE(full.out.find("写入Installcache\\journal.txt失败,已停止"), std::string::npos)
         << full.out;

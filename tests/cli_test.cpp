@@ -143,7 +143,7 @@ TEST(Cli, HelpForEveryCommandWithAnExampleAndTheExitCodes) {
     }
     const Result version = runCli("--version", dir.path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tervalis-cli 2.0.5\n");
+    EXPECT_EQ(version.out, "tervalis-cli " TERVALIS_VERSION "\n");
 }
 
 std::string environmentFor(const test::PackageRepo& repo) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +23,8 @@
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/child_run.h"
-#include "support/posix/exec_arguments.h"
+#include "support/posix/cli_run.h"
+#include "support/posix/ordinary_user.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -33,51 +32,15 @@
 namespace tervalis {
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliRun;
+using test::runCli;
 
-// Runs the real command-line program, as a player's script would; `prelude`
-// runs in the working folder first. A run that has not ended within the limit
-// is ended and fails the test with what it wrote (its boxes on standard error).
-// `program` may be the test build that ends itself at a chosen instant.
-Result runCli(const std::string& arguments, const std::string& workingDir,
-              const std::string& environment = "", const std::string& prelude = "",
-              const char* program = TERVALIS_CLI_PATH) {
-    test::TempDir capture;
-    const std::string errPath = capture / "\\err";
-    const std::string command = "cd '" + workingDir + "' && " + prelude + environment + " '" +
-                                program + "' " + arguments + " 2>'" + errPath + "'";
-    const test::ChildOutput run = test::runShell(command);
-    Result result{run.exitCode.value_or(-1), run.out, test::readFile(errPath)};
-    if (!run.exitCode) {
-        ADD_FAILURE() << "tervalis-cli " << arguments << " did not end within "
-                      << test::kProgramLimit.count() << " s and was ended; its output:\n"
-                      << result.out << "\nits standard error:\n"
-                      << result.err;
-    }
-    return result;
-}
-
-// Runs the program with a pseudo-terminal as its standard output and error,
-// as a player at a terminal does. The terminal passes bytes through as they
-// are written.
+// Runs the program on a pseudo-terminal, as a player at a terminal does.
 Result runCliOnTerminal(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment) {
     std::vector<std::string> words = {TERVALIS_CLI_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    const test::ExecArguments exec(words, environment);
-    struct termios raw {};
-    cfmakeraw(&raw);
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, &raw, nullptr);
-    if (child == 0) {
-        ::execve(exec.argv()[0], exec.argv(), exec.envp());
-        ::_exit(127);
-    }
-    const test::ChildOutput run = test::collectUntilEnd(child, master, test::kProgramLimit);
+    const test::ChildOutput run = test::runOnTerminal(words, environment);
     if (!run.exitCode) {
         ADD_FAILURE() << "tervalis-cli on a terminal did not end within "
                       << test::kProgramLimit.count() << " s and was ended; its output:\n"
@@ -521,22 +484,6 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
     }
 }
 
-// Root writes through read-only modes, so a test running as root hands `folder`
-// to the user nobody and runs the program as nobody. The words to put before
-// the program's name (none for a test that is an ordinary user already), or
-// nothing when the switch cannot be made here.
-std::optional<std::string> asOrdinaryUser(const std::string& folder) {
-    if (::geteuid() != 0) {
-        return std::string();
-    }
-    const std::string setpriv = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
-    if (std::system((setpriv + " true 2>/dev/null").c_str()) != 0 ||
-        std::system(("chown -R nobody:nogroup '" + folder + "'").c_str()) != 0) {
-        return std::nullopt;
-    }
-    return " " + setpriv;
-}
-
 // A player who made the settings read-only keeps them: the install goes on,
 // the save fails and says so, and the file stays as it was.
 TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
@@ -547,7 +494,7 @@ TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
     const std::string ini = game.dir / "\\Installcache\\install.ini";
     const std::string original = "\xEF\xBB\xBF[general]\r\n首次使用 = true\r\n自定义 = 1\r\n";
     test::writeFile(ini, original);
-    const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.dir.path());
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                         "read-only file proves nothing";
@@ -604,7 +551,7 @@ TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
         for (const auto& [relative, content] : c.files) {
             test::writeFile(game.dir / relative, content);
         }
-        const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+        const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.dir.path());
         if (!asPlayer) {
             GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                             "read-only folder proves nothing";
@@ -870,7 +817,7 @@ TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
     PreparedGame prepared(repo, "");
     const std::string proxy = prepared.game / "\\bin64\\d3d9.dll";
     test::writeFile(proxy, "a proxy the player placed");
-    const std::optional<std::string> asPlayer = asOrdinaryUser(prepared.game.path());
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(prepared.game.path());
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                         "read-only folder proves nothing";
@@ -1155,7 +1102,7 @@ TEST(CrashSafety, ReadOnlyStoreRefusesTheUndoUntilMended) {
     repo.addStandardPackages();
     repo.start();
     InstalledGame game(repo);
-    const std::optional<std::string> asPlayer = asOrdinaryUser(game.game);
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.game);
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here";
     }

@@ -13,6 +13,7 @@
 #include "app/x_session.h"
 #include "benchmarks.h"
 #include "held_relay.h"
+#include "state/build_settings.h"
 #include "support/package_repo.h"
 
 namespace tervalis::bench {
@@ -184,7 +185,7 @@ void rareCharacters(Context& context, const WindowSetup& setup, const test::Samp
             HeldRelay relay(server->port());
             std::filesystem::remove(setup.frameFile);
             Background window(setup.tervalis(game, repo->source(), relay.url()));
-            const auto id = x.waitForWindow(app::kWindowTitle, kLimit);
+            const auto id = x.waitForWindow(build::kTitle, kLimit);
             if (!id) {
                 throw std::runtime_error("the window did not show");
             }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "app/x_session.h"
 #include "benchmarks.h"
 #include "held_relay.h"
+#include "state/build_settings.h"
 #include "support/package_repo.h"
 
 namespace tervalis::bench {
@@ -77,6 +79,30 @@ std::vector<Frame> waitForFrames(const std::string& file, long long afterNs, std
         if (Clock::now() >= deadline) {
             throw std::runtime_error("the window drew " + std::to_string(frames.size()) +
                                      " frames, not " + std::to_string(count));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The window titled `title` once it shows; nothing when it has not within the limit.
+std::optional<test::XSession::WindowId> waitForWindow(test::XSession& x, const std::string& title) {
+    const auto deadline = Clock::now() + kLimit;
+    for (;;) {
+        if (const auto id = x.findWindow(title)) {
+            return id;
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void waitForWindowGone(test::XSession& x, test::XSession::WindowId id) {
+    const auto deadline = Clock::now() + kLimit;
+    while (x.exists(id)) {
+        if (Clock::now() >= deadline) {
+            throw std::runtime_error("the window did not close");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -184,7 +210,7 @@ void rareCharacters(Context& context, const WindowSetup& setup, const test::Samp
             HeldRelay relay(server->port());
             std::filesystem::remove(setup.frameFile);
             Background window(setup.tervalis(game, repo->source(), relay.url()));
-            const auto id = x.waitForWindow(app::kWindowTitle, kLimit);
+            const auto id = waitForWindow(x, build::kTitle);
             if (!id) {
                 throw std::runtime_error("the window did not show");
             }
@@ -209,7 +235,7 @@ void rareCharacters(Context& context, const WindowSetup& setup, const test::Samp
                 throw std::runtime_error("the window never asked for the release record");
             }
             const Finished run = window.stop();
-            x.waitForWindowGone(*id, kLimit);
+            waitForWindowGone(x, *id);
             return Sample{longestWork(frames), run.peakKiB};
         };
     };

@@ -1,8 +1,6 @@
 # What the Windows programs carry besides their code, and what makes two builds
 # of one commit the same bytes on any machine.
 
-# The version as the window's title shows it; file versions are the numbers.
-set(TERVALIS_PRODUCT_VERSION "${PROJECT_VERSION}b")
 set(TERVALIS_FILE_VERSION "${PROJECT_VERSION}.0")
 
 # No folder of the building machine in the programs: assertion texts and

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +25,8 @@
 #include "support/files.h"
 #include "support/package_repo.h"
 #include "support/posix/child_run.h"
-#include "support/posix/exec_arguments.h"
+#include "support/posix/cli_run.h"
+#include "support/posix/ordinary_user.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -35,51 +34,15 @@
 namespace tervalis {
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliRun;
+using test::runCli;
 
-// Runs the real command-line program, as a player's script would; `prelude`
-// runs in the working folder first. A run that has not ended within the limit
-// is ended and fails the test with what it wrote (its boxes on standard error).
-// `program` may be the test build that ends itself at a chosen instant.
-Result runCli(const std::string& arguments, const std::string& workingDir,
-              const std::string& environment = "", const std::string& prelude = "",
-              const char* program = TERVALIS_CLI_PATH) {
-    test::TempDir capture;
-    const std::string errPath = capture / "\\err";
-    const std::string command = "cd '" + workingDir + "' && " + prelude + environment + " '" +
-                                program + "' " + arguments + " 2>'" + errPath + "'";
-    const test::ChildOutput run = test::runShell(command);
-    Result result{run.exitCode.value_or(-1), run.out, test::readFile(errPath)};
-    if (!run.exitCode) {
-        ADD_FAILURE() << "tervalis-cli " << arguments << " did not end within "
-                      << test::kProgramLimit.count() << " s and was ended; its output:\n"
-                      << result.out << "\nits standard error:\n"
-                      << result.err;
-    }
-    return result;
-}
-
-// Runs the program with a pseudo-terminal as its standard output and error,
-// as a player at a terminal does. The terminal passes bytes through as they
-// are written.
+// Runs the program on a pseudo-terminal, as a player at a terminal does.
 Result runCliOnTerminal(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment) {
     std::vector<std::string> words = {TERVALIS_CLI_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    const test::ExecArguments exec(words, environment);
-    struct termios raw {};
-    cfmakeraw(&raw);
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, &raw, nullptr);
-    if (child == 0) {
-        ::execve(exec.argv()[0], exec.argv(), exec.envp());
-        ::_exit(127);
-    }
-    const test::ChildOutput run = test::collectUntilEnd(child, master, test::kProgramLimit);
+    const test::ChildOutput run = test::runOnTerminal(words, environment);
     if (!run.exitCode) {
         ADD_FAILURE() << "tervalis-cli on a terminal did not end within "
                       << test::kProgramLimit.count() << " s and was ended; its output:\n"
@@ -145,7 +108,7 @@ TEST(Cli, HelpForEveryCommandWithAnExampleAndTheExitCodes) {
     }
     const Result version = runCli("--version", dir.path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tervalis-cli 2.0.5\n");
+    EXPECT_EQ(version.out, "tervalis-cli " TERVALIS_VERSION "\n");
 }
 
 std::string environmentFor(const test::PackageRepo& repo) {
@@ -303,17 +266,38 @@ TEST(Cli, JobThatThrowsEndsWithExitOneAndAMessage) {
          {std::string("downloads:bad_alloc"), std::string("install:runtime_error")}) {
         SCOPED_TRACE(fault);
         const Result failed =
-            runCli(install, "/", environmentFor(repo) + " TERVALIS_TEST_FAULT=" + fault);
+            runCli(install, "/", environmentFor(repo) + " TERVALIS_TEST_FAULT=" + fault, "",
+                   TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
         EXPECT_NE(failed.err.find("安装失败!: 安装过程中出现意外错误,已停止:"), std::string::npos);
         EXPECT_NE(failed.err.find("tervalis-cli: install: stopped by an unexpected error: "),
                   std::string::npos);
     }
-    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/",
-                                    "TERVALIS_TEST_FAULT=uninstall:runtime_error");
+    const Result uninstall =
+        runCli("uninstall --game '" + game.path() + "'", "/",
+               "TERVALIS_TEST_FAULT=uninstall:runtime_error", "", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(uninstall.exitCode, 1);
     EXPECT_NE(uninstall.err.find("卸载失败!: "), std::string::npos);
     EXPECT_EQ(runCli(install, "/", environmentFor(repo)).exitCode, 0);
+}
+
+// The program players run reads no hooks: with every test variable set, its
+// install and uninstall neither throw nor end themselves, and pause as usual.
+TEST(Cli, ShippedProgramIgnoresTheTestHooks) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::TempDir game;
+    test::writeFile(game / "\\Gw2-64.exe", "game");
+    const std::string hooks = " TERVALIS_TEST_NO_PAUSES=1 TERVALIS_TEST_CRASH_AT=change:1";
+    const Result install =
+        runCli("install --game '" + game.path() + "' --select 0", "/",
+               environmentFor(repo) + hooks + " TERVALIS_TEST_FAULT=install:runtime_error");
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_TRUE(platform::pathExists(game / "\\addons"));
+    const Result uninstall = runCli("uninstall --game '" + game.path() + "'", "/",
+                                    hooks + " TERVALIS_TEST_FAULT=uninstall:runtime_error");
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.out << uninstall.err;
 }
 
 // Every failure ends with its exit code and a message, never by a signal and
@@ -502,22 +486,6 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
     }
 }
 
-// Root writes through read-only modes, so a test running as root hands `folder`
-// to the user nobody and runs the program as nobody. The words to put before
-// the program's name (none for a test that is an ordinary user already), or
-// nothing when the switch cannot be made here.
-std::optional<std::string> asOrdinaryUser(const std::string& folder) {
-    if (::geteuid() != 0) {
-        return std::string();
-    }
-    const std::string setpriv = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
-    if (std::system((setpriv + " true 2>/dev/null").c_str()) != 0 ||
-        std::system(("chown -R nobody:nogroup '" + folder + "'").c_str()) != 0) {
-        return std::nullopt;
-    }
-    return " " + setpriv;
-}
-
 // A player who made the settings read-only keeps them: the install goes on,
 // the save fails and says so, and the file stays as it was.
 TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
@@ -528,7 +496,7 @@ TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
     const std::string ini = game.dir / "\\Installcache\\install.ini";
     const std::string original = "\xEF\xBB\xBF[general]\r\n首次使用 = true\r\n自定义 = 1\r\n";
     test::writeFile(ini, original);
-    const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.dir.path());
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                         "read-only file proves nothing";
@@ -585,7 +553,7 @@ TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
         for (const auto& [relative, content] : c.files) {
             test::writeFile(game.dir / relative, content);
         }
-        const std::optional<std::string> asPlayer = asOrdinaryUser(game.dir.path());
+        const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.dir.path());
         if (!asPlayer) {
             GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                             "read-only folder proves nothing";
@@ -702,7 +670,8 @@ struct PreparedGame {
             client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body);
         if (!firstRun.empty()) {
             const Result first = runCli(firstRun + " --game '" + game.path() + "'", "/",
-                                        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+                                        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "",
+                                        TERVALIS_CRASHABLE_CLI_PATH);
             EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
         }
         test::writeFile(game / "\\addons\\arcdps\\arcdps.ini", "player's arcdps settings");
@@ -924,7 +893,9 @@ TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
     const std::string game = prepared.game.path();
     const auto beforeInstall = snapshot(game);
     const std::string env = environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1";
-    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     const auto installed = snapshot(game);
     test::writeFile(prepared.game / "\\addons\\arcdps\\arcdps.cbtlogs\\fight.zevtc", "later");
 
@@ -947,9 +918,13 @@ TEST(CrashSafety, RollbackUndoesTheLastInstallAndUninstall) {
     EXPECT_NE(again.err.find("there is no last install or uninstall to undo"), std::string::npos)
         << again.err;
 
-    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli(install + " --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     const auto reinstalled = snapshot(game);
-    ASSERT_EQ(runCli("uninstall --game '" + game + "'", "/", env).exitCode, 0);
+    ASSERT_EQ(runCli("uninstall --game '" + game + "'", "/", env, "", TERVALIS_CRASHABLE_CLI_PATH)
+                  .exitCode,
+              0);
     EXPECT_FALSE(platform::pathExists(prepared.game / "\\addons"));
     ASSERT_EQ(runCli("rollback --game '" + game + "'", "/").exitCode, 0);
     EXPECT_EQ(snapshot(game), reinstalled);
@@ -973,7 +948,7 @@ TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
     PreparedGame prepared(repo, "");
     const std::string proxy = prepared.game / "\\bin64\\d3d9.dll";
     test::writeFile(proxy, "a proxy the player placed");
-    const std::optional<std::string> asPlayer = asOrdinaryUser(prepared.game.path());
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(prepared.game.path());
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
                         "read-only folder proves nothing";
@@ -981,7 +956,8 @@ TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
     ASSERT_EQ(::chmod((prepared.game / "\\bin64").c_str(), 0555), 0);
     const Result result =
         runCli("install --local --select 0 --game '" + prepared.game.path() + "'", "/",
-               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer);
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer, "",
+               TERVALIS_CRASHABLE_CLI_PATH);
     ::chmod((prepared.game / "\\bin64").c_str(), 0755);
     EXPECT_NE(result.out.find("删除" + proxy + "失败\n"), std::string::npos) << result.out;
     EXPECT_EQ(test::readFile(proxy), "a proxy the player placed");
@@ -1005,7 +981,8 @@ TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
         const Result stopped =
             runCli("install --select 0,1 --game '" + prepared.game.path() + "'", "/",
                    environmentFor(repo) +
-                       " TERVALIS_TEST_NO_PAUSES=1 timeout --preserve-status -s " + signal + " 3");
+                       " TERVALIS_TEST_NO_PAUSES=1 timeout --preserve-status -s " + signal + " 3",
+                   "", TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(stopped.exitCode, code) << stopped.out << stopped.err;
         EXPECT_NE(stopped.err.find("stopped; the game folder is as it was before"),
                   std::string::npos)
@@ -1027,9 +1004,9 @@ struct InstalledGame {
         : prepared(repo, "install --local --dx 1 --select 0,7"),
           game(prepared.game.path()),
           before(snapshot(game)) {
-        const Result install =
-            runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
-                   environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+        const Result install = runCli(
+            "install --local --yes --dx 0 --select 0,6,10 --game '" + game + "'", "/",
+            environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH);
         EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
         installed = snapshot(game);
     }
@@ -1135,9 +1112,9 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     const Result damaged = game.rollback("");
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_NE(damaged.err.find("--set-aside"), std::string::npos) << damaged.err;
-    const Result install =
-        runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
-               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1");
+    const Result install = runCli(
+        "install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
     EXPECT_EQ(snapshot(game.game), game.installed);
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\rb\\1")));
@@ -1146,10 +1123,11 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     EXPECT_EQ(aside.exitCode, 0) << aside.err;
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\journal.txt")));
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
-    EXPECT_EQ(runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
-                     environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1")
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        runCli("install --local --yes --dx 0 --select 0 --game '" + game.game + "'", "/",
+               environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "", TERVALIS_CRASHABLE_CLI_PATH)
+            .exitCode,
+        0);
     EXPECT_TRUE(platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")));
 
     // A run cut short, then a dry run: it says what the recovery would do and
@@ -1231,9 +1209,10 @@ TEST(CrashSafety, AJournalThatCannotBeWrittenStopsAndPutsBack) {
     PreparedGame prepared(repo, "install --local --dx 1 --select 0,7");
     const auto before = snapshot(prepared.game.path());
     // Files may grow to 1,500 bytes: the packages fit, the journal does not.
-    const Result full = runCli(
-        "install --local --yes --dx 0 --select 0,6,10 --game '" + prepared.game.path() + "'", "/",
-        environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1 prlimit --fsize=1500", "trap '' XFSZ; ");
+    const Result full =
+        runCli("install --local --yes --dx 0 --select 0,6,10 --game '" + prepared.game.path() + "'",
+               "/", environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1 prlimit --fsize=1500",
+               "trap '' XFSZ; ", TERVALIS_CRASHABLE_CLI_PATH);
     EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
     EXPECT_NE(full.out.find("写入Installcache\\journal.txt失败,已停止"), std::string::npos)
         << full.out;
@@ -1254,7 +1233,7 @@ TEST(CrashSafety, ReadOnlyStoreRefusesTheUndoUntilMended) {
     repo.addStandardPackages();
     repo.start();
     InstalledGame game(repo);
-    const std::optional<std::string> asPlayer = asOrdinaryUser(game.game);
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.game);
     if (!asPlayer) {
         GTEST_SKIP() << "setpriv cannot switch to the user nobody here";
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "doctor_sample.h"
 #include "install/expected_layout.h"
@@ -63,7 +64,16 @@ std::string changeArcdpsDigest(const std::string& record) {
 // folders go wrong: the problems the report finds, and the folder, Installcache
 // included, byte for byte as it was.
 TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
+    // Built by a constructor, not member by member: GCC 12 at -O3 takes the
+    // members of a half-built braced case for uninitialised on the path that
+    // unwinds a throw.
     struct Case {
+        Case(std::string name, SampleSetup setup, std::function<void(test::GameFixture&)> change,
+             std::vector<std::string> problems)
+            : name(std::move(name)),
+              setup(std::move(setup)),
+              change(std::move(change)),
+              problems(std::move(problems)) {}
         std::string name;
         SampleSetup setup;
         std::function<void(test::GameFixture&)> change;

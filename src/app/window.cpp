@@ -15,6 +15,7 @@
 #include "app/fonts.h"
 #include "app/full_atlas.h"
 #include "platform/platform.h"
+#include "state/build_settings.h"
 
 namespace tervalis::app {
 
@@ -71,7 +72,7 @@ void swapInFullAtlas() {
 
 GLFWwindow* createWindow() {
     GLFWwindow* window =
-        glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
+        glfwCreateWindow(kWindowWidth, kWindowHeight, build::kTitle, nullptr, nullptr);
     if (window == nullptr) {
         return nullptr;
     }

@@ -1,17 +1,15 @@
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <new>
 #include <sstream>
-#include <stdexcept>
 #include <variant>
 
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/install_progress.h"
+#include "cli/job_fault_hook.h"
 #include "install/dry_run.h"
 #include "install/install_plan_builder.h"
 #include "install/plan_executor.h"
@@ -255,13 +253,6 @@ int installErrors(const InstallFlowResult& result) {
     return result.downloads.errors() + (result.install ? result.install->failedCount() : 0);
 }
 
-// A test can have the fixed pauses pass at once: TERVALIS_TEST_NO_PAUSES=1.
-void pausesFromEnvironment() {
-    if (std::getenv("TERVALIS_TEST_NO_PAUSES") != nullptr) {
-        platform::setPauseFunction([](int) {});
-    }
-}
-
 // Waits for a job, asking it to stop at Ctrl+C or a termination signal: it
 // then puts the game folder back before it ends. The exit code of the signal,
 // or nothing when the job ended by itself.
@@ -279,27 +270,6 @@ std::optional<int> waitForJob(const Job<Result>& job, const std::function<void()
         return platform::interruption();
     }
     return std::nullopt;
-}
-
-// A test can make a step throw: TERVALIS_TEST_FAULT=step:bad_alloc or step:runtime_error.
-JobFaults faultsFromEnvironment() {
-    const char* setting = std::getenv("TERVALIS_TEST_FAULT");
-    if (setting == nullptr) {
-        return {};
-    }
-    const std::string text = setting;
-    const auto colon = text.find(':');
-    const std::string step = text.substr(0, colon);
-    const bool badAlloc = colon != std::string::npos && text.substr(colon + 1) == "bad_alloc";
-    return {[step, badAlloc](const std::string& reached) {
-        if (reached != step) {
-            return;
-        }
-        if (badAlloc) {
-            throw std::bad_alloc();
-        }
-        throw std::runtime_error("injected fault at " + reached);
-    }};
 }
 
 // The packages a dry run reads: each one the download would handle, from
@@ -423,7 +393,6 @@ int runInstall(const std::vector<std::string>& args) {
         progress.update();
         return *refused;
     }
-    pausesFromEnvironment();
     platform::watchInterrupts();
     recoverInterruptedRun(state);
     // The release record first: without it there is nothing to install from,
@@ -445,7 +414,7 @@ int runInstall(const std::vector<std::string>& args) {
         return 1;
     }
     InstallFlowOptions options;
-    options.faults = faultsFromEnvironment();
+    options.faults = jobFaultHook();
     LockRefusal refusal = LockRefusal::InUse;
     const auto job = startInstall(state, store, request.troubleshoot, options, &refusal);
     if (!job) {
@@ -484,11 +453,10 @@ int runUninstall(const std::vector<std::string>& args) {
         printer.printNew();
         return *refused;
     }
-    pausesFromEnvironment();
     platform::watchInterrupts();
     recoverInterruptedRun(state);
     LockRefusal refusal = LockRefusal::InUse;
-    const auto job = startUninstall(state, {faultsFromEnvironment()}, &refusal);
+    const auto job = startUninstall(state, {jobFaultHook()}, &refusal);
     if (!job) {
         printer.printNew();
         return refusal == LockRefusal::InUse ? kFolderInUse : 1;

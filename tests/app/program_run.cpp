@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "support/files.h"
-#include "support/posix/exec_arguments.h"
+#include "support/posix/child_run.h"
 #include "support/posix/process_tree.h"
 #include "window_driving.h"
 
@@ -41,21 +41,10 @@ std::string stuckPictureName() {
 ProgramRun::ProgramRun(XSession& x, const std::vector<std::string>& command,
                        const std::string& folder, const std::vector<std::string>& environment)
     : x_(x) {
-    const ExecArguments exec(command, environment);
     const std::string outputPath = capture_ / "\\output";
     const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        if (::chdir(folder.c_str()) == 0) {
-            ::execve(exec.argv()[0], exec.argv(), exec.envp());
-        }
-        ::_exit(127);
-    }
+    pid_ = startChild({command, environment, folder, out, out});
     ::close(out);
-    pid_ = pid;
 }
 
 ProgramRun::~ProgramRun() {

@@ -16,7 +16,7 @@
 namespace tervalis::test {
 
 // What the tests of the real window share: its title and where its items are.
-inline constexpr const char* kTitle = "Tervalis2.0.5b";
+inline constexpr const char* kTitle = "Tervalis" TERVALIS_PRODUCT_VERSION;
 
 // Where the real window shows an item: the same screen drawn headless, with the
 // same fonts and the same options, and the recovery buttons when the fetch failed.

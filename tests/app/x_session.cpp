@@ -19,6 +19,7 @@
 #include <stb_image_write.h>
 
 #include "platform/platform.h"
+#include "support/posix/child_run.h"
 
 namespace tervalis::test {
 
@@ -35,17 +36,17 @@ int startXvfb(std::string& name) {
     if (::pipe(pipeEnds) != 0) {
         return -1;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        const std::string fd = std::to_string(pipeEnds[1]);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // The reading end is the test's alone: Xvfb holding it would keep the pipe
+    // open past its end.
+    ::fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = startChild({{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
+                                   "0", "1024x768x24", "-nolisten", "tcp"},
+                                  {},
+                                  "",
+                                  devNull,
+                                  devNull});
+    ::close(devNull);
     ::close(pipeEnds[1]);
     char buffer[32] = {};
     std::size_t got = 0;

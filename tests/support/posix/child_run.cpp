@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +40,25 @@ Read readSome(int fd, std::string& out, std::int64_t wait) {
 
 }  // namespace
 
+pid_t startChild(const ChildStart& start) {
+    const ExecArguments exec(start.command, start.environment);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        if (start.out >= 0) {
+            ::dup2(start.out, 1);
+        }
+        if (start.err >= 0) {
+            ::dup2(start.err, 2);
+        }
+        if (start.folder.empty() || ::chdir(start.folder.c_str()) == 0) {
+            ::execvpe(exec.argv()[0], exec.argv(), exec.envp());
+        }
+        ::_exit(127);
+    }
+    return child;
+}
+
 ChildOutput collectUntilEnd(pid_t child, int fd, std::chrono::milliseconds limit) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + limit;
@@ -67,28 +88,38 @@ ChildOutput collectUntilEnd(pid_t child, int fd, std::chrono::milliseconds limit
 }
 
 ChildOutput runShell(const std::string& command, std::chrono::milliseconds limit) {
-    const ExecArguments exec({"/bin/sh", "-c", command}, {});
     int pipeEnds[2];
     // Not inherited by the other programs the test starts meanwhile, which
     // would hold the pipe open past this child's end.
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return {};
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setpgid(0, 0);
-        ::close(pipeEnds[0]);
-        ::dup2(pipeEnds[1], 1);
-        ::close(pipeEnds[1]);
-        ::execve(exec.argv()[0], exec.argv(), exec.envp());
-        ::_exit(127);
-    }
+    const pid_t child = startChild({{"/bin/sh", "-c", command}, {}, "", pipeEnds[1]});
     ::close(pipeEnds[1]);
     if (child < 0) {
         ::close(pipeEnds[0]);
         return {};
     }
     return collectUntilEnd(child, pipeEnds[0], limit);
+}
+
+ChildOutput runOnTerminal(const std::vector<std::string>& command,
+                          const std::vector<std::string>& environment,
+                          std::chrono::milliseconds limit) {
+    const ExecArguments exec(command, environment);
+    // Raw: the terminal passes bytes through as they are written.
+    struct termios raw {};
+    cfmakeraw(&raw);
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, &raw, nullptr);
+    if (child == 0) {
+        ::execve(exec.argv()[0], exec.argv(), exec.envp());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        return {};
+    }
+    return collectUntilEnd(child, master, limit);
 }
 
 }  // namespace tervalis::test

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tervalis::test {
 
@@ -21,6 +22,22 @@ struct ChildOutput {
     std::string out;
 };
 
+// How a child starts: its words (a name without a slash is looked for on the
+// PATH), the variables added to this process's environment ("NAME=value"), the
+// folder it starts in ("" for this one) and where its standard output and
+// error go (-1 keeps this process's).
+struct ChildStart {
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+    std::string folder;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the child in a process group of its own, so that it and everything
+// it starts can be ended together. Its pid, or -1 when it could not be forked.
+pid_t startChild(const ChildStart& start);
+
 // Reads `fd` (the child's output) until every writer has closed it, then reaps
 // the child. At the limit the child and everything it started are ended
 // instead, with what it wrote so far kept. Closes `fd`.
@@ -29,5 +46,11 @@ ChildOutput collectUntilEnd(pid_t child, int fd, std::chrono::milliseconds limit
 // Runs a shell command (`sh -c`) in a process group of its own and collects its
 // standard output as collectUntilEnd does.
 ChildOutput runShell(const std::string& command, std::chrono::milliseconds limit = kProgramLimit);
+
+// Runs a program with a pseudo-terminal as its standard output and error, as a
+// player at a terminal runs it, and collects what it writes there.
+ChildOutput runOnTerminal(const std::vector<std::string>& command,
+                          const std::vector<std::string>& environment,
+                          std::chrono::milliseconds limit = kProgramLimit);
 
 }  // namespace tervalis::test

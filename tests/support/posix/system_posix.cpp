@@ -126,11 +126,7 @@ FolderBeyondPathLimit::~FolderBeyondPathLimit() {
 NamedProcess::NamedProcess(const std::string& folder, const std::string& executableName) {
     const std::string program = folder + "/" + executableName;
     std::filesystem::copy_file("/bin/sleep", program);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(program.c_str(), executableName.c_str(), "60", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t child = startChild({{program, "60"}, {}, ""});
     handle_ = child > 0 ? child : 0;
 }
 

@@ -73,7 +73,7 @@ TEST(Cleanup, UninstallRemovesAddonsAndD912pxy) {
             game.write("\\d912pxy\\config.ini", "d");
         }
         game.state.uninstalling = true;
-        uninstallPlugins(game.state);
+        uninstallPlugins(game.run());
         EXPECT_FALSE(game.exists("\\addons"));
         EXPECT_FALSE(game.exists("\\addonLoader.dll"));
         EXPECT_FALSE(game.exists("\\d912pxy"));
@@ -115,7 +115,7 @@ TEST(Cleanup, D912pxyReinstallQuestionHasFourOutcomes) {
         if (c.answer) {
             game.dialogs.answerNext(*c.answer);
         }
-        installPlugins(game.state, *game.state.release());
+        installPlugins(game.run(), *game.state.release());
         std::size_t questions = 0;
         for (const auto& dialog : game.dialogs.dialogs()) {
             if (dialog.question) {
@@ -145,7 +145,7 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
         release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
     });
     game.dialogs.answerNext(false);
-    const InstallResult result = installPlugins(game.state, *game.state.release());
+    const InstallResult result = installPlugins(game.run(), *game.state.release());
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");

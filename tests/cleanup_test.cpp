@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "install/plan_executor.h"
 #include "state/md5.h"
@@ -149,6 +150,26 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");
+}
+
+// Work outside a run the shell started has nobody to answer it: the question
+// is taken as No, whatever the player's handler would say, and a failed
+// extraction leaves only its log line.
+TEST(Cleanup, WithNobodyToAskTheInstalledD912pxyStaysAndNoBoxIsRaised) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps, kD912pxy});
+    game.write("\\addons\\d912pxy\\gw2addon_d912pxy.dll", "kept dll");
+    game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
+    test::changeRelease(game.state, [&](Release& release) {
+        release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
+    });
+    std::remove(game.path("\\Installcache\\peizi.zip").c_str());
+    game.dialogs.answerNext(true);
+    installPlugins(game.state, *game.state.release());
+    EXPECT_TRUE(game.dialogs.dialogs().empty());
+    EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
+    EXPECT_NE(game.log().find(",文件不存在!\r\n配置压缩文件解压失败!\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(AppState, FreshStateInstallsTheDefaultLayout) {
         game.state.plugins[position].selected = fresh.plugins[position].selected.load();
     }
     game.state.dxMode = fresh.dxMode.load();
-    EXPECT_EQ(installPlugins(game.state, *game.state.release()).failedCount(), 0);
+    EXPECT_EQ(installPlugins(game.run(), *game.state.release()).failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
     EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll"), "ext-6");
     EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
@@ -39,7 +39,7 @@ TEST(AppState, FreshStateInstallsTheDefaultLayout) {
 
     game.select({kD912pxy});
     game.state.d912pxyProfile = fresh.d912pxyProfile.load();
-    installPlugins(game.state, *game.state.release());
+    installPlugins(game.run(), *game.state.release());
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "profile-2");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "install/plan_executor.h"
 #include "state/md5.h"
@@ -73,7 +74,7 @@ TEST(Cleanup, UninstallRemovesAddonsAndD912pxy) {
             game.write("\\d912pxy\\config.ini", "d");
         }
         game.state.uninstalling = true;
-        uninstallPlugins(game.state);
+        uninstallPlugins(game.run());
         EXPECT_FALSE(game.exists("\\addons"));
         EXPECT_FALSE(game.exists("\\addonLoader.dll"));
         EXPECT_FALSE(game.exists("\\d912pxy"));
@@ -115,7 +116,7 @@ TEST(Cleanup, D912pxyReinstallQuestionHasFourOutcomes) {
         if (c.answer) {
             game.dialogs.answerNext(*c.answer);
         }
-        installPlugins(game.state, *game.state.release());
+        installPlugins(game.run(), *game.state.release());
         std::size_t questions = 0;
         for (const auto& dialog : game.dialogs.dialogs()) {
             if (dialog.question) {
@@ -145,10 +146,30 @@ TEST(Cleanup, AnsweringNoKeepsTheInstalledD912pxyThroughAnInstall) {
         release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
     });
     game.dialogs.answerNext(false);
-    const InstallResult result = installPlugins(game.state, *game.state.release());
+    const InstallResult result = installPlugins(game.run(), *game.state.release());
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
     EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"), "player config");
+}
+
+// Work outside a run the shell started has nobody to answer it: the question
+// is taken as No, whatever the player's handler would say, and a failed
+// extraction leaves only its log line.
+TEST(Cleanup, WithNobodyToAskTheInstalledD912pxyStaysAndNoBoxIsRaised) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps, kD912pxy});
+    game.write("\\addons\\d912pxy\\gw2addon_d912pxy.dll", "kept dll");
+    game.write("\\addons\\d912pxy\\dll\\release\\d3d9.dll", "same build");
+    test::changeRelease(game.state, [&](Release& release) {
+        release.d912pxyMd5 = *md5OfFile(game.path("\\addons\\d912pxy\\dll\\release\\d3d9.dll"));
+    });
+    std::remove(game.path("\\Installcache\\peizi.zip").c_str());
+    game.dialogs.answerNext(true);
+    installPlugins(game.state, *game.state.release());
+    EXPECT_TRUE(game.dialogs.dialogs().empty());
+    EXPECT_EQ(game.read("\\addons\\d912pxy\\gw2addon_d912pxy.dll"), "kept dll");
+    EXPECT_NE(game.log().find(",文件不存在!\r\n配置压缩文件解压失败!\r\n"), std::string::npos);
 }
 
 }  // namespace

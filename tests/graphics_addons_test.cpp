@@ -165,7 +165,7 @@ TEST(InstallPlacement, NormalInstallLaysOutTheGameFolder) {
             game.write("\\addons\\d912pxy\\config.ini", "old");
             game.write("\\d912pxy\\config.ini", "old");
         }
-        const InstallResult result = installPlugins(game.state, *game.state.release());
+        const InstallResult result = installPlugins(game.run(), *game.state.release());
 
         for (const auto& [relative, content] : c.files) {
             EXPECT_EQ(game.read(relative), content) << relative;
@@ -193,7 +193,7 @@ TEST(InstallPlacement, D912pxyProfileIsCopiedOnlyWithoutConfig) {
         game.addPackage(kD912pxy, package);
         game.select({kArcdps, kD912pxy});
         game.state.d912pxyProfile = 1;
-        installPlugins(game.state, *game.state.release());
+        installPlugins(game.run(), *game.state.release());
         EXPECT_EQ(game.read("\\addons\\d912pxy\\config.ini"),
                   configInPackage ? "packaged" : "profile-1");
         EXPECT_NE(game.log().find("D912PXY帧率插件配置文件已安装\r\nD912PXY帧率插件已安装\r\n"),
@@ -213,7 +213,7 @@ TEST(InstallPlacement, D912pxyWithAnUnknownProfileSaysWhatToChoose) {
             game.select({kArcdps});
         }
         game.state.d912pxyProfile = -7;
-        const InstallResult result = installPlugins(game.state, *game.state.release());
+        const InstallResult result = installPlugins(game.run(), *game.state.release());
         EXPECT_EQ(result.failedItems, std::vector<std::string>{"D912pxy插件"});
         const std::string log = game.log();
         EXPECT_NE(log.find("D912PXY帧率插件配置文件未安装:保存的配置档位不是4+16G、8+16G、低配置中"
@@ -254,7 +254,7 @@ TEST(InstallPlacement, BrokenGraphicsPackagesCountEveryFailedCheck) {
         for (std::size_t position : c.selected) {
             game.select({position});
         }
-        EXPECT_EQ(installPlugins(game.state, *game.state.release()).failedCount(), c.failures);
+        EXPECT_EQ(installPlugins(game.run(), *game.state.release()).failedCount(), c.failures);
     }
 }
 
@@ -266,7 +266,7 @@ TEST(InstallPlacement, TroubleshootReshadeWaitsAndRenames) {
             game.addPackage(kReshade, {{"dxgi.dll", "reshade-dxgi"}});
         }
         game.select({kReshade});
-        const InstallResult result = installPluginsTroubleshoot(game.state, *game.state.release());
+        const InstallResult result = installPluginsTroubleshoot(game.run(), *game.state.release());
         EXPECT_EQ(result.failedCount(), 0);
         EXPECT_EQ(game.read("\\dxgi.dll"), packageHoldsDxgi ? "reshade-dxgi" : "reshade");
         // After the cleanup's pause: found in the first attempt when the package

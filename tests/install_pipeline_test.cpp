@@ -13,8 +13,8 @@ namespace {
 // The install and its closing box, as the install flow ends them.
 InstallResult installAndReport(test::GameFixture& game, bool troubleshoot = false) {
     const InstallResult result = troubleshoot
-                                     ? installPluginsTroubleshoot(game.state, *game.state.release())
-                                     : installPlugins(game.state, *game.state.release());
+                                     ? installPluginsTroubleshoot(game.run(), *game.state.release())
+                                     : installPlugins(game.run(), *game.state.release());
     reportInstallResult(game.state, result);
     return result;
 }

@@ -127,7 +127,7 @@ void installAsPredicted(test::GameFixture& game, const PackageEntries& entries, 
     if (asks) {
         game.dialogs.answerNext(reinstall);
     }
-    const InstallResult result = executePlan(game.state, *game.state.release(), plan);
+    const InstallResult result = executePlan(game.run(), *game.state.release(), plan);
     EXPECT_EQ(result.failedItems, std::vector<std::string>{});
     EXPECT_EQ(placed(folderLayout(game)), placed(simulatePlan(plan, entries, before, reinstall)));
     EXPECT_EQ(game.dialogs.dialogs().size() - dialogsBefore, asks ? 1u : 0u);

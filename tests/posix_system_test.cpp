@@ -323,7 +323,7 @@ TEST(PosixSystem, InstallRenamesWorkOnFileSystemsWithoutNoReplace) {
     game.select({kArcdps});
     InstallResult result;
     if (!runLikeANetworkFileSystem(
-            true, [&] { result = installPlugins(game.state, *game.state.release()); })) {
+            true, [&] { result = installPlugins(game.run(), *game.state.release()); })) {
         GTEST_SKIP() << "this kernel cannot filter system calls";
     }
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");

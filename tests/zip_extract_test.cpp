@@ -8,6 +8,7 @@
 
 #include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "shell/player_dialogs.h"
 #include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
@@ -18,6 +19,12 @@
 
 namespace tervalis {
 namespace {
+
+// The extraction in a run the shell started: a failure's box reaches the recorder.
+bool extractShown(AppState& state, const std::string& archive, const std::string& target,
+                  const ExtractLimits& limits = {}) {
+    return extractZip(RunContext(state, nullptr, playerDialogs()), archive, target, limits);
+}
 
 class ZipExtractTest : public ::testing::Test {
   protected:
@@ -40,7 +47,7 @@ TEST_F(ZipExtractTest, ExtractsFilesAndFoldersInOrder) {
     test::ZipEntrySpec stored{"sub/deeper/lang.ini", "ini"};
     stored.stored = true;
     test::writeZip(archive, {{"d3d9.dll", "arcdps"}, {"empty/"}, stored, {"zero.txt"}});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/d3d9.dll"), "arcdps");
     EXPECT_TRUE(std::filesystem::is_directory(target + "/empty"));
     EXPECT_EQ(test::readFile(target + "/sub/deeper/lang.ini"), "ini");
@@ -57,7 +64,7 @@ TEST_F(ZipExtractTest, HostileNamesLandBeneathTheTarget) {
                              {"a\\..\\b.txt", "3"},
                              {"../c.txt", "4"},
                              {"../../../../escape.txt", "5"}});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/abs/x.txt"), "1");
     EXPECT_EQ(test::readFile(target + "/x.txt"), "2");
     EXPECT_EQ(test::readFile(target + "/b.txt"), "3");
@@ -70,7 +77,7 @@ TEST_F(ZipExtractTest, HostileNamesLandBeneathTheTarget) {
 TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, {{"first.txt", "1"}, {"a/..", "x"}, {"never.txt", "3"}});
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     EXPECT_TRUE(platform::pathExists(target + "/first.txt"));
     EXPECT_FALSE(platform::pathExists(target + "/never.txt"));
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
@@ -84,9 +91,9 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
 TEST_F(ZipExtractTest, OutsideNamesAreShownEscaped) {
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, {{"a\r\n安装完成!\x1b[2J\xff/..", "x"}});
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     const std::string missing = game / "\\Installcache\\p\n.zip";
-    EXPECT_FALSE(extractZip(state, missing, target));
+    EXPECT_FALSE(extractShown(state, missing, target));
     const std::string shown = game / "\\Installcache" + platform::kSeparator + "p\\n.zip";
     ASSERT_EQ(dialogs.dialogs().size(), 2u);
     EXPECT_EQ(dialogs.dialogs()[0].text, "a\\r\\n安装完成!\\x1b[2J\\xff/..解压失败");
@@ -151,7 +158,7 @@ TEST_F(ZipExtractTest, HostileArchivesFailBeforeOrAtTheirEntry) {
         state.gameDir = game.path();
         test::DialogRecorder recorder;
         test::writeFile(archive, test::rawZip(c.entries));
-        EXPECT_FALSE(extractZip(state, archive, root, {c.ceiling}));
+        EXPECT_FALSE(extractShown(state, archive, root, {c.ceiling}));
         const std::string failing = c.failing.empty() ? archive : c.failing;
         ASSERT_EQ(recorder.dialogs().size(), 1u);
         EXPECT_EQ(recorder.dialogs()[0].text, failing + "解压失败");
@@ -183,7 +190,7 @@ TEST_F(ZipExtractTest, DeepEntriesAreExtracted) {
     }
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, entries);
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/" + folder + "199.txt"), "199");
     EXPECT_TRUE(dialogs.dialogs().empty());
 }
@@ -194,7 +201,7 @@ TEST_F(ZipExtractTest, ReplacesExistingFilesButNotALinksTarget) {
     test::writeFile(game / "\\victim.txt", "victim");
     const bool linked = test::makeFileLink(game / "\\victim.txt", target + "/linked.txt");
     test::writeZip(archive, {{"old.dll", "new"}, {"linked.txt", "payload"}});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/old.dll"), "new");
     EXPECT_EQ(test::readFile(target + "/linked.txt"), "payload");
     EXPECT_EQ(test::readFile(game / "\\victim.txt"), "victim");
@@ -217,7 +224,7 @@ TEST_F(ZipExtractTest, EntriesNeverLandThroughAFolderLinkOutOfTheTarget) {
     test::writeFile(target + "/inner/keep.txt", "inside");
     test::makeFolderLink(target + "/inner", target + "/within");
     test::writeZip(archive, {{"within/a.txt", "a"}, {"d912pxy/shaders/cache.bin", "payload"}});
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/inner/a.txt"), "a");
     EXPECT_EQ(test::folderContents(outside.path()),
               (std::map<std::string, std::string>{{"shaders", "<folder>"},
@@ -225,7 +232,7 @@ TEST_F(ZipExtractTest, EntriesNeverLandThroughAFolderLinkOutOfTheTarget) {
     EXPECT_EQ(dialogs.dialogs().back().text, "d912pxy/shaders/cache.bin解压失败");
 
     test::writeZip(archive, {{"shared/notes.txt", "payload"}});
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(game / "\\addons\\shared\\notes.txt"), "beside the target");
 }
 
@@ -239,7 +246,7 @@ TEST_F(ZipExtractTest, RootIsTheTargetEvenWhenTheCurrentFolderCannotBeNamed) {
     const std::string probe = std::filesystem::path(game.path()).filename().string();
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, {{probe + "/x.txt", "inside"}});
-    const bool ok = extractZip(state, archive, deep.path());
+    const bool ok = extractShown(state, archive, deep.path());
     const std::string atRoot = std::string(1, platform::kSeparator) + probe;
     const bool escaped = platform::pathExists(atRoot);
     std::filesystem::remove_all(atRoot);
@@ -259,10 +266,10 @@ TEST_F(ZipExtractTest, HiddenAndSystemFilesAreReplacedReadOnlyOnesAreNot) {
     test::ZipEntrySpec readOnly{"readonly.ini", "first"};
     readOnly.externalAttributes = platform::kReadOnly;
     test::writeZip(archive, {hidden, readOnly});
-    ASSERT_TRUE(extractZip(state, archive, target));
+    ASSERT_TRUE(extractShown(state, archive, target));
     hidden.data = "second";
     test::writeZip(archive, {hidden});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/hidden.dll"), "second");
 
     readOnly.data = "second";
@@ -272,12 +279,12 @@ TEST_F(ZipExtractTest, HiddenAndSystemFilesAreReplacedReadOnlyOnesAreNot) {
         std::fclose(probe);
         GTEST_SKIP() << "this user writes read-only files; their refusal was not tried";
     }
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     EXPECT_EQ(test::readFile(target + "/readonly.ini"), "first");
 }
 
 TEST_F(ZipExtractTest, MissingArchiveShowsBoxThenLogs) {
-    EXPECT_FALSE(extractZip(state, archive, target));
+    EXPECT_FALSE(extractShown(state, archive, target));
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(dialogs.dialogs()[0].caption, "解压文件失败");
     EXPECT_EQ(dialogs.dialogs()[0].text, archive + "文件不存在!\r\n可能被你的杀软拦截或删除");
@@ -307,7 +314,7 @@ TEST_F(ZipExtractTest, BrokenArchivesAreFailures) {
         fresh.gameDir = game.path();
         test::DialogRecorder recorder;
         c.make();
-        EXPECT_FALSE(extractZip(fresh, archive, target)) << c.what;
+        EXPECT_FALSE(extractShown(fresh, archive, target)) << c.what;
         ASSERT_EQ(recorder.dialogs().size(), 1u) << c.what;
         EXPECT_EQ(recorder.dialogs()[0].text, c.failingName + "解压失败") << c.what;
         EXPECT_NE(fresh.logText().find("解压" + c.failingName + "失败\r\n"), std::string::npos);
@@ -336,7 +343,7 @@ TEST_F(ZipExtractTest, LargeEntriesComeOutWhole) {
     for (const std::uint64_t whole :
          {ExtractLimits{}.wholeEntryBytes, std::uint64_t{noise.size() + 1024}}) {
         SCOPED_TRACE(whole);
-        ASSERT_TRUE(extractZip(state, archive, target, {UINT64_MAX, whole}));
+        ASSERT_TRUE(extractShown(state, archive, target, {UINT64_MAX, whole}));
         EXPECT_EQ(test::readFile(target + "/deflated.bin"), noise);
         EXPECT_EQ(test::readFile(target + "/stored.bin"), noise);
         EXPECT_EQ(test::readFile(target + "/small/299.txt"), "299");
@@ -381,7 +388,7 @@ TEST_F(ZipExtractTest, WholeAndStreamedEntriesGiveTheSameBytesAndRefusals) {
         {
             test::TempDir root;
             test::writeFile(archive, test::rawZip({{"empty.bin", "", true}, good}));
-            ASSERT_TRUE(extractZip(state, archive, root.path(), limits));
+            ASSERT_TRUE(extractShown(state, archive, root.path(), limits));
             EXPECT_EQ(test::readFile(root / "/good.bin"), text);
             EXPECT_EQ(test::readFile(root / "/empty.bin"), "");
         }
@@ -391,7 +398,7 @@ TEST_F(ZipExtractTest, WholeAndStreamedEntriesGiveTheSameBytesAndRefusals) {
             AppState fresh;
             fresh.gameDir = game.path();
             test::writeFile(archive, test::rawZip({{"first.txt", "1"}, entry}));
-            EXPECT_FALSE(extractZip(fresh, archive, root.path(), limits));
+            EXPECT_FALSE(extractShown(fresh, archive, root.path(), limits));
             EXPECT_EQ(test::logAfterConstruction(fresh), "解压bad.bin失败\r\n");
             EXPECT_FALSE(platform::pathExists(root / "/bad.bin"));
             EXPECT_EQ(test::readFile(root / "/first.txt"), "1");
@@ -411,7 +418,7 @@ TEST_F(ZipExtractTest, AttributesFollowTheHostSystem) {
                                     test::unixFileAttributes(0644)};
     test::ZipEntrySpec unixFolder{"unixdir", "", test::kHostUnix, 0x40000000u | (0755u << 16)};
     test::writeZip(archive, {dosReadOnly, dosWritable, unixReadOnly, unixWritable, unixFolder});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     auto writable = [&](const std::string& name) { return !test::isReadOnly(target + "/" + name); };
     EXPECT_FALSE(writable("dos_ro.txt"));
     EXPECT_TRUE(writable("dos_rw.txt"));
@@ -428,7 +435,7 @@ TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
     test::ZipEntrySpec writeOnly{"write.txt", "c"};
     writeOnly.localExtra = test::extendedTimestamp(0x01, 1400000000, 0, 0);
     test::writeZip(archive, {dosOnly, extended, writeOnly});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
 
     auto times = [&](const std::string& name) {
         const test::Times found = test::fileTimes(target + "/" + name);
@@ -475,7 +482,7 @@ TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
         SCOPED_TRACE(what);
         test::writeFile(archive, test::rawZip({stamped, text}, layout));
         test::TempDir root;
-        ASSERT_TRUE(extractZip(state, archive, root.path()));
+        ASSERT_TRUE(extractShown(state, archive, root.path()));
         // Times first: reading a file may move its access time on.
         const test::Times times = test::fileTimes(root / "/dir/stamped.dll");
         EXPECT_EQ(times.lastWrite, 1600000000);
@@ -498,7 +505,7 @@ TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
 TEST_F(ZipExtractTest, EmptyArchiveSucceeds) {
     createDirectories(game / "\\Installcache");
     test::writeZip(archive, {});
-    EXPECT_TRUE(extractZip(state, archive, target));
+    EXPECT_TRUE(extractShown(state, archive, target));
     EXPECT_TRUE(dialogs.dialogs().empty());
 }
 

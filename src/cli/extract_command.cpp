@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
+#include "shell/player_dialogs.h"
 #include "state/file_basics.h"
 
 namespace tervalis::cli {
@@ -20,7 +21,7 @@ int runExtract(const std::vector<std::string>& args) {
     LogPrinter printer(state);
     printer.printNew();
     createDirectories(*target);
-    const bool ok = extractZip(state, *archive, *target);
+    const bool ok = extractZip(RunContext(state, nullptr, playerDialogs()), *archive, *target);
     printer.printNew();
     return ok ? 0 : 1;
 }

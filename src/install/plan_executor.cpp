@@ -51,16 +51,6 @@ std::optional<platform::FileIdentity> identityOf(const std::string& path) {
     return identity;
 }
 
-// A failed extraction's box is raised here, as the run reaches it, then its line logged.
-bool extractShown(const RunContext& run, const std::string& archive, const std::string& target) {
-    const auto failure = extractArchive(run, archive, target);
-    if (failure) {
-        showMessage(failure->caption, failure->text);
-        appendLog(run.state, failure->logLine);
-    }
-    return !failure;
-}
-
 D912pxyFound d912pxyFound(const AppState& state, const Release& release, bool asAddon) {
     const std::string probe = gamePath(state, asAddon ? "\\addons\\d912pxy\\dll\\release\\d3d9.dll"
                                                       : "\\d912pxy\\dll\\release\\d3d9.dll");
@@ -171,7 +161,7 @@ class Executor {
     void operator()(const LogStep& step) { appendLog(state_, step.text); }
     void operator()(const ProgressStep&) { addProgress(state_.progressDone); }
     void operator()(const QuestionStep& step) {
-        if (!platform::askYesNo(step.title, step.text)) {
+        if (!run_.dialogs.ask(step.title, step.text)) {
             skip_ = step.branch;
         }
     }
@@ -229,7 +219,7 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
     const ReleaseRow& named = releaseRow(state, release, row);
     const auto verified = state.get(row.verifiedPackage);
     if (!verified || archive != packagePath(state, named) || !platform::pathExists(archive)) {
-        return extractShown(run, archive, target);
+        return extractZip(run, archive, target);
     }
     std::FILE* held = platform::openHeldForReading(archive);
     const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
@@ -240,7 +230,7 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
         intact =
             digested && digested->md5 == named.expectedMd5 && digested->identity == *heldIdentity;
     }
-    bool extracted = intact && extractShown(run, archive, target);
+    bool extracted = intact && extractZip(run, archive, target);
     // The extraction opens the package by its name again; where nothing holds
     // the name, another file may have taken it in the meantime.
     intact = intact && identityOf(archive) == heldIdentity;

@@ -335,7 +335,7 @@ bool extractZip(const RunContext& run, const std::string& archive, const std::st
                 const ExtractLimits& limits) {
     const auto failure = extractArchive(run, archive, target, limits);
     if (failure) {
-        showMessage(failure->caption, failure->text);
+        run.dialogs.show(failure->caption, failure->text);
         appendLog(run.state, failure->logLine);
     }
     return !failure;

@@ -35,8 +35,8 @@ struct ExtractFailure {
 std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
                                              const std::string& target,
                                              const ExtractLimits& limits = {});
-// extractArchive with its failure's box, then its log line, at once (the
-// command line's extract); false when it failed.
+// extractArchive with its failure's box, raised through the run's dialogs as the
+// run reaches it, then its log line; false when it failed.
 bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits = {});
 

@@ -1,6 +1,7 @@
 #include "shell/journaled_run.h"
 
 #include "platform/platform.h"
+#include "shell/player_dialogs.h"
 #include "shell/recovery.h"
 #include "state/cache_files.h"
 #include "state/folder_guard.h"
@@ -72,7 +73,7 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
         return JournaledRun::NoJournal;
     }
     try {
-        work(RunContext(state, &*journal));
+        work(RunContext(state, &*journal, playerDialogs()));
     } catch (const RunStopped&) {
         if (!journal->rollBack()) {
             return putBackUnfinished(state);

@@ -27,7 +27,7 @@ enum class JournaledRun {
 std::string journaledRunError(JournaledRun outcome);
 
 // Runs `work` with every change to the game folder recorded in a new journal,
-// which the run context it is given carries:
+// which the run context it is given carries with the player's dialogs:
 // closed when the work is done; when it is asked to stop, or throws, or a
 // record cannot be written, the folder is put back as it was and the error
 // goes on. Needs the game folder's lock, and puts back first a run that an

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "state/app_state.h"
 
@@ -11,15 +13,26 @@ namespace tervalis {
 
 class RunJournal;
 
-// What a file helper works for: the state it logs to and, in a journaled run,
-// the run's journal, which records each change before it is made. A state on
-// its own is work outside a run.
+// The boxes and questions a run raises, supplied by whoever starts it. With
+// nobody there to see them, a box is not raised and a question is answered No,
+// which leaves what is installed as it is.
+struct RunDialogs {
+    std::function<void(const std::string& caption, const std::string& text)> show =
+        [](const std::string&, const std::string&) {};
+    std::function<bool(const std::string& caption, const std::string& text)> ask =
+        [](const std::string&, const std::string&) { return false; };
+};
+
+// What a file helper works for: the state it logs to, in a journaled run the
+// run's journal, which records each change before it is made, and the run's
+// dialogs. A state on its own is work outside a run, with nobody to ask.
 struct RunContext {
-    RunContext(AppState& runState, RunJournal* runJournal = nullptr)
-        : state(runState), journal(runJournal) {}
+    RunContext(AppState& runState, RunJournal* runJournal = nullptr, RunDialogs runDialogs = {})
+        : state(runState), journal(runJournal), dialogs(std::move(runDialogs)) {}
 
     AppState& state;
     RunJournal* journal;
+    RunDialogs dialogs;
 };
 
 // Creates every missing folder along the path, outermost first; stops at the

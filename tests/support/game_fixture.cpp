@@ -1,6 +1,7 @@
 #include "support/game_fixture.h"
 
 #include "platform/platform.h"
+#include "shell/player_dialogs.h"
 #include "state/file_basics.h"
 #include "support/files.h"
 #include "support/log.h"
@@ -90,6 +91,10 @@ void GameFixture::write(const std::string& relative, const std::string& content)
 
 std::string GameFixture::log() const {
     return logAfterConstruction(state);
+}
+
+RunContext GameFixture::run() {
+    return RunContext(state, nullptr, playerDialogs());
 }
 
 const Dialog& GameFixture::lastDialog() const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "state/app_state.h"
+#include "state/file_basics.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -35,6 +36,9 @@ class GameFixture {
     // The log without the construction line.
     std::string log() const;
     const Dialog& lastDialog() const;
+    // Work on the folder as a run the shell started, outside a journal: its
+    // boxes and questions reach the dialog recorder.
+    RunContext run();
 
     TempDir dir;
     AppState state;

@@ -22,14 +22,16 @@ int main(int argc, char** argv) {
     for (PluginEntry& row : state.plugins) {
         row.selected = false;
     }
-    PluginEntry& row = state.plugins[kArcdps];
-    row.selected = true;
-    state.set(row.remoteFileName, std::string(argv[2]));
-    state.set(row.downloadUrl, std::string(argv[3]));
+    state.plugins[kArcdps].selected = true;
+    Release release;
+    ReleaseRow& row = release.rows[kArcdps];
+    row.remoteFileName = argv[2];
+    row.downloadUrl = argv[3];
     row.expectedSize = std::stoi(argv[4]);
-    state.set(row.expectedMd5, std::string(argv[5]));
+    row.expectedMd5 = argv[5];
+    state.publish(release);
     platform::setPauseFunction([](int) {});
-    const DownloadResult result = downloadAll(state);
+    const DownloadResult result = downloadAll(state, *state.release());
     if (result.items != 1 || result.errors() != 0) {
         std::cerr << state.logFrom(0);
         return 1;

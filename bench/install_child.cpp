@@ -11,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures.h"
@@ -30,15 +31,17 @@ double since(Clock::time_point start) {
 
 // Every cached package selected, with the digest a manifest would give it.
 void selectEveryPackage(test::GameFixture& game) {
-    game.state.set(game.state.plugins[kPluginCount - 1].remoteFileName, std::string("peizi.zip"));
-    for (PluginEntry& row : game.state.plugins) {
-        const std::string name = game.state.get(row.remoteFileName);
-        if (!name.empty()) {
-            row.selected = true;
-            game.state.set(row.expectedMd5,
-                           md5OfFile(game.path("\\Installcache\\" + name)).value_or(""));
+    Release release = *game.state.release();
+    release.rows[kPluginCount - 1].remoteFileName = "peizi.zip";
+    for (std::size_t position = 0; position < kPluginCount; ++position) {
+        ReleaseRow& named = release.rows[position];
+        if (!named.remoteFileName.empty()) {
+            game.state.plugins[position].selected = true;
+            named.expectedMd5 =
+                md5OfFile(game.path("\\Installcache\\" + named.remoteFileName)).value_or("");
         }
     }
+    game.state.publish(std::move(release));
 }
 
 void install(test::GameFixture& game) {

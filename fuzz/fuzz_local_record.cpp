@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (state.fetchStatus != FetchStatus::Fine && state.fetchStatus != FetchStatus::BadRecord) {
         fuzz::fail("status " + std::to_string(statusCode(state.fetchStatus)));
     }
-    fuzz::checkRowNames(state);
+    fuzz::checkRowNames(*state.release());
     fuzz::checkLogLines(state);
     return 0;
 }

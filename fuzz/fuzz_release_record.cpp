@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     AppState state;
     applyManifest(state, text);
-    fuzz::checkRowNames(state);
+    fuzz::checkRowNames(*state.release());
     if (const auto record = parseReleaseRecord(text)) {
-        applyManifest(state, record->body);
-        applyAssetUrls(state, *record, "https://gitee.com/o/r/repository/archive/v1");
-        fuzz::checkRowNames(state);
+        Release release = *state.release();
+        applyManifest(state, release, record->body);
+        applyAssetUrls(release, *record, "https://gitee.com/o/r/repository/archive/v1");
+        fuzz::checkRowNames(release);
     }
     fuzz::checkLogLines(state);
     return 0;

@@ -6,6 +6,7 @@
 #include "remote/manifest.h"
 #include "sandbox.h"
 #include "state/cache_files.h"
+#include "state/release.h"
 #include "state/text_escape.h"
 
 namespace tervalis::fuzz {
@@ -30,9 +31,9 @@ inline bool holdsControlCharacter(const std::string& name) {
 // A name a row took from a manifest becomes a path in the cache folder and a
 // part of log lines: a plain file name, none of the tool's own files there, and
 // no control characters.
-inline void checkRowNames(const AppState& state) {
-    for (const PluginEntry& row : state.plugins) {
-        const std::string name = state.get(row.remoteFileName);
+inline void checkRowNames(const Release& release) {
+    for (const ReleaseRow& row : release.rows) {
+        const std::string& name = row.remoteFileName;
         if (name.empty()) {
             continue;
         }

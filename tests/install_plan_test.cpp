@@ -175,6 +175,27 @@ TEST(InstallPlan, FreshFolderGetsExactlyThePredictedLayout) {
     }
 }
 
+// A stop asked while a step works (here, while its question is open) ends the
+// plan before the next step: nothing after it is logged or made.
+TEST(InstallPlan, AStopEndsThePlanBeforeItsNextStep) {
+    test::GameFixture game;
+    StopToken stop;
+    RunDialogs dialogs;
+    dialogs.ask = [&](const std::string&, const std::string&) {
+        stop.request();
+        return true;
+    };
+    InstallPlan plan;
+    plan.steps = {LogStep{"before the question"}, QuestionStep{"caption", "text", 1},
+                  MakeFoldersStep{"\\addons\\after"}, LogStep{"after the question"}};
+    const InstallResult result =
+        executePlan(RunContext(game.state, nullptr, dialogs, stop), Release{}, plan);
+    EXPECT_EQ(result.failedCount(), 0);
+    EXPECT_NE(game.log().find("before the question"), std::string::npos);
+    EXPECT_EQ(game.log().find("after the question"), std::string::npos) << game.log();
+    EXPECT_FALSE(game.exists("\\addons\\after"));
+}
+
 // Filled folders: what is there decides what the copies, renames and the
 // d912pxy question do, and the prediction follows.
 TEST(InstallPlan, FilledFolderGetsExactlyThePredictedLayout) {

@@ -86,6 +86,23 @@ TEST_F(ZipExtractTest, RefusedNameStopsWithTheEntryMessage) {
     EXPECT_EQ(test::logAfterConstruction(state), "解压a/..失败\r\n");
 }
 
+// A run asked to stop writes no further entry, and a stop is no failure to
+// show or log.
+TEST_F(ZipExtractTest, RunAskedToStopWritesNothingAndSaysNothing) {
+    createDirectories(game / "\\Installcache");
+    test::writeZip(archive, {{"first.txt", "1"}, {"second.txt", "2"}});
+    StopToken stop;
+    stop.request();
+    const RunContext run(state, nullptr, playerDialogs(), stop);
+    const auto extracted = extractArchive(run, archive, target);
+    ASSERT_FALSE(extracted);
+    EXPECT_EQ(extracted.error().kind, ExtractFault::Stopped);
+    EXPECT_FALSE(extractZip(run, archive, target));
+    EXPECT_FALSE(platform::pathExists(target + "/first.txt"));
+    EXPECT_TRUE(dialogs.dialogs().empty());
+    EXPECT_EQ(test::logAfterConstruction(state), "");
+}
+
 // Names from the archive, and paths that end in a manifest's name, reach the box
 // and the log on one line, however they are written.
 TEST_F(ZipExtractTest, OutsideNamesAreShownEscaped) {

@@ -65,8 +65,9 @@ class Executor {
     Executor(const RunContext& run, const Release& release)
         : run_(run), state_(run.state), release_(release) {}
 
+    // A request to stop ends the plan before its next step.
     InstallResult run(const InstallPlan& plan) && {
-        for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+        for (std::size_t index = 0; index < plan.steps.size() && !run_.stop.requested(); ++index) {
             std::visit(*this, plan.steps[index]);
             index += skip_;
             skip_ = 0;
@@ -86,7 +87,9 @@ class Executor {
         const std::string archive = step.archive.empty()
                                         ? packagePath(state_, releaseRow(state_, release_, row))
                                         : path(step.archive);
-        if (extractPackage(run_, release_, row, archive, path(step.into))) {
+        // An extraction cut short by a stop is no failure of the item.
+        if (extractPackage(run_, release_, row, archive, path(step.into)) ||
+            run_.stop.requested()) {
             return;
         }
         passing_ = false;

@@ -272,13 +272,12 @@ std::string withSeparator(std::string folder) {
 }
 
 // The name comes from the archive, or is a path that holds a manifest name.
-ExtractFailure failedEntry(const std::string& name) {
-    const std::string shown = escapeForDisplay(name);
-    return {"解压文件失败", shown + "解压失败", "解压" + shown + "失败"};
+Error<ExtractFault> failed(ExtractFault fault, const std::string& name) {
+    return {fault, escapeForDisplay(name)};
 }
 
-std::optional<ExtractFailure> extractAll(const RunContext& run, const std::string& archive,
-                                         const std::string& root, const ExtractLimits& limits) {
+Result<void, ExtractFault> extractAll(const RunContext& run, const std::string& archive,
+                                      const std::string& root, const ExtractLimits& limits) {
     ZipFile file(archive);
     const auto directory = findDirectory(file);
     std::vector<EntryLocation> entries;
@@ -289,7 +288,7 @@ std::optional<ExtractFailure> extractAll(const RunContext& run, const std::strin
     }
     if (!ok) {
         // Not a ZIP archive at all, or one beyond its limits: nothing is installed from it.
-        return failedEntry(archive);
+        return failed(ExtractFault::Unreadable, archive);
     }
     if (run.journal != nullptr) {
         planArchive(*run.journal, entries, root);
@@ -299,27 +298,27 @@ std::optional<ExtractFailure> extractAll(const RunContext& run, const std::strin
     for (std::uint64_t index = 0; index < directory->entries; ++index) {
         // Past the last record that could be read, the archive itself is damaged.
         if (index >= entries.size()) {
-            return failedEntry(archive);
+            return failed(ExtractFault::Unreadable, archive);
+        }
+        if (run.stop.requested()) {
+            return failed(ExtractFault::Stopped, archive);
         }
         const EntryInfo entry = entryInfo(entries[index]);
         const std::string name = sanitizeEntryName(entry.rawName);
         if (!extractEntry(run.journal, data, static_cast<std::size_t>(index), root, folders, entry,
                           name)) {
-            return failedEntry(name);
+            return failed(ExtractFault::Entry, name);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
-                                             const std::string& target,
-                                             const ExtractLimits& limits) {
+Result<void, ExtractFault> extractArchive(const RunContext& run, const std::string& archive,
+                                          const std::string& target, const ExtractLimits& limits) {
     if (!platform::pathExists(archive)) {
-        const std::string shown = escapeForDisplay(archive);
-        return ExtractFailure{"解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除",
-                              "解压失败" + shown + ",文件不存在!"};
+        return failed(ExtractFault::Missing, archive);
     }
     // Every path written is the root joined with the entry's name; the
     // process's current folder stays where it is.
@@ -328,17 +327,30 @@ std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::s
     if (root && source && platform::isDirectory(*root)) {
         return extractAll(run, *source, withSeparator(*root), limits);
     }
-    return failedEntry(archive);
+    return failed(ExtractFault::Unreadable, archive);
 }
 
 bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits) {
-    const auto failure = extractArchive(run, archive, target, limits);
-    if (failure) {
-        run.dialogs.show(failure->caption, failure->text);
-        appendLog(run.state, failure->logLine);
+    const auto extracted = extractArchive(run, archive, target, limits);
+    if (extracted) {
+        return true;
     }
-    return !failure;
+    const std::string& shown = extracted.error().text;
+    switch (extracted.error().kind) {
+        case ExtractFault::Missing:
+            run.dialogs.show("解压文件失败", shown + "文件不存在!\r\n可能被你的杀软拦截或删除");
+            appendLog(run.state, "解压失败" + shown + ",文件不存在!");
+            break;
+        case ExtractFault::Unreadable:
+        case ExtractFault::Entry:
+            run.dialogs.show("解压文件失败", shown + "解压失败");
+            appendLog(run.state, "解压" + shown + "失败");
+            break;
+        case ExtractFault::Stopped:
+            break;
+    }
+    return false;
 }
 
 }  // namespace tervalis

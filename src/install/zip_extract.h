@@ -6,6 +6,7 @@
 
 #include "state/app_state.h"
 #include "state/file_basics.h"
+#include "state/result.h"
 
 namespace tervalis {
 
@@ -20,23 +21,28 @@ struct ExtractLimits {
     std::uint64_t wholeEntryBytes = std::uint64_t{4} << 20;
 };
 
-// Why an extraction failed: the box it calls for, and its log line.
-struct ExtractFailure {
-    std::string caption;
-    std::string text;
-    std::string logLine;
+// Why an extraction failed; the error's text names the archive or the entry,
+// as a player may be shown it.
+enum class ExtractFault {
+    Missing,
+    // Not a ZIP archive at all, or one beyond its limits.
+    Unreadable,
+    // An entry that could not be written.
+    Entry,
+    // The run was asked to stop between two entries.
+    Stopped,
 };
 
 // Extracts every entry of the archive beneath `target` (which must exist), in
 // archive order. A missing archive, an unreadable archive, one that fails its
-// limits (checked before anything is written) or a failing entry ends it with
-// its failure, for the caller to show. The process's current folder is left
-// alone.
-std::optional<ExtractFailure> extractArchive(const RunContext& run, const std::string& archive,
-                                             const std::string& target,
-                                             const ExtractLimits& limits = {});
-// extractArchive with its failure's box, raised through the run's dialogs as the
-// run reaches it, then its log line; false when it failed.
+// limits (checked before anything is written), a failing entry or the run's
+// request to stop ends it. The process's current folder is left alone.
+Result<void, ExtractFault> extractArchive(const RunContext& run, const std::string& archive,
+                                          const std::string& target,
+                                          const ExtractLimits& limits = {});
+// extractArchive with a failure's box, raised through the run's dialogs as the
+// run reaches it, then its log line (a stop raises and logs nothing); false
+// when it did not extract everything.
 bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
                 const ExtractLimits& limits = {});
 

@@ -10,13 +10,16 @@
 #include "state/file_basics.h"
 #include "state/md5.h"
 #include "state/md5_pipe.h"
-#include "state/run_journal.h"
 
 namespace tervalis {
 
 namespace {
 
 constexpr std::size_t kWriteBufferBytes = 256 * 1024;
+
+// Thrown out of the transfer's callback when the run is asked to stop: it ends
+// the transfer, and the row fails.
+struct TransferStopped {};
 
 // Fetches the row's file on this thread and checks it; true when the row ended
 // the run in order.
@@ -157,7 +160,7 @@ DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry
                     size > 0 ? static_cast<float>(received) / static_cast<float>(size) : 0.0f;
                 // Thrown out of the transfer's callback, this ends the transfer.
                 if (stop.requested()) {
-                    throw RunStopped{};
+                    throw TransferStopped{};
                 }
             },
             transfer,

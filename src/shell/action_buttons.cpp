@@ -61,7 +61,7 @@ void deleteAddonsFolder(AppState& state) {
     const std::string folder = gamePath(state, "\\addons");
     if (platform::pathExists(folder)) {
         // Kept aside like an uninstall's, so that the undo can bring it back.
-        runJournaled(state, "delete-addons", {},
+        runJournaled(state, "delete-addons", StopToken{},
                      [&](const RunContext& run) { deleteTree(run, folder); });
     }
 }

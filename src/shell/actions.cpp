@@ -21,7 +21,7 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
     auto held = std::make_shared<GameFolderLock>(std::move(*lock));
     auto run = [&state, held, options](const StopToken& stop) {
         const JournaledRun changes =
-            runJournaled(state, "uninstall", {stop}, [&](const RunContext& journaled) {
+            runJournaled(state, "uninstall", stop, [&](const RunContext& journaled) {
                 options.faults.reach("uninstall");
                 uninstallPlugins(journaled);
             });

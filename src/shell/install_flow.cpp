@@ -109,13 +109,12 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             hold->release();
             return result;
         }
-        const auto changes =
-            runJournaled(state, "install", {stop}, [&](const RunContext& journaled) {
-                options.faults.reach("install");
-                result.install = state.troubleshootInstall
-                                     ? installPluginsTroubleshoot(journaled, *release)
-                                     : installPlugins(journaled, *release);
-            });
+        const auto changes = runJournaled(state, "install", stop, [&](const RunContext& journaled) {
+            options.faults.reach("install");
+            result.install = state.troubleshootInstall
+                                 ? installPluginsTroubleshoot(journaled, *release)
+                                 : installPlugins(journaled, *release);
+        });
         if (changes != JournaledRun::Done) {
             result.stopped = changes == JournaledRun::Stopped;
             if (changes != JournaledRun::Stopped) {

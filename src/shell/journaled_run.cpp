@@ -47,8 +47,7 @@ JournaledRun journalFailed(AppState& state, RunJournal& journal) {
 
 }  // namespace
 
-JournaledRun runJournaled(AppState& state, const std::string& kind,
-                          const RunJournal::Options& options,
+JournaledRun runJournaled(AppState& state, const std::string& kind, const StopToken& stop,
                           const std::function<void(const RunContext&)>& work) {
     const Recovery earlier = recoverHeld(state);
     if (earlier == Recovery::Refused || journalKind(state) == JournalKind::Open) {
@@ -63,8 +62,11 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
                         "请把它移回游戏目录所在的磁盘后再试!");
         return JournaledRun::NoJournal;
     }
-    const auto journal = RunJournal::start(state, kind, options);
-    if (!journal) {
+    auto started = RunJournal::start(state, kind);
+    if (!started) {
+        if (started.error().kind == JournalStartFault::EarlierRunOpen) {
+            return JournaledRun::EarlierRunPending;
+        }
         appendLog(state, "无法写入Installcache\\journal.txt,已取消");
         showMessage(
             "无法记录改动!",
@@ -72,25 +74,28 @@ JournaledRun runJournaled(AppState& state, const std::string& kind,
             "目录是否可以写入后再试!");
         return JournaledRun::NoJournal;
     }
+    RunJournal& journal = **started;
     try {
-        work(RunContext(state, &*journal, playerDialogs()));
-    } catch (const RunStopped&) {
-        if (!journal->rollBack()) {
+        work(RunContext(state, &journal, playerDialogs(), stop));
+    } catch (const JournalWriteFailed&) {
+        return journalFailed(state, journal);
+    } catch (...) {
+        appendLog(state, journal.rollBack() ? "出错后游戏目录已恢复到开始之前的样子"
+                                            : "出错后游戏目录没有完全恢复,下次启动时会继续恢复");
+        throw;
+    }
+    // A work asked to stop ends at its next step, whatever it had done by then.
+    if (stop.requested()) {
+        if (!journal.rollBack()) {
             return putBackUnfinished(state);
         }
         appendLog(state, "已停止,游戏目录已恢复到开始之前的样子");
         return JournaledRun::Stopped;
-    } catch (const JournalWriteFailed&) {
-        return journalFailed(state, *journal);
-    } catch (...) {
-        appendLog(state, journal->rollBack() ? "出错后游戏目录已恢复到开始之前的样子"
-                                             : "出错后游戏目录没有完全恢复,下次启动时会继续恢复");
-        throw;
     }
     try {
-        journal->close();
+        journal.close();
     } catch (const JournalWriteFailed&) {
-        return journalFailed(state, *journal);
+        return journalFailed(state, journal);
     }
     return JournaledRun::Done;
 }

@@ -27,13 +27,13 @@ enum class JournaledRun {
 std::string journaledRunError(JournaledRun outcome);
 
 // Runs `work` with every change to the game folder recorded in a new journal,
-// which the run context it is given carries with the player's dialogs:
-// closed when the work is done; when it is asked to stop, or throws, or a
-// record cannot be written, the folder is put back as it was and the error
-// goes on. Needs the game folder's lock, and puts back first a run that an
-// earlier process left unfinished; when that cannot be done, nothing runs.
-JournaledRun runJournaled(AppState& state, const std::string& kind,
-                          const RunJournal::Options& options,
+// which the run context it is given carries with the player's dialogs and the
+// request to stop: closed when the work is done; when the work was asked to
+// stop (it ends at its next step), or throws, or a record cannot be written,
+// the folder is put back as it was and the error goes on. Needs the game
+// folder's lock, and puts back first a run that an earlier process left
+// unfinished; when that cannot be done, nothing runs.
+JournaledRun runJournaled(AppState& state, const std::string& kind, const StopToken& stop,
                           const std::function<void(const RunContext&)>& work);
 
 }  // namespace tervalis

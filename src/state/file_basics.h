@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "state/app_state.h"
+#include "state/stop_token.h"
 
 namespace tervalis {
 
@@ -24,15 +25,22 @@ struct RunDialogs {
 };
 
 // What a file helper works for: the state it logs to, in a journaled run the
-// run's journal, which records each change before it is made, and the run's
-// dialogs. A state on its own is work outside a run, with nobody to ask.
+// run's journal, which records each change before it is made, the run's
+// dialogs, and the request to stop that the run looks at between its steps. A
+// state on its own is work outside a run, with nobody to ask and nobody to
+// stop it.
 struct RunContext {
-    RunContext(AppState& runState, RunJournal* runJournal = nullptr, RunDialogs runDialogs = {})
-        : state(runState), journal(runJournal), dialogs(std::move(runDialogs)) {}
+    RunContext(AppState& runState, RunJournal* runJournal = nullptr, RunDialogs runDialogs = {},
+               StopToken runStop = {})
+        : state(runState),
+          journal(runJournal),
+          dialogs(std::move(runDialogs)),
+          stop(std::move(runStop)) {}
 
     AppState& state;
     RunJournal* journal;
     RunDialogs dialogs;
+    StopToken stop;
 };
 
 // Creates every missing folder along the path, outermost first; stops at the

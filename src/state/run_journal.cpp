@@ -47,35 +47,34 @@ void removeStore(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<RunJournal> RunJournal::start(AppState& state, const std::string& kind,
-                                              const Options& options) {
+Result<std::unique_ptr<RunJournal>, JournalStartFault> RunJournal::start(AppState& state,
+                                                                         const std::string& kind) {
     // Only a closed journal's store may go: anything else still holds files
     // a recovery needs.
     if (journalKind(state) == JournalKind::Open) {
-        return nullptr;
+        return Error<JournalStartFault>{JournalStartFault::EarlierRunOpen, journalPath(state)};
     }
     const std::string store = storeFolder(state);
     removeStore(store);
     if (!platform::makeDirectory(store)) {
-        return nullptr;
+        return Error<JournalStartFault>{JournalStartFault::Unwritable, store};
     }
     std::FILE* file = platform::openForReplace(journalPath(state));
     if (file == nullptr) {
-        return nullptr;
+        return Error<JournalStartFault>{JournalStartFault::Unwritable, journalPath(state)};
     }
-    std::unique_ptr<RunJournal> journal(new RunJournal(state, file, options));
+    std::unique_ptr<RunJournal> journal(new RunJournal(state, file));
     try {
         journal->writeLines({beginLine(kind)});
     } catch (const JournalWriteFailed&) {
         journal.reset();
         platform::removeFile(journalPath(state));
-        return nullptr;
+        return Error<JournalStartFault>{JournalStartFault::Unwritable, journalPath(state)};
     }
-    return journal;
+    return Result<std::unique_ptr<RunJournal>, JournalStartFault>(std::move(journal));
 }
 
-RunJournal::RunJournal(AppState& state, std::FILE* file, const Options& options)
-    : state_(state), file_(file), options_(options) {}
+RunJournal::RunJournal(AppState& state, std::FILE* file) : state_(state), file_(file) {}
 
 RunJournal::~RunJournal() {
     if (file_ != nullptr) {
@@ -126,9 +125,6 @@ void RunJournal::write(std::vector<JournalRecord> records) {
 
 void RunJournal::changed() {
     reachCrashPoint(CrashPoint::Change);
-    if (options_.stop.requested()) {
-        throw RunStopped{};
-    }
 }
 
 std::string RunJournal::relative(const std::string& path) const {

@@ -10,13 +10,10 @@
 
 #include "state/app_state.h"
 #include "state/journal_records.h"
-#include "state/stop_token.h"
+#include "state/result.h"
 
 namespace tervalis {
 
-// Thrown at the next change of a run that was asked to stop; the run puts the
-// game folder back and ends.
-struct RunStopped {};
 // Thrown when a record cannot be written: no change may follow, and the run
 // puts back what it did from the records it holds.
 struct JournalWriteFailed {};
@@ -29,17 +26,19 @@ struct JournalWriteFailed {};
 // the changes they announce, a batch at a time. An open journal (no end
 // record) is a run that was cut short; a closed one, with its store, is the
 // last run's undo.
+enum class JournalStartFault {
+    // An earlier run's journal still waits to be dealt with.
+    EarlierRunOpen,
+    // The store or the journal cannot be written.
+    Unwritable,
+};
+
 class RunJournal {
   public:
-    struct Options {
-        StopToken stop;
-    };
-
     // The journal of a new run, which holds the game folder's lock: the earlier
-    // run's store goes for good. Nothing when the journal cannot be written, or
-    // an earlier journal still waits to be dealt with.
-    static std::unique_ptr<RunJournal> start(AppState& state, const std::string& kind,
-                                             const Options& options);
+    // run's store goes for good.
+    static Result<std::unique_ptr<RunJournal>, JournalStartFault> start(AppState& state,
+                                                                        const std::string& kind);
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
@@ -77,11 +76,11 @@ class RunJournal {
     // be applied: the journal then stays, and the next start goes on with it.
     bool rollBack();
 
-    // One change has been made; the stop request is looked at here.
+    // One change has been made.
     void changed();
 
   private:
-    RunJournal(AppState& state, std::FILE* file, const Options& options);
+    RunJournal(AppState& state, std::FILE* file);
     void write(std::vector<JournalRecord> records);
     void writeLines(const std::vector<std::string>& lines);
     std::string relative(const std::string& path) const;
@@ -91,7 +90,6 @@ class RunJournal {
 
     AppState& state_;
     std::FILE* file_;
-    Options options_;
     std::uint64_t nextId_ = 1;
     bool closed_ = false;
     bool failed_ = false;

@@ -37,10 +37,19 @@ namespace {
 using Result = test::CliRun;
 using test::runCli;
 
-// Runs the program on a pseudo-terminal, as a player at a terminal does.
+// The test build, whose pauses pass at once: for runs whose pauses are not
+// what the test looks at.
+Result runWithoutPauses(const std::string& arguments, const std::string& environment = "") {
+    return runCli(arguments, "/", "TERVALIS_TEST_NO_PAUSES=1 " + environment, "",
+                  TERVALIS_CRASHABLE_CLI_PATH);
+}
+
+// Runs the test build on a pseudo-terminal, as a player at a terminal does,
+// its pauses passing at once.
 Result runCliOnTerminal(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment) {
-    std::vector<std::string> words = {TERVALIS_CLI_PATH};
+                        std::vector<std::string> environment) {
+    environment.push_back("TERVALIS_TEST_NO_PAUSES=1");
+    std::vector<std::string> words = {TERVALIS_CRASHABLE_CLI_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     const test::ChildOutput run = test::runOnTerminal(words, environment);
     if (!run.exitCode) {
@@ -467,8 +476,8 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
         }
         const std::vector<std::string> before = game.contents();
         const int downloads = server.downloadRequests();
-        const Result result =
-            runCli("install --game '" + game.dir.path() + "' " + c.arguments, "/", c.environment);
+        const Result result = runWithoutPauses(
+            "install --game '" + game.dir.path() + "' " + c.arguments, c.environment);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
@@ -561,8 +570,8 @@ TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
         const std::string readOnly = c.readOnly.empty() ? game.dir.path() : game.dir / c.readOnly;
         ASSERT_TRUE(platform::setFileAttributes(readOnly, platform::kReadOnly));
         const Result result =
-            runCli("install --game '" + game.dir.path() + "' " + c.mode + " --select 0", "/",
-                   environmentFor(repo) + *asPlayer);
+            runWithoutPauses("install --game '" + game.dir.path() + "' " + c.mode + " --select 0",
+                             environmentFor(repo) + *asPlayer);
         EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
         EXPECT_NE(result.out.find("addonLoader插件加载器安装失败\n"), std::string::npos)
             << result.out;
@@ -606,16 +615,16 @@ TEST(Cli, ProgressLineOnATerminalWholeLinesThroughAPipe) {
     EXPECT_NE(terminal.out.find("\nDone: 3 items, 0 errors, "), std::string::npos);
 
     Game throughPipe;
-    const Result pipe = runCli("install --game '" + throughPipe.dir.path() + "' --select 0", "/",
-                               environmentFor(repo));
+    const Result pipe = runWithoutPauses(
+        "install --game '" + throughPipe.dir.path() + "' --select 0", environmentFor(repo));
     EXPECT_EQ(pipe.exitCode, 0) << pipe.err;
     EXPECT_EQ(pipe.out.find('\r'), std::string::npos) << pipe.out;
     EXPECT_NE(pipe.out.find("ARCDPS插件下载完成\n"), std::string::npos);
     EXPECT_NE(pipe.out.find("\nDone: 3 items, 0 errors, "), std::string::npos);
 
     Game quietly;
-    const Result quiet = runCli("install --quiet --game '" + quietly.dir.path() + "' --select 0",
-                                "/", environmentFor(repo));
+    const Result quiet = runWithoutPauses(
+        "install --quiet --game '" + quietly.dir.path() + "' --select 0", environmentFor(repo));
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out.rfind("Done: 3 items, 0 errors, ", 0), 0u) << quiet.out;
     EXPECT_NE(quiet.err.find("安装完成!: "), std::string::npos);
@@ -815,7 +824,7 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
                       c.second.find("--no") != std::string::npos);
 
         const auto before = snapshot(game);
-        const Result real = runCli(run, "/", "TERVALIS_TEST_NO_PAUSES=1");
+        const Result real = runWithoutPauses(run);
         EXPECT_EQ(real.exitCode, 0) << real.out << real.err;
         EXPECT_EQ(listedChanges(dry.out, game), changedPaths(before, snapshot(game))) << dry.out;
     }

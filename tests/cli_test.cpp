@@ -727,7 +727,8 @@ int sweepCrashPoints(const test::PackageRepo& repo, const PreparedGame& prepared
 // names as current, so that a second install asks whether to reinstall it.
 void addCrashCasePackages(test::PackageRepo& repo) {
     repo.addStandardPackages();
-    repo.addZip(1, "sct.zip", {{"d3d9_arcdps_sct.dll", "ext-1"}});
+    // Beside its DLL, a file of its own that no cleanup list names.
+    repo.addZip(1, "sct.zip", {{"d3d9_arcdps_sct.dll", "ext-1"}, {"sct_readme.txt", "readme"}});
     const std::string proxy = "d912pxy-d3d9";
     repo.addZip(9, "d912pxy.zip",
                 {{"d912pxy/"},
@@ -787,7 +788,8 @@ std::set<std::string> changedPaths(const std::map<std::string, std::string>& bef
 }
 
 // A dry run writes nothing, not even the cache folder's files, and names
-// exactly the paths the run then changes outside the cache folder.
+// exactly the paths the run then changes outside the cache folder; a file the
+// player made read-only, which the run cannot write over, stays in both.
 TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
@@ -796,6 +798,9 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
         std::string name;
         std::string first;
         std::string second;
+        // Given other bytes and made read-only before the second run, which
+        // is then an ordinary player's: the extraction fails there.
+        std::string readOnly = "";
     };
     const std::vector<Case> cases = {
         {"dx9 with d912pxy, then dx11", "install --dx 0 --select 0,1,9,10",
@@ -808,24 +813,42 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
          "install --dx 0 --select 0,1,9,10 --no"},
         {"d912pxy from add-on to its own", "install --dx 0 --select 0,9,10",
          "install --dx 0 --select 9,10"},
+        {"a read-only file of an extension", "install --dx 0 --select 0,1,10",
+         "install --dx 0 --select 0,1,10", "addons/arcdps/sct_readme.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PreparedGame prepared(repo, c.first);
         const std::string game = prepared.game.path();
         const std::string run = c.second + " --local --game '" + game + "'";
+        std::string asPlayer;
+        if (!c.readOnly.empty()) {
+            const std::string locked = game + "/" + c.readOnly;
+            test::writeFile(locked, "the player's own build");
+            const auto ordinary = test::asOrdinaryUser(game);
+            if (!ordinary) {
+                GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
+                                "read-only file proves nothing";
+            }
+            asPlayer = *ordinary;
+            ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        }
         const auto untouched = test::folderContents(game);
-        const Result dry = runCli(run + " --dry-run", "/");
+        const Result dry = runCli(run + " --dry-run", "/", asPlayer);
         ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
         EXPECT_EQ(test::folderContents(game), untouched);
         EXPECT_NE(dry.out.find("from the cache: peizi.zip"), std::string::npos) << dry.out;
         EXPECT_EQ(dry.out.find("would ask: ") != std::string::npos,
                   c.second.find("--yes") != std::string::npos ||
                       c.second.find("--no") != std::string::npos);
+        EXPECT_EQ(dry.out.find("would fail to change: " + game + "/" + c.readOnly +
+                               " (read-only") != std::string::npos,
+                  !c.readOnly.empty())
+            << dry.out;
 
         const auto before = snapshot(game);
-        const Result real = runWithoutPauses(run);
-        EXPECT_EQ(real.exitCode, 0) << real.out << real.err;
+        const Result real = runWithoutPauses(run, asPlayer);
+        EXPECT_EQ(real.exitCode, c.readOnly.empty() ? 0 : 1) << real.out << real.err;
         EXPECT_EQ(listedChanges(dry.out, game), changedPaths(before, snapshot(game))) << dry.out;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -194,6 +195,41 @@ TEST(InstallPlan, AStopEndsThePlanBeforeItsNextStep) {
     EXPECT_NE(game.log().find("before the question"), std::string::npos);
     EXPECT_EQ(game.log().find("after the question"), std::string::npos) << game.log();
     EXPECT_FALSE(game.exists("\\addons\\after"));
+}
+
+// A file the system keeps (read-only where deletion then fails, as on
+// Windows) stays through a deletion with the folders above it, and an
+// extraction that would write over one stops there: the prediction says so.
+TEST(InstallPlan, FilesTheSystemKeepsStayInThePrediction) {
+    PackageEntries entries;
+    entries[kArcdps] = {"a.dll", "b.ini", "c.txt"};
+    FolderImage start;
+    start.files = {{"\\addons\\ReShade64\\sub\\locked.ini", {kPlayerFile, "locked", false}},
+                   {"\\addons\\ReShade64\\free.ini", {kPlayerFile, "free", false}},
+                   {"\\bin64\\d3d9.dll", {kPlayerFile, "old loader", false}},
+                   {"\\addons\\arcdps\\b.ini", {kPlayerFile, "player's", false}}};
+    start.folders = {"\\addons", "\\addons\\ReShade64", "\\addons\\ReShade64\\sub",
+                     "\\addons\\arcdps", "\\bin64"};
+    start.undeletable = {"\\addons\\ReShade64\\sub\\locked.ini", "\\bin64\\d3d9.dll"};
+    start.unwritable = {"\\addons\\arcdps\\b.ini"};
+    InstallPlan plan;
+    plan.steps = {DeleteTreeStep{"\\addons\\ReShade64"}, DeleteFileStep{"\\bin64\\d3d9.dll"},
+                  ExtractStep{kArcdps, "", "\\addons\\arcdps", "", ""}};
+    const FolderImage after = simulateFolder(plan, entries, start, false);
+    std::set<std::string> files;
+    for (const auto& [path, file] : after.files) {
+        files.insert(path + (file.row == kPlayerFile ? " (player's)" : ""));
+    }
+    EXPECT_EQ(files,
+              (std::set<std::string>{"\\addons\\ReShade64\\sub\\locked.ini (player's)",
+                                     "\\bin64\\d3d9.dll (player's)", "\\addons\\arcdps\\a.dll",
+                                     "\\addons\\arcdps\\b.ini (player's)"}));
+    EXPECT_EQ(after.folders,
+              (std::set<std::string>{"\\addons", "\\addons\\ReShade64", "\\addons\\ReShade64\\sub",
+                                     "\\addons\\arcdps", "\\bin64"}));
+    EXPECT_EQ(after.refused,
+              (std::set<std::string>{"\\addons\\ReShade64\\sub\\locked.ini", "\\bin64\\d3d9.dll",
+                                     "\\addons\\arcdps\\b.ini"}));
 }
 
 // Filled folders: what is there decides what the copies, renames and the

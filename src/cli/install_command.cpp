@@ -308,6 +308,8 @@ const char* changeText(const PathChange& change) {
             return "would create: ";
         case PathChange::Kind::Delete:
             return "would delete: ";
+        case PathChange::Kind::Kept:
+            return "would fail to change: ";
         case PathChange::Kind::Replace:
             break;
     }
@@ -366,6 +368,8 @@ int dryRun(const InstallRequest& request) {
         std::cout << changeText(change) << forTerminal(shown);
         if (change.kind == PathChange::Kind::Replace) {
             std::cout << (change.bytesChange ? " (new bytes)" : " (same bytes)");
+        } else if (change.kind == PathChange::Kind::Kept) {
+            std::cout << " (read-only: it stays, and the step that needs it fails)";
         }
         std::cout << '\n';
     }

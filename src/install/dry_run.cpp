@@ -29,6 +29,13 @@ void readBeneath(const std::string& gameDir, const std::string& relative, Folder
             readBeneath(gameDir, path, image);
         } else {
             image.files[path] = PlacedFile{kFolderFile, path, false};
+            const std::string full = gameDir + platform::nativePath(path);
+            if (platform::refusesDeletion(full)) {
+                image.undeletable.insert(path);
+            }
+            if (platform::refusesWriting(full)) {
+                image.unwritable.insert(path);
+            }
         }
     }
 }
@@ -84,6 +91,9 @@ std::vector<PathChange> plannedChanges(const std::string& gameDir, const Install
         if (before.folders.count(folder) == 0) {
             changes[folder] = {PathChange::Kind::Create, folder, true};
         }
+    }
+    for (const std::string& path : after.refused) {
+        changes[path] = {PathChange::Kind::Kept, path};
     }
     std::vector<PathChange> ordered;
     for (auto& [path, change] : changes) {

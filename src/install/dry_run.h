@@ -14,7 +14,9 @@ namespace tervalis {
 
 // A change a plan would make to the game folder, by relative path.
 struct PathChange {
-    enum class Kind { Create, Replace, Delete };
+    // Kept: a read-only file the plan would delete or write over, which stays,
+    // failing the step that needed it.
+    enum class Kind { Create, Replace, Delete, Kept };
     Kind kind = Kind::Create;
     std::string path;
     bool folder = false;
@@ -26,7 +28,7 @@ struct PathChange {
 using EntryStamps = std::map<std::pair<std::size_t, std::string>, EntryStamp>;
 
 // The game folder on names: every file and folder outside the cache folder,
-// each file standing for itself.
+// each file standing for itself, with those the system would keep.
 FolderImage readFolderImage(const std::string& gameDir);
 
 // What the plan would change in the folder, in path order, played on names

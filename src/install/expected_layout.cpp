@@ -17,10 +17,7 @@ namespace {
 class Simulation {
   public:
     Simulation(const PackageEntries& entries, FolderImage start, bool answer)
-        : entries_(entries),
-          files_(std::move(start.files)),
-          folders_(std::move(start.folders)),
-          answer_(answer) {}
+        : entries_(entries), image_(std::move(start)), answer_(answer) {}
 
     FolderImage run(const InstallPlan& plan) && {
         for (std::size_t index = 0; index < plan.steps.size(); ++index) {
@@ -28,44 +25,67 @@ class Simulation {
             index += skip_;
             skip_ = 0;
         }
-        return FolderImage{std::move(files_), std::move(folders_)};
+        return std::move(image_);
     }
 
     void operator()(const DeleteFileStep& step) {
-        files_.erase(step.path);
+        if (image_.undeletable.count(step.path) != 0 && image_.files.count(step.path) != 0) {
+            image_.refused.insert(step.path);
+            return;
+        }
+        erase(step.path);
         cleared_.insert(step.path);
     }
+    // What the system keeps stays, and so do the folders above it.
     void operator()(const DeleteTreeStep& step) {
         const std::string prefix = step.folder + "\\";
-        for (auto it = files_.lower_bound(prefix);
-             it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
-            it = files_.erase(it);
+        std::set<std::string> holding;
+        for (auto it = image_.files.lower_bound(prefix);
+             it != image_.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+            if (image_.undeletable.count(it->first) != 0) {
+                image_.refused.insert(it->first);
+                for (std::string above = it->first; above.size() > step.folder.size();) {
+                    above.resize(above.rfind('\\'));
+                    holding.insert(above);
+                }
+                ++it;
+                continue;
+            }
+            image_.unwritable.erase(it->first);
+            it = image_.files.erase(it);
         }
-        for (auto it = folders_.lower_bound(prefix);
-             it != folders_.end() && it->compare(0, prefix.size(), prefix) == 0;) {
-            it = folders_.erase(it);
+        for (auto it = image_.folders.lower_bound(prefix);
+             it != image_.folders.end() && it->compare(0, prefix.size(), prefix) == 0;) {
+            it = holding.count(*it) != 0 ? std::next(it) : image_.folders.erase(it);
         }
-        folders_.erase(step.folder);
+        if (holding.count(step.folder) == 0) {
+            image_.folders.erase(step.folder);
+        }
         clearedTrees_.push_back(prefix);
     }
     void operator()(const MakeFoldersStep& step) { addFolders(step.folder, 1); }
-    // The folders between the target and each file are made on the way.
+    // The folders between the target and each file are made on the way; a
+    // file the system keeps fails the extraction there.
     void operator()(const ExtractStep& step) {
         for (const std::string& entry : entries_[step.row]) {
             const std::string path = step.into + "\\" + entry;
             addFolders(path.substr(0, path.find_last_of('\\')), step.into.size() + 1);
-            files_[path] = PlacedFile{step.row, entry, false};
+            if (image_.unwritable.count(path) != 0 && image_.files.count(path) != 0) {
+                image_.refused.insert(path);
+                return;
+            }
+            image_.files[path] = PlacedFile{step.row, entry, false};
         }
     }
     void operator()(const RenameStep& step) { rename(step.from, step.to); }
     void operator()(const CopyStep& step) {
-        const auto found = files_.find(step.from);
-        if (found == files_.end() || files_.count(step.to) != 0) {
+        const auto found = image_.files.find(step.from);
+        if (found == image_.files.end() || image_.files.count(step.to) != 0) {
             return;
         }
         PlacedFile file = found->second;
         file.kept = !madeRoomFor(step.to);
-        files_[step.to] = file;
+        image_.files[step.to] = file;
     }
     void operator()(const CheckItemStep& step) {
         if (!step.renameFrom.empty()) {
@@ -88,7 +108,7 @@ class Simulation {
         for (std::size_t cut = folder.find('\\', from);; cut = folder.find('\\', cut + 1)) {
             const std::string prefix = folder.substr(0, cut);
             if (!prefix.empty()) {
-                folders_.insert(prefix);
+                image_.folders.insert(prefix);
             }
             if (cut == std::string::npos) {
                 return;
@@ -96,14 +116,26 @@ class Simulation {
         }
     }
 
+    void erase(const std::string& path) {
+        image_.files.erase(path);
+        image_.undeletable.erase(path);
+        image_.unwritable.erase(path);
+    }
+
+    // A kept file may still be renamed: its marks go with it.
     void rename(const std::string& from, const std::string& to) {
-        const auto found = files_.find(from);
-        if (found == files_.end() || files_.count(to) != 0) {
+        const auto found = image_.files.find(from);
+        if (found == image_.files.end() || image_.files.count(to) != 0) {
             return;
         }
         const PlacedFile file = found->second;
-        files_.erase(found);
-        files_[to] = file;
+        for (std::set<std::string>* marks : {&image_.undeletable, &image_.unwritable}) {
+            if (marks->erase(from) != 0) {
+                marks->insert(to);
+            }
+        }
+        image_.files.erase(found);
+        image_.files[to] = file;
     }
 
     bool madeRoomFor(const std::string& path) const {
@@ -116,8 +148,7 @@ class Simulation {
     }
 
     const PackageEntries& entries_;
-    Layout files_;
-    std::set<std::string> folders_;
+    FolderImage image_;
     bool answer_;
     std::set<std::string> cleared_;
     std::vector<std::string> clearedTrees_;
@@ -162,7 +193,9 @@ FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entrie
 
 Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
                     bool reinstall) {
-    return simulateFolder(plan, entries, FolderImage{std::move(start), {}}, reinstall).files;
+    FolderImage image;
+    image.files = std::move(start);
+    return simulateFolder(plan, entries, std::move(image), reinstall).files;
 }
 
 PlanInputs planInputsOf(const LayoutChoices& choices) {

@@ -42,10 +42,17 @@ using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
 // not at hand is taken to hold.
 PackageEntries namesTheStepsUse();
 
-// A game folder on names: its files and its folders (relative, with backslashes).
+// A game folder on names: its files and its folders (relative, with
+// backslashes), and the files the system keeps where they are (read-only):
+// a deletion leaves them, an extraction that would write over one fails there
+// and writes nothing after it.
 struct FolderImage {
     Layout files;
     std::set<std::string> folders;
+    std::set<std::string> undeletable;
+    std::set<std::string> unwritable;
+    // Once played: the kept files that the plan would have deleted or written over.
+    std::set<std::string> refused;
 };
 
 // What a folder holding `start` holds once the plan has run, played on names.

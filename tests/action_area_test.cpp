@@ -43,12 +43,25 @@ TEST(ActionArea, DateGateShowsTheMonthCountedFromOne) {
     EXPECT_FALSE(state.dateGateActive);
 }
 
-TEST(ActionArea, ProgressIsDoneOverTotal) {
+// Whole steps over all of them, the download under way counted by the part
+// of its step it has received: the bar moves from the first byte.
+TEST(ActionArea, ProgressIsDoneOverTotalWithTheDownloadUnderWay) {
     AppState state;
     EXPECT_EQ(progressFraction(state), 0.0f);
     state.progressTotal = 8.0f;
     state.progressDone = 2.0f;
     EXPECT_EQ(progressFraction(state), 0.25f);
+    PluginEntry& arcdps = state.plugins[kArcdps];
+    arcdps.selected = true;
+    arcdps.downloading = true;
+    arcdps.progress = 0.5f;
+    EXPECT_EQ(progressFraction(state), 2.5f / 8.0f);
+    // A size that was stale counts no more than its step.
+    arcdps.progress = 3.0f;
+    EXPECT_EQ(progressFraction(state), 3.0f / 8.0f);
+    arcdps.downloadDone = true;
+    state.progressDone = 3.0f;
+    EXPECT_EQ(progressFraction(state), 3.0f / 8.0f);
 }
 
 TEST(OrderPuzzle, OnlyTheSentenceOrderSolvesIt) {

@@ -251,7 +251,11 @@ TEST(InstallFlow, BadTransfersAreCountedAndNothingIsInstalled) {
         EXPECT_EQ(log.find("全部下载完成"), std::string::npos);
         EXPECT_EQ(log.find("开始清理文件"), std::string::npos);
         EXPECT_EQ(run.game.lastDialog().caption, "请重试!");
-        EXPECT_EQ(run.game.lastDialog().text, "下载过程中有错误的项目,您需要重新下载!");
+        // The Part's text, then the rows that failed, the first of them arcdps.
+        const std::string named =
+            "下载过程中有错误的项目,您需要重新下载!\r\n下载失败的项目: ARCDPS插件";
+        EXPECT_EQ(run.game.lastDialog().text.rfind(named, 0), 0u) << run.game.lastDialog().text;
+        EXPECT_EQ(run.game.lastDialog().text == named, c.errors == 1);
         EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadFailed);
         EXPECT_FALSE(run.game.exists("\\addons"));
         EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps.zip"));

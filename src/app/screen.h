@@ -7,6 +7,7 @@
 #include "remote/remote_source.h"
 #include "shell/dialog_queue.h"
 #include "shell/doctor_tab.h"
+#include "shell/download_pace.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
 #include "shell/running_jobs.h"
@@ -16,7 +17,8 @@
 namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
-// its own beyond the puzzle's word order and the log view's copy of the log.
+// its own beyond the puzzle's word order, the log view's copy of the log and
+// the pace of the download under way.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -37,6 +39,9 @@ struct Screen {
     std::function<void(int code)> endProgram;
     OrderPuzzle puzzle;
     LogIndex log;
+    DownloadPace pace;
+    // What the pace is measured by; tests set their own.
+    std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;
     DoctorTab doctor{[this] { return doctorReportFor(state); }};
 };

@@ -31,16 +31,27 @@ void helpMarker(const std::string& text) {
 }
 
 // The bar ends where the window does: past its edge the percentage of a full
-// bar would be cut off.
-void downloadBar(const PluginEntry& row, float width) {
+// bar would be cut off. While it downloads it shows its pace, in full in its
+// tooltip.
+void downloadBar(const Screen& screen, std::size_t position, float width) {
+    const PluginEntry& row = screen.state.plugins[position];
+    const auto pace = screen.pace.caption(position);
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
     ImGui::ProgressBar(shownProgress(row),
-                       ImVec2(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f));
+                       ImVec2(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f),
+                       pace ? pace->shortText.c_str() : nullptr);
     ImGui::PopStyleColor();
+    // The catalogue is dimmed while the run works; its tooltip is read in full.
+    if (pace && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 1.0f);
+        ImGui::SetTooltip("%s", pace->fullText.c_str());
+        ImGui::PopStyleVar();
+    }
 }
 
 // A catalogue row: its check box, its help marker and its download bar.
-void catalogueRow(AppState& state, std::size_t position, float columnOffset) {
+void catalogueRow(Screen& screen, std::size_t position, float columnOffset) {
+    AppState& state = screen.state;
     PluginEntry& row = state.plugins[position];
     bool ticked = row.selected;
     if (ImGui::Checkbox(row.displayName.c_str(), &ticked)) {
@@ -52,7 +63,7 @@ void catalogueRow(AppState& state, std::size_t position, float columnOffset) {
     ImGui::SameLine();
     helpMarker(row.helpText);
     ImGui::SameLine(columnOffset);
-    downloadBar(row, columnOffset);
+    downloadBar(screen, position, columnOffset);
 }
 
 void d912pxyProfiles(AppState& state) {
@@ -71,7 +82,9 @@ void d912pxyProfiles(AppState& state) {
 
 void drawSelectionArea(Screen& screen) {
     AppState& state = screen.state;
-    ImGui::Text("最新文件日期: %s", state.release()->latestFileDate.c_str());
+    const auto release = state.release();
+    screen.pace.observe(state, *release, screen.clock());
+    ImGui::Text("最新文件日期: %s", release->latestFileDate.c_str());
     ImGui::TextUnformatted("游戏DX版本:");
     const bool busy = state.busy;
     if (busy) {
@@ -88,15 +101,15 @@ void drawSelectionArea(Screen& screen) {
     const float columnOffset = 1.8f * ImGui::GetItemRectSize().x;
 
     // Extensions need arcdps: unticking it clears them in the same frame.
-    catalogueRow(state, kArcdps, columnOffset);
+    catalogueRow(screen, kArcdps, columnOffset);
     applySelectionRules(state);
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
-        catalogueRow(state, position, columnOffset);
+        catalogueRow(screen, position, columnOffset);
     }
 
     ImGui::TextUnformatted("其他插件:");
     for (std::size_t position : otherRowsShown(state)) {
-        catalogueRow(state, position, columnOffset);
+        catalogueRow(screen, position, columnOffset);
         if (position == kD912pxy && showsD912pxyProfiles(state)) {
             d912pxyProfiles(state);
         }
@@ -106,10 +119,9 @@ void drawSelectionArea(Screen& screen) {
     applySelectionRules(state);
 
     for (std::size_t position : supportRowsShown(state)) {
-        const PluginEntry& row = state.plugins[position];
-        ImGui::TextUnformatted(row.displayName.c_str());
+        ImGui::TextUnformatted(state.plugins[position].displayName.c_str());
         ImGui::SameLine(columnOffset);
-        downloadBar(row, columnOffset);
+        downloadBar(screen, position, columnOffset);
     }
     if (busy) {
         ImGui::EndDisabled();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "shell/download_pace.h"
+
 namespace tervalis::cli {
 
 namespace {
@@ -25,16 +27,6 @@ const PluginEntry* downloadUnderWay(const AppState& state) {
 }
 
 }  // namespace
-
-std::string humanBytes(double bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB"};
-    int unit = 0;
-    while (bytes >= 1024.0 && unit < 3) {
-        bytes /= 1024.0;
-        ++unit;
-    }
-    return (unit == 0 ? fixed(bytes, 0) : fixed(bytes, 1)) + " " + kUnits[unit];
-}
 
 std::size_t terminalWidth(const std::string& text) {
     std::size_t width = 0;

@@ -37,8 +37,6 @@ class InstallProgress {
     std::size_t lineWidth_ = 0;
 };
 
-// "2.4 MiB", "812 B": a byte count as a person reads it.
-std::string humanBytes(double bytes);
 // Columns a text takes on a terminal: Chinese characters take two.
 std::size_t terminalWidth(const std::string& text);
 

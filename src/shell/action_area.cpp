@@ -1,5 +1,7 @@
 #include "shell/action_area.h"
 
+#include <algorithm>
+
 namespace tervalis {
 
 ActionArea chooseActionArea(const AppState& state) {
@@ -35,9 +37,20 @@ void installBeforeUpdateDay(AppState& state) {
     state.dateGateActive = false;
 }
 
+// A download under way counts as the part of its step it has received, so the
+// bar moves from the first byte; the counters themselves count whole steps.
 float progressFraction(const AppState& state) {
     const float total = state.progressTotal;
-    return total > 0.0f ? state.progressDone / total : 0.0f;
+    if (total <= 0.0f) {
+        return 0.0f;
+    }
+    float done = state.progressDone;
+    for (const PluginEntry& row : state.plugins) {
+        if (row.selected && row.downloading && !row.downloadDone) {
+            done += std::clamp(row.progress.load(), 0.0f, 1.0f);
+        }
+    }
+    return std::min(done / total, 1.0f);
 }
 
 ProgressView progressView(const AppState& state) {

@@ -22,7 +22,8 @@ void endPuzzleWhenSolved(AppState& state, const OrderPuzzle& puzzle);
 // The date gate's "我要提前安装".
 void installBeforeUpdateDay(AppState& state);
 
-// Steps done of the current install, 0 to 1.
+// Steps done of the current install, 0 to 1, the download under way counted
+// by its bytes.
 float progressFraction(const AppState& state);
 
 // What the progress view shows: its line, and 取消 while the install waits for

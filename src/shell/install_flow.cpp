@@ -63,6 +63,15 @@ bool waitForFetch(AppState& state, const Job<FetchStatus>& fetch, const StopToke
     return true;
 }
 
+// "下载失败的项目: ARCDPS插件、SCT流动输出"
+std::string failedRowsLine(const AppState& state, const DownloadResult& downloads) {
+    std::string line = "下载失败的项目: ";
+    for (std::size_t index = 0; index < downloads.failedRows.size(); ++index) {
+        line += (index > 0 ? "、" : "") + state.plugins[downloads.failedRows[index]].displayName;
+    }
+    return line;
+}
+
 InstallFlowResult failedRun(const std::string& error) {
     showMessage("安装失败!",
                 "安装过程中出现意外错误,已停止:\r\n" + error + "\r\n您需要尝试重新点击安装!");
@@ -105,7 +114,8 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             return result;
         }
         if (result.downloads.errors() > 0) {
-            showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!");
+            showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!\r\n" +
+                                       failedRowsLine(state, result.downloads));
             hold->release();
             return result;
         }

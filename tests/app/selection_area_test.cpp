@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "screen_fixture.h"
 #include "shell/selection_view.h"
+#include "support/release_edit.h"
 
 namespace tervalis {
 namespace {
@@ -96,6 +99,37 @@ TEST(SelectionArea, BusyDimsTheCatalogueWhileTheBarsStillMove) {
     f.harness.frame();
     EXPECT_TRUE(f.harness.showsText("ARCDPS插件包装"));
     EXPECT_FALSE(f.harness.shown("ARCDPS插件包装"));
+}
+
+// The download under way shows its pace in its bar, by the clock the screen
+// reads, in a form that fits the bar; the tooltip has it in full.
+TEST(SelectionArea, DownloadShowsItsPaceInItsBar) {
+    ScreenFixture f;
+    auto now = DownloadPace::Clock::time_point{} + std::chrono::hours(1);
+    f.screen.clock = [&now] { return now; };
+    test::changeRelease(f.game.state, [](Release& release) {
+        release.rows[kArcdps].expectedSize = 2411724;  // 2.3 MiB
+    });
+    PluginEntry& arcdps = f.game.state.plugins[kArcdps];
+    arcdps.selected = true;
+    arcdps.downloading = true;
+    f.game.state.busy = true;
+    arcdps.progress = 0.12f;
+    f.harness.frame();
+    arcdps.progress = 0.62f;
+    now += std::chrono::milliseconds(1450);
+    EXPECT_TRUE(f.harness.showsText("62% 812K/s")) << f.harness.text();
+
+    // The widest short form beside the bar's width, as the area sets it.
+    const float bar = 1.8f * ImGui::CalcTextSize("ARCDPS系列插件:").x;
+    EXPECT_LT(ImGui::CalcTextSize("100% 1023K/s").x + 2 * ImGui::GetStyle().FramePadding.x, bar);
+
+    f.harness.hover("ARCDPS插件");
+    EXPECT_FALSE(f.harness.showsText("62% 1.4/2.3 MiB 812 KiB/s")) << "only over the bar";
+    const test::DrawnItem row = f.harness.item("ARCDPS插件");
+    // The bar starts where its column does, one bar's width in.
+    f.harness.wheel(ImVec2(ImGui::GetStyle().WindowPadding.x + 1.5f * bar, row.center().y), 0.0f);
+    EXPECT_TRUE(f.harness.showsText("62% 1.4/2.3 MiB 812 KiB/s")) << f.harness.text();
 }
 
 }  // namespace

@@ -596,6 +596,9 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     for (std::size_t row = 0; row < kPluginCount; ++row) {
         report.selected[row] = settings.plugins[row].selected;
     }
+    if (options.selection) {
+        report.selected = *options.selection;
+    }
     report.edition = clientEdition(gameDir);
     if (options.judgeRuntime) {
         report.runtime = judgeVcRuntime(gameDir);

@@ -125,6 +125,8 @@ struct DoctorOptions {
     std::optional<PackageRecord> record;
     // Whether the runtime verdict is computed (it looks outside the folder).
     bool judgeRuntime = true;
+    // The rows judged as ticked, in place of the saved ticks.
+    std::optional<std::array<bool, kPluginCount>> selection;
 };
 
 // Looks at the game folder, its cache and its saved settings, and writes

@@ -75,6 +75,11 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
         return JournaledRun::NoJournal;
     }
     RunJournal& journal = **started;
+    // However the run ends, what it changed is for the views of the folder to see.
+    struct Counted {
+        AppState& state;
+        ~Counted() { ++state.folderChanges; }
+    } counted{state};
     try {
         work(RunContext(state, &journal, playerDialogs(), stop));
     } catch (const JournalWriteFailed&) {

@@ -45,6 +45,9 @@ struct AppState {
     std::atomic<float> progressTotal{0.0f};
     // An install run is waiting for the fetch that was working when it was pressed.
     std::atomic<bool> waitingForFetch{false};
+    // Counts the runs and put-backs that have ended: whatever the game folder
+    // held before one of them may have changed. Views of the folder compare it.
+    std::atomic<std::uint64_t> folderChanges{0};
 
     // The release the next run starts from; the same value until the next one
     // is published whole. Any thread.

@@ -10,6 +10,7 @@
 #include "shell/download_pace.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
+#include "shell/row_states.h"
 #include "shell/running_jobs.h"
 #include "state/app_state.h"
 #include "state/settings.h"
@@ -17,8 +18,8 @@
 namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
-// its own beyond the puzzle's word order, the log view's copy of the log and
-// the pace of the download under way.
+// its own beyond the puzzle's word order, the log view's copy of the log, the
+// pace of the download under way and the rows' states last judged.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -40,6 +41,7 @@ struct Screen {
     OrderPuzzle puzzle;
     LogIndex log;
     DownloadPace pace;
+    RowStatesWatch rows;
     // What the pace is measured by; tests set their own.
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;

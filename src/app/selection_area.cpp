@@ -12,6 +12,21 @@ namespace {
 
 const ImVec4 kFailedBar(0.89f, 0.15f, 0.15f, 1.00f);
 const ImVec4 kBar(0.15f, 0.89f, 0.15f, 1.00f);
+// Darker than a download's bar, so that the white caption on it reads well.
+const ImVec4 kInstalledBar(0.13f, 0.55f, 0.20f, 1.00f);
+const ImVec4 kWaitingBar(0.80f, 0.52f, 0.05f, 1.00f);
+const ImVec4 kWrongBar(0.75f, 0.13f, 0.13f, 1.00f);
+
+const ImVec4& toneColour(RowTone tone) {
+    switch (tone) {
+        case RowTone::Waiting:
+            return kWaitingBar;
+        case RowTone::Wrong:
+            return kWrongBar;
+        default:
+            return kInstalledBar;
+    }
+}
 constexpr float kTooltipWrapFonts = 35.0f;
 
 // Tooltips cannot leave the window: wrap them where the window ends, so that
@@ -33,13 +48,20 @@ void helpMarker(const std::string& text) {
 // The bar ends where the window does: past its edge the percentage of a full
 // bar would be cut off. While it downloads it shows its pace, in full in its
 // tooltip.
+// While nothing runs it shows what its files are.
 void downloadBar(const Screen& screen, std::size_t position, float width) {
     const PluginEntry& row = screen.state.plugins[position];
     const auto pace = screen.pace.caption(position);
-    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
-    ImGui::ProgressBar(shownProgress(row),
-                       ImVec2(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f),
-                       pace ? pace->shortText.c_str() : nullptr);
+    const auto states = screen.rows.states();
+    const auto idle = states ? rowCaption((*states)[position]) : std::nullopt;
+    const ImVec2 size(std::min(width, ImGui::GetContentRegionAvail().x), 0.0f);
+    if (idle) {
+        ImGui::PushStyleColor(ImGuiCol_PlotHistogram, toneColour(idle->tone));
+        ImGui::ProgressBar(idle->fill, size, idle->text);
+    } else {
+        ImGui::PushStyleColor(ImGuiCol_PlotHistogram, row.downloadFailed ? kFailedBar : kBar);
+        ImGui::ProgressBar(shownProgress(row), size, pace ? pace->shortText.c_str() : nullptr);
+    }
     ImGui::PopStyleColor();
     // The catalogue is dimmed while the run works; its tooltip is read in full.
     if (pace && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
@@ -84,6 +106,7 @@ void drawSelectionArea(Screen& screen) {
     AppState& state = screen.state;
     const auto release = state.release();
     screen.pace.observe(state, *release, screen.clock());
+    screen.rows.follow(state, screen.jobs);
     ImGui::Text("最新文件日期: %s", release->latestFileDate.c_str());
     ImGui::TextUnformatted("游戏DX版本:");
     const bool busy = state.busy;

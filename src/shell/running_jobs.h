@@ -6,6 +6,7 @@
 #include "shell/actions.h"
 #include "shell/install_flow.h"
 #include "shell/job.h"
+#include "shell/row_state.h"
 
 namespace tervalis {
 
@@ -16,6 +17,9 @@ struct RunningJobs {
     std::optional<Job<UninstallResult>> uninstall;
     std::optional<Job<FetchStatus>> fetch;
     std::optional<Job<bool>> undo;
+    // Judges the rows' states; it only reads the folder, so nothing waits for it
+    // but the window's end.
+    std::optional<Job<RowStates>> rowStates;
 
     // The fetch changes no file: closing the window need not ask before it
     // ends.
@@ -53,7 +57,7 @@ struct RunningJobs {
     // True when every job has ended before `deadline`.
     bool endedBy(std::chrono::steady_clock::time_point deadline) const {
         return endedBy(install, deadline) && endedBy(uninstall, deadline) &&
-               endedBy(fetch, deadline) && endedBy(undo, deadline);
+               endedBy(fetch, deadline) && endedBy(undo, deadline) && endedBy(rowStates, deadline);
     }
 
   private:

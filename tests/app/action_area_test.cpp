@@ -183,6 +183,15 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     EXPECT_NE(f.game.read("\\Installcache\\install.ini").find("首次使用 = false"),
               std::string::npos);
 
+    // Once nothing runs, each row's bar says what its files are.
+    const auto barsRead = [&f](const std::string& arcdps) {
+        return test::waitFor([&] { return f.harness.showsText("ARCDPS插件 (帮助) " + arcdps); },
+                             "the rows' states", test::kWindowLimit, [] {});
+    };
+    EXPECT_TRUE(barsRead("已是最新")) << f.harness.text();
+    EXPECT_TRUE(f.harness.showsText("神油工具插件 (帮助) 已是最新"));
+    EXPECT_TRUE(f.harness.showsText("配装板插件 (帮助) 未安装"));
+
     // The finished run can be undone: the button shows while nothing runs,
     // asks, and on Yes puts the folder back.
     f.harness.frame();
@@ -196,6 +205,9 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     EXPECT_FALSE(f.harness.shown(kUndoLabel));
     EXPECT_FALSE(f.game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
     EXPECT_EQ(f.game.lastDialog().caption, "撤销完成!");
+    // The bars show the folder after the undo, not the install's 100 %.
+    EXPECT_TRUE(barsRead("未安装")) << f.harness.text();
+    EXPECT_EQ(f.harness.text().find("100%"), std::string::npos) << f.harness.text();
 }
 
 // An install pressed while the fetch is held shows the wait with 取消, which

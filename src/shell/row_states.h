@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/doctor_report.h"
+#include "shell/job.h"
+#include "shell/row_state.h"
+#include "shell/running_jobs.h"
+#include "state/app_state.h"
+
+namespace tervalis {
+
+// Each row's state from a report that judged it as ticked; a row it did not
+// judge is Unknown.
+RowStates rowStatesOf(const DoctorReport& report);
+
+// The rows a player could have installed beside the saved ticks, in the saved
+// mode: every extension when arcdps is ticked, d912pxy in DX9 and ReShade
+// unless SweetFX is ticked. Judged only for rows that are not ticked.
+std::array<bool, kPluginCount> rowsThatCouldBeThere(const std::array<bool, kPluginCount>& ticked,
+                                                    std::int32_t dxMode);
+
+// What the rows are judged by: the game folder and the record of the release
+// the window fetched (none: the saved data.txt). Values, so that a job judging
+// them holds nothing of the window.
+struct RowJudging {
+    std::string gameDir;
+    std::optional<PackageRecord> record;
+};
+RowJudging rowJudgingOf(const AppState& state);
+
+// The states of the folder: ticked rows as the saved choices place them, the
+// others as if they were ticked. Reads the folder; writes nothing.
+RowStates judgeRows(const RowJudging& judging);
+
+// A row's caption while nothing runs, and its colour.
+enum class RowTone { Good, Waiting, Absent, Wrong };
+struct RowCaption {
+    const char* text;
+    RowTone tone;
+    // How full the bar is drawn.
+    float fill;
+};
+std::optional<RowCaption> rowCaption(RowState state);
+
+// The rows' states for the main screen: judged by a job at the first look,
+// and again once a run or a put-back has ended or a new release is in, never
+// while a run changes the folder. Each frame only reads what is done.
+class RowStatesWatch {
+  public:
+    using Judge = std::function<RowStates(const RowJudging&)>;
+    explicit RowStatesWatch(Judge judge = judgeRows);
+
+    // Once a frame, on the drawing thread.
+    void follow(const AppState& state, RunningJobs& jobs);
+    // The states while they are those of the folder as it is now; nothing
+    // while a run works or they are being judged again.
+    std::optional<RowStates> states() const;
+
+  private:
+    struct Key {
+        std::uint64_t folderChanges = 0;
+        const Release* release = nullptr;
+        bool operator==(const Key& other) const {
+            return folderChanges == other.folderChanges && release == other.release;
+        }
+    };
+
+    Judge judge_;
+    std::optional<Key> judging_;
+    std::optional<Key> judged_;
+    RowStates states_{};
+    bool quiet_ = false;
+    // Keeps the release the key names alive, so its address names no other.
+    std::shared_ptr<const Release> release_;
+};
+
+}  // namespace tervalis

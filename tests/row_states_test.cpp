@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/file_ops.h"
+#include "install/plan_executor.h"
+#include "shell/row_states.h"
+#include "state/md5.h"
+#include "state/settings.h"
+#include "support/game_fixture.h"
+#include "support/release_edit.h"
+#include "support/wait.h"
+
+namespace tervalis {
+namespace {
+
+// The release names each cached package by its digest, as a fetch would.
+void nameCachedDigests(test::GameFixture& game) {
+    test::changeRelease(game.state, [&](Release& release) {
+        for (ReleaseRow& row : release.rows) {
+            if (!row.remoteFileName.empty()) {
+                row.expectedMd5 = md5OfFile(packagePath(game.state, row)).value_or("");
+            }
+        }
+    });
+}
+
+// Folders as players leave them, each row judged from the folder, the saved
+// ticks and the record: a row ticked after the install is not there yet, one
+// unticked since is still judged by its files.
+TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
+    using S = RowState;
+    struct Case {
+        std::string name;
+        bool install;
+        std::function<void(test::GameFixture&)> after;
+        std::map<std::size_t, RowState> expected;
+    };
+    const std::size_t kBuildPad = 4;  // an extension never ticked
+    const std::vector<Case> cases = {
+        {"fresh",
+         false,
+         [](test::GameFixture&) {},
+         {{kArcdps, S::NotInstalled}, {kSct, S::NotInstalled}, {kReshade, S::NotInstalled}}},
+        {"installed and current",
+         true,
+         [](test::GameFixture&) {},
+         {{kArcdps, S::Current},
+          {kSct, S::Current},
+          {kReshade, S::Current},
+          {kBuildPad, S::NotInstalled},
+          {kD912pxy, S::NotInstalled}}},
+        {"one package updated in the record",
+         true,
+         [](test::GameFixture& game) {
+             test::changeRelease(game.state, [](Release& release) {
+                 release.rows[kArcdps].expectedMd5 = std::string(32, 'a');
+             });
+         },
+         {{kArcdps, S::UpdateWaiting}, {kSct, S::Current}}},
+        {"a file replaced by another's bytes",
+         true,
+         [](test::GameFixture& game) {
+             game.write("\\addons\\arcdps\\gw2addon_arcdps.dll",
+                        game.read("\\addons\\arcdps\\d3d9_arcdps_sct.dll"));
+         },
+         {{kArcdps, S::Mismatch}, {kSct, S::Current}}},
+        {"a ticked add-on deleted",
+         true,
+         [](test::GameFixture& game) {
+             platform::removeFile(game.path("\\addons\\arcdps\\d3d9_arcdps_sct.dll"));
+         },
+         {{kArcdps, S::Current}, {kSct, S::NotInstalled}}},
+        {"after the addons folder was deleted",
+         true,
+         [](test::GameFixture& game) { deleteTree(game.run(), game.path("\\addons")); },
+         {{kArcdps, S::NotInstalled}, {kSct, S::NotInstalled}, {kReshade, S::NotInstalled}}},
+        {"ticked since, not installed",
+         true,
+         [](test::GameFixture& game) { game.state.plugins[kBuildPad].selected = true; },
+         {{kArcdps, S::Current}, {kBuildPad, S::NotInstalled}}},
+        {"unticked since",
+         true,
+         [](test::GameFixture& game) { game.state.plugins[kSct].selected = false; },
+         {{kArcdps, S::Current}, {kSct, S::Current}}},
+        {"no record",
+         true,
+         [](test::GameFixture& game) { game.state.publish(Release{}); },
+         {{kArcdps, S::Installed}, {kSct, S::Installed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.addStandardPackages();
+        nameCachedDigests(game);
+        game.select({kArcdps, kSct, kReshade});
+        SettingsStore store;
+        saveSettings(game.state, store);
+        if (c.install) {
+            ASSERT_EQ(installPlugins(game.run(), *game.state.release()).failedCount(), 0);
+        }
+        c.after(game);
+        saveSettings(game.state, store);
+        const RowStates states = judgeRows(rowJudgingOf(game.state));
+        for (const auto& [row, state] : c.expected) {
+            EXPECT_EQ(static_cast<int>(states[row]), static_cast<int>(state)) << "row " << row;
+        }
+    }
+}
+
+// The rows are judged at the first look and again only once a run or a
+// put-back has ended or a new release is in, never while a run works; the
+// judging holds nothing of the state, which may go while it works.
+TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
+    std::atomic<int> judged{0};
+    std::promise<void> letGo;
+    std::shared_future<void> held = letGo.get_future().share();
+    std::atomic<bool> holding{false};
+    RowStatesWatch watch([&](const RowJudging& judging) {
+        if (holding) {
+            held.wait();
+        }
+        ++judged;
+        RowStates states{};
+        states[kArcdps] = judging.record ? RowState::Current : RowState::Installed;
+        return states;
+    });
+    auto state = std::make_unique<AppState>();
+    RunningJobs jobs;
+    const auto judgedOnce = [&](int count) {
+        return test::waitFor(
+            [&] {
+                watch.follow(*state, jobs);
+                return judged == count && watch.states().has_value();
+            },
+            "the rows' states");
+    };
+    ASSERT_TRUE(judgedOnce(1));
+    EXPECT_EQ(static_cast<int>((*watch.states())[kArcdps]), static_cast<int>(RowState::Installed));
+    watch.follow(*state, jobs);
+    EXPECT_FALSE(jobs.rowStates) << "nothing changed";
+
+    state->busy = true;
+    ++state->folderChanges;
+    watch.follow(*state, jobs);
+    EXPECT_FALSE(watch.states()) << "a run works: its own bars show";
+    EXPECT_FALSE(jobs.rowStates);
+    state->busy = false;
+    ASSERT_TRUE(judgedOnce(2));
+
+    test::changeRelease(*state, [](Release& release) {
+        release.rows[kArcdps] = {"arcdps.zip", std::string(32, 'a'), 1, "http://127.0.0.1/a"};
+    });
+    ASSERT_TRUE(judgedOnce(3));
+    EXPECT_EQ(static_cast<int>((*watch.states())[kArcdps]), static_cast<int>(RowState::Current));
+
+    holding = true;
+    ++state->folderChanges;
+    watch.follow(*state, jobs);
+    ASSERT_TRUE(jobs.rowStates);
+    state.reset();
+    letGo.set_value();
+    jobs.rowStates->wait();
+    EXPECT_EQ(judged, 4);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 #include "doctor_sample.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/pe_builder.h"
 #include "support/posix/child_run.h"
 #include "support/posix/cli_run.h"
 #include "support/posix/ordinary_user.h"
@@ -93,12 +98,187 @@ TEST(DoctorCli, ReadOnlyFolderAsAnOrdinaryUser) {
     const auto before = test::snapshot(root);
     const test::CliRun result = runDoctor(game(fixture), *asPlayer);
     EXPECT_EQ(result.exitCode, 1) << result.out;
-    EXPECT_NE(result.out.find("Problems: 1\n  - \\bin64\\d3d9_arcdps_extras.dll"),
+    EXPECT_NE(result.out.find("Problems: 3\n  - the game folder cannot be written by this user"),
               std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\n  - \\bin64\\d3d9_arcdps_extras.dll: left"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("  arcdps.zip: current\n"), std::string::npos) << result.out;
     EXPECT_EQ(test::snapshot(root), before);
     test::runShell("chmod -R u+w '" + root + "'");
+}
+
+// The runtime line names the version it found, or says that none is there, or
+// why it was not looked at and what would let it.
+TEST(DoctorCli, SaysWhatItFoundOfTheRuntime) {
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> dlls;  // beneath drive_c/windows
+        bool prefix;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"no prefix",
+         {},
+         false,
+         "VC++ runtime: not checked, the game's Wine prefix was not found (set WINEPREFIX to "
+         "check it)"},
+        {"none installed",
+         {},
+         true,
+         "VC++ runtime: not installed; install VC++ 2015-2022 x64 14.27 or later"},
+        {"14.26 beside missing ones",
+         {{"system32/vcruntime140.dll", test::peWithProductVersion("14.26.28720.3")}},
+         true,
+         "VC++ runtime: 14.26.28720.3, older than 14.27; install VC++ 2015-2022 x64 14.27 or "
+         "later"},
+        {"14.29 in the 32-bit folder",
+         {{"system32/vcruntime140.dll", test::peWithProductVersion("14.26.28720.3")},
+          {"syswow64/vcomp140.dll", test::peWithProductVersion("14.29.30133.0")}},
+         true,
+         "VC++ runtime: suitable (14.29.30133.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir prefix;
+        const std::string folder = prefix.path() + (c.prefix ? "/drive_c/Games/GW2" : "/GW2");
+        test::writeFile(folder + "/Gw2-64.exe", "game");
+        for (const auto& [path, bytes] : c.dlls) {
+            test::writeFile(prefix.path() + "/drive_c/windows/" + path, bytes);
+        }
+        // A WINEPREFIX of the machine's own is not asked.
+        const test::CliRun run =
+            runDoctor("--game '" + folder + "'", "WINEPREFIX='" + prefix.path() + "/missing'");
+        EXPECT_NE(run.out.find("\n" + c.line + "\n"), std::string::npos) << run.out;
+    }
+}
+
+// The problems the doctor prints, in order.
+std::vector<std::string> problemsOf(const std::string& out) {
+    std::vector<std::string> problems;
+    std::size_t at = 0;
+    while ((at = out.find("\n  - ", at)) != std::string::npos) {
+        at += 5;
+        problems.push_back(out.substr(at, out.find('\n', at) - at));
+    }
+    return problems;
+}
+
+// The folders players bring, each looked at with the saved record and again
+// without one: told by the packages in the cache, the problems are the same,
+// and only the record can tell an update waiting.
+TEST(DoctorCli, SameProblemsWithAndWithoutARecord) {
+    struct Case {
+        std::string name;
+        bool installed;
+        std::function<void(test::GameFixture&)> change;
+        std::vector<std::string> problems;
+        // A line the report with the record holds.
+        std::string withRecordSays;
+        bool asPlayer = false;
+    };
+    const auto copy = [](const char* from, const char* to) {
+        return [=](test::GameFixture& game) { game.write(to, game.read(from)); };
+    };
+    const auto remove = [](const char* path) {
+        return [=](test::GameFixture& game) { std::filesystem::remove_all(game.path(path)); };
+    };
+    const std::string notWritable =
+        " cannot be written by this user: nothing can be installed; run the tool as "
+        "administrator, or give this user write access to it";
+    const std::vector<Case> cases = {
+        {"fresh", false, nullptr, {}, "Add-ons:\n  [x] ARCDPS插件: not installed\n"},
+        {"installed and current", true, nullptr, {}, "  arcdps.zip: current\n"},
+        {"one package updated in the record",
+         true,
+         [](test::GameFixture& game) {
+             game.write("\\Installcache\\data.txt",
+                        test::withArcdpsDigest(game.read("\\Installcache\\data.txt"),
+                                               "0123456789abcdef0123456789abcdef"));
+         },
+         {},
+         "  arcdps.zip: differs from the record: an update is waiting\n"},
+        {"a file replaced by another package's bytes",
+         true,
+         copy("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll",
+              "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll"),
+         {"\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll: not the file of sy_cn_tool.zip; "
+          "install again"},
+         ""},
+        {"a ticked add-on deleted",
+         true,
+         remove("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"),
+         {"神油坐骑插件 is ticked but not installed; install again"},
+         ""},
+        {"arcdps deleted, its extensions left",
+         true,
+         remove("\\addons\\arcdps\\gw2addon_arcdps.dll"),
+         {"ARCDPS插件 is ticked but not installed; install again",
+          "\\addons\\arcdps\\d3d9_arcdps_MountTool.dll (mount_tool.zip): an arcdps extension "
+          "without arcdps; install arcdps or delete it",
+          "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll (sy_cn_tool.zip): an arcdps extension "
+          "without arcdps; install arcdps or delete it"},
+         ""},
+        {"after 删除addons目录",
+         true,
+         remove("\\addons"),
+         {"the addons folder is gone (删除addons目录): no add-on is installed; install again"},
+         ""},
+        {"an add-on of no package where the loader looks",
+         true,
+         [](test::GameFixture& game) {
+             game.write("\\addons\\oldthing\\gw2addon_oldthing.dll", "someone's add-on");
+         },
+         {"\\addons\\oldthing\\gw2addon_oldthing.dll: an add-on no package holds, which the "
+          "add-on loader loads; delete it unless you know it"},
+         ""},
+        {"read-only as an unprivileged user",
+         true,
+         nullptr,
+         {"the game folder" + notWritable, "Installcache" + notWritable},
+         "",
+         true},
+    };
+    test::SampleServer sample;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture fixture;
+        if (c.installed) {
+            test::installSample(fixture, sample, {});
+        } else {
+            fixture.write("\\Installcache\\data.txt", sample.record());
+        }
+        if (c.change) {
+            c.change(fixture);
+        }
+        std::string prefix;
+        if (c.asPlayer) {
+            const std::optional<std::string> asPlayer = test::asOrdinaryUser(fixture.dir.path());
+            if (!asPlayer) {
+                GTEST_SKIP() << "setpriv cannot switch to the user nobody here";
+            }
+            prefix = *asPlayer;
+            ASSERT_EQ(test::runShell("chmod -R a-w '" + fixture.dir.path() + "'").exitCode, 0);
+        }
+        const test::CliRun withRecord = runDoctor(game(fixture), prefix);
+        EXPECT_EQ(problemsOf(withRecord.out), c.problems) << withRecord.out;
+        EXPECT_EQ(withRecord.exitCode, c.problems.empty() ? 0 : 1);
+        EXPECT_NE(withRecord.out.find(c.withRecordSays), std::string::npos) << withRecord.out;
+
+        // Root removes it from the read-only folder as well.
+        std::filesystem::remove(fixture.path("\\Installcache\\data.txt"));
+        const test::CliRun withoutRecord = runDoctor(game(fixture), prefix);
+        EXPECT_EQ(problemsOf(withoutRecord.out), c.problems) << withoutRecord.out;
+        EXPECT_NE(withoutRecord.out.find("whether an update is waiting is not checked: run "
+                                         "tervalis-cli doctor --fetch"),
+                  std::string::npos)
+            << withoutRecord.out;
+        EXPECT_EQ(withoutRecord.out.find("not checked: its package"), std::string::npos)
+            << withoutRecord.out;
+        if (c.asPlayer) {
+            test::runShell("chmod -R u+w '" + fixture.dir.path() + "'");
+        }
+    }
 }
 
 }  // namespace

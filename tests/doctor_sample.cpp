@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "remote/http_client.h"
 #include "remote/release_client.h"
@@ -50,6 +51,18 @@ void installSample(GameFixture& game, const SampleServer& sample, const SampleSe
     waitFor([&] { return job->finished(); }, "the sample install");
     ASSERT_NE(game.log().find("错误数量:0\r\n"), std::string::npos) << game.log();
     game.write("\\Installcache\\data.txt", sample.record());
+}
+
+std::string withArcdpsDigest(const std::string& record, const std::string& md5) {
+    nlohmann::json json = nlohmann::json::parse(record);
+    nlohmann::json manifest = nlohmann::json::parse(json["body"].get<std::string>());
+    for (auto& file : manifest["files"]) {
+        if (file["id"] == 0) {
+            file["md5"] = md5;
+        }
+    }
+    json["body"] = manifest.dump();
+    return json.dump();
 }
 
 std::map<std::string, std::string> snapshot(const std::string& root) {

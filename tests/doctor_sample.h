@@ -38,6 +38,9 @@ struct SampleSetup {
 // the release record saved as data.txt.
 void installSample(GameFixture& game, const SampleServer& sample, const SampleSetup& setup);
 
+// The release record with arcdps's package given another digest: an update of it.
+std::string withArcdpsDigest(const std::string& record, const std::string& md5);
+
 // Every file and folder beneath the root with its bytes and modification time.
 std::map<std::string, std::string> snapshot(const std::string& root);
 

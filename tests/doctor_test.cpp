@@ -6,7 +6,6 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
@@ -49,15 +48,7 @@ std::vector<std::string> problemLines(const DoctorReport& report) {
 }
 
 std::string changeArcdpsDigest(const std::string& record) {
-    nlohmann::json json = nlohmann::json::parse(record);
-    nlohmann::json manifest = nlohmann::json::parse(json["body"].get<std::string>());
-    for (auto& file : manifest["files"]) {
-        if (file["id"] == 0) {
-            file["md5"] = "0123456789abcdef0123456789abcdef";
-        }
-    }
-    json["body"] = manifest.dump();
-    return json.dump();
+    return test::withArcdpsDigest(record, "0123456789abcdef0123456789abcdef");
 }
 
 // Game folders built from the sample packages, each changed the way players'
@@ -163,10 +154,33 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          [](test::GameFixture& game) {
              platform::removeFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll"));
          },
-         {"\\addons\\arcdps\\d3d9_arcdps_MountTool.dll (d3d9_arcdps_MountTool.dll "
-          "(mount_tool.zip)): an arcdps extension without arcdps; install arcdps or delete it",
-          "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll (d3d9_arcdps_SY_CN_Tool.dll "
-          "(sy_cn_tool.zip)): an arcdps extension without arcdps; install arcdps or delete it"}},
+         {"ARCDPS插件 is ticked but not installed; install again",
+          "\\addons\\arcdps\\d3d9_arcdps_MountTool.dll (mount_tool.zip): an arcdps extension "
+          "without arcdps; install arcdps or delete it",
+          "\\addons\\arcdps\\d3d9_arcdps_SY_CN_Tool.dll (sy_cn_tool.zip): an arcdps extension "
+          "without arcdps; install arcdps or delete it"}},
+        {"arcdps again where the add-on loader looks",
+         {},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addons\\arcdps\\gw2addon_arcdps.dll",
+                      "\\addons\\old\\gw2addon_arcdps.dll");
+         },
+         {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
+          "\\addons\\old\\gw2addon_arcdps.dll): the game crashes; delete the copies outside "
+          "\\addons\\arcdps"}},
+        {"an unknown add-on in arcdps's folder",
+         {},
+         [](test::GameFixture& game) {
+             game.write("\\addons\\arcdps\\GW2Addon_Extra.dll", "someone's add-on");
+         },
+         {"\\addons\\arcdps\\GW2Addon_Extra.dll: an add-on no package holds, which the add-on "
+          "loader loads; delete it unless you know it"}},
+        {"a ticked add-on partly there",
+         {0, false, {kArcdps, kReshade, kWrapper, kConfigurationRow}},
+         [](test::GameFixture& game) {
+             platform::removeFile(game.path("\\addons\\ReShade64\\DefaultPreset.ini"));
+         },
+         {"ReShade插件 is ticked but not wholly installed (files missing: 1); install again"}},
         {"an outdated cached package: an update waits, nothing is wrong",
          {},
          [](test::GameFixture& game) {
@@ -238,6 +252,41 @@ TEST(Doctor, TellsTheRowsThePackagesAndTheRecord) {
     EXPECT_EQ(files["\\addons\\arcdps\\gw2addon_arcdps.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files["\\bin64\\d3d9.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files.count("\\addons\\sct\\sct.ini"), 0u) << "the install deletes it";
+}
+
+// Without a record the cache's packages still tell the files: each row's
+// package is the one holding the names its steps use, and of two such, the
+// one whose bytes are in place.
+TEST(Doctor, WithoutARecordTellsFilesByTheCachedPackages) {
+    SampleServer sample;
+    test::GameFixture game;
+    installSample(game, sample, {});
+    platform::removeFile(game.path("\\Installcache\\data.txt"));
+    game.addCachedFile("arcdps-old.zip", {{"d3d9.dll", "an older arcdps"}});
+    const auto statesOfFiles = [](const DoctorReport& found) {
+        std::map<std::string, PlacedFileCheck::State> files;
+        for (const RowCheck& row : found.rows) {
+            for (const PlacedFileCheck& file : row.files) {
+                files[file.path] = file.state;
+            }
+        }
+        return files;
+    };
+    for (const char* arcdps : {"", "an older arcdps"}) {
+        SCOPED_TRACE(arcdps);
+        if (*arcdps != '\0') {
+            game.write("\\addons\\arcdps\\gw2addon_arcdps.dll", arcdps);
+        }
+        const DoctorReport found = report(game);
+        EXPECT_FALSE(found.record);
+        EXPECT_TRUE(found.packages.empty()) << "no currency without a record";
+        EXPECT_EQ(problemLines(found), std::vector<std::string>{});
+        const auto files = statesOfFiles(found);
+        EXPECT_FALSE(files.empty());
+        for (const auto& [path, state] : files) {
+            EXPECT_EQ(state, PlacedFileCheck::State::Package) << path;
+        }
+    }
 }
 
 // A package of 50,000 entries written as zip -fz does, behind a stub its

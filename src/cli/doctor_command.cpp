@@ -50,6 +50,14 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "not-the-packages-file";
         case DoctorProblem::Kind::MissingFile:
             return "missing-file";
+        case DoctorProblem::Kind::SelectedNotInstalled:
+            return "selected-not-installed";
+        case DoctorProblem::Kind::AddonsFolderGone:
+            return "addons-folder-gone";
+        case DoctorProblem::Kind::UnknownAddonDll:
+            return "unknown-addon-dll";
+        case DoctorProblem::Kind::FolderNotWritable:
+            return "folder-not-writable";
         case DoctorProblem::Kind::RunInProgress:
             return "run-in-progress";
         case DoctorProblem::Kind::InterruptedRun:

@@ -168,7 +168,11 @@ struct LocalDate {
     int year;   // full year, e.g. 2022
     int month;  // 0 = January
     int day;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
 };
+// Today's date with the time of day.
 LocalDate today();
 
 // True when a running process's executable name equals one of the names, byte

@@ -38,6 +38,7 @@ using Stamp = EntryStamp;
 struct Identity {
     std::size_t row;
     std::string entry;
+    std::string package;
     bool operator==(const Identity& other) const {
         return row == other.row && entry == other.entry;
     }
@@ -114,15 +115,97 @@ DoctorReport::LockState probeLock(const std::string& gameDir) {
 // What the other DirectX mode can place at a path, with or without arcdps.
 using Placements = std::map<std::string, std::vector<PlacedFile>>;
 
+// A row no package of the cache was taken for: its content is still known.
+constexpr std::size_t kNoRow = kPluginCount;
+
+using ZipEntries = std::vector<std::pair<std::string, Stamp>>;
+
 // The packages at hand, their entries, and which entries a content can be.
 struct Packages {
     std::array<std::string, kPluginCount> names;
     PackageEntries entries;
     std::map<Stamp, std::vector<Identity>> index;
     std::array<bool, kPluginCount> readable{};
+
+    void add(std::size_t row, const std::string& name, ZipEntries zip) {
+        if (row != kNoRow) {
+            readable[row] = true;
+        }
+        for (auto& [entry, stamp] : zip) {
+            index[stamp].push_back(Identity{row, entry, name});
+            if (row != kNoRow) {
+                entries[row].push_back(std::move(entry));
+            }
+        }
+    }
 };
 
-Packages readPackages(const std::string& gameDir, const std::optional<PackageRecord>& record) {
+std::optional<ZipEntries> cachedZip(const std::string& gameDir, const std::string& name) {
+    if (name.empty() || !isPlainFileName(name)) {
+        return std::nullopt;
+    }
+    return zipFileEntries(native(gameDir, std::string(kCacheFolder) + "\\" + name));
+}
+
+bool endsWithZip(const std::string& name) {
+    std::string tail = name.size() < 4 ? "" : name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".zip";
+}
+
+// Every ZIP archive in the cache that is none of the tool's own files.
+std::map<std::string, ZipEntries> cacheArchives(const std::string& gameDir) {
+    std::map<std::string, ZipEntries> archives;
+    for (const platform::DirEntry& entry : platform::listDirectory(native(gameDir, kCacheFolder))
+                                               .value_or(std::vector<platform::DirEntry>{})) {
+        if (entry.kind == platform::EntryKind::File && endsWithZip(entry.name) &&
+            !isReservedCacheName(entry.name)) {
+            if (auto zip = cachedZip(gameDir, entry.name)) {
+                archives.emplace(entry.name, std::move(*zip));
+            }
+        }
+    }
+    return archives;
+}
+
+// Without a record, the cached package a row installs from is the one that
+// holds the names its steps use; of several, the one whose bytes are where the
+// row's files are.
+std::optional<std::string> packageOfRow(const std::map<std::string, ZipEntries>& unclaimed,
+                                        const std::vector<std::string>& nominal,
+                                        const std::map<std::string, Stamp>& placed) {
+    std::optional<std::string> best;
+    std::size_t bestScore = 0;
+    for (const auto& [name, zip] : unclaimed) {
+        const auto stampOf = [&zip = zip](const std::string& entry) -> std::optional<Stamp> {
+            for (const auto& [candidate, stamp] : zip) {
+                if (candidate == entry) {
+                    return stamp;
+                }
+            }
+            return std::nullopt;
+        };
+        std::size_t score = 1;
+        for (const std::string& entry : nominal) {
+            const auto stamp = stampOf(entry);
+            if (!stamp) {
+                score = 0;
+                break;
+            }
+            const auto here = placed.find(entry);
+            score += here != placed.end() && here->second == *stamp ? 1 : 0;
+        }
+        if (score > bestScore) {
+            best = name;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+Packages readPackages(const std::string& gameDir, const std::optional<PackageRecord>& record,
+                      const Layout& nominalLayout) {
     Packages packages;
     if (record) {
         for (std::size_t row = 0; row < kPluginCount; ++row) {
@@ -134,21 +217,49 @@ Packages readPackages(const std::string& gameDir, const std::optional<PackageRec
     if (packages.names[kD912pxy].empty()) {
         packages.names[kD912pxy] = kD912pxyStandalonePackage;
     }
-    const PackageEntries nominal = namesTheStepsUse();
+    std::map<std::string, ZipEntries> unclaimed = cacheArchives(gameDir);
     for (std::size_t row = 0; row < kPluginCount; ++row) {
         const std::string& name = packages.names[row];
-        auto entries =
-            name.empty() || !isPlainFileName(name)
-                ? std::nullopt
-                : zipFileEntries(native(gameDir, std::string(kCacheFolder) + "\\" + name));
-        if (!entries) {
-            packages.entries[row] = nominal[row];
-            continue;
+        const auto cached = unclaimed.find(name);
+        std::optional<ZipEntries> zip;
+        if (cached != unclaimed.end()) {
+            zip = std::move(cached->second);
+            unclaimed.erase(cached);
+        } else {
+            zip = cachedZip(gameDir, name);
         }
-        packages.readable[row] = true;
-        for (auto& [entry, stamp] : *entries) {
-            packages.index[stamp].push_back(Identity{row, entry});
-            packages.entries[row].push_back(std::move(entry));
+        if (zip) {
+            packages.add(row, name, std::move(*zip));
+        }
+    }
+    const PackageEntries nominal = namesTheStepsUse();
+    if (!record) {
+        for (std::size_t row = 0; row < kPluginCount; ++row) {
+            if (!packages.names[row].empty() || nominal[row].empty()) {
+                continue;
+            }
+            std::map<std::string, Stamp> placed;
+            for (const auto& [place, file] : nominalLayout) {
+                const auto stamp =
+                    file.row == row ? stampOfFile(native(gameDir, place)) : std::nullopt;
+                if (stamp) {
+                    placed.emplace(file.entry, *stamp);
+                }
+            }
+            if (const auto name = packageOfRow(unclaimed, nominal[row], placed)) {
+                packages.names[row] = *name;
+                packages.add(row, *name, std::move(unclaimed.at(*name)));
+                unclaimed.erase(*name);
+            }
+        }
+    }
+    // The rest tell a content apart, though no row installs from them.
+    for (auto& [name, zip] : unclaimed) {
+        packages.add(kNoRow, name, std::move(zip));
+    }
+    for (std::size_t row = 0; row < kPluginCount; ++row) {
+        if (!packages.readable[row]) {
+            packages.entries[row] = nominal[row];
         }
     }
     return packages;
@@ -190,7 +301,7 @@ struct Found {
     bool arcdpsByExports = false;
 
     bool is(std::size_t row, const std::string& entry) const {
-        return std::find(identities.begin(), identities.end(), Identity{row, entry}) !=
+        return std::find(identities.begin(), identities.end(), Identity{row, entry, ""}) !=
                identities.end();
     }
     bool known() const { return !identities.empty() || arcdpsByExports; }
@@ -199,12 +310,22 @@ struct Found {
 };
 
 std::string describe(const Packages& packages, const Identity& identity) {
-    return identity.entry + " (" + packages.names[identity.row] + ")";
+    return identity.entry + " (" +
+           (identity.package.empty() ? packages.names[identity.row] : identity.package) + ")";
 }
 
-std::string describe(const Packages& packages, const Found& file) {
+// What a file at `place` is; only its package when the place bears the entry's name.
+std::string describeAt(const Packages& packages, const Identity& identity,
+                       const std::string& place) {
+    if (baseName(place) == baseName(identity.entry)) {
+        return identity.package.empty() ? packages.names[identity.row] : identity.package;
+    }
+    return describe(packages, identity);
+}
+
+std::string describeAt(const Packages& packages, const Found& file, const std::string& place) {
     return file.identities.empty() ? std::string(file.arcdpsByExports ? "arcdps" : "")
-                                   : describe(packages, file.identities.front());
+                                   : describeAt(packages, file.identities.front(), place);
 }
 
 // arcdps's own exports, which its extensions call: the log file and the log window.
@@ -385,11 +506,48 @@ const PlacedFile* otherModeFile(const Placements& otherMode, const std::string& 
     return nullptr;
 }
 
-void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& expected,
-                const Placements& otherMode) {
+bool isLoaderAddon(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.rfind("gw2addon_", 0) == 0 && endsWithDll(name);
+}
+
+// addons\NAME\gw2addon_*.dll, where the add-on loader looks.
+bool isLoaderAddonPlace(const std::string& place) {
+    const std::string folder = folderOf(place);
+    return folderOf(folder) == "\\addons" && isLoaderAddon(baseName(place));
+}
+
+bool inCleanupTree(const std::string& place) {
+    return std::any_of(kCleanupTrees.begin(), kCleanupTrees.end(), [&](const char* tree) {
+        return place.rfind(std::string(tree) + "\\", 0) == 0;
+    });
+}
+
+// What the add-on loader loads: every addons\NAME\gw2addon_*.dll.
+std::set<std::string> loaderAddons(const std::string& gameDir) {
+    std::set<std::string> places;
+    for (const platform::DirEntry& folder : platform::listDirectory(native(gameDir, "\\addons"))
+                                                .value_or(std::vector<platform::DirEntry>{})) {
+        if (folder.kind != platform::EntryKind::Directory) {
+            continue;
+        }
+        const std::string relative = "\\addons\\" + folder.name;
+        for (const platform::DirEntry& entry : platform::listDirectory(native(gameDir, relative))
+                                                   .value_or(std::vector<platform::DirEntry>{})) {
+            if (entry.kind == platform::EntryKind::File && isLoaderAddon(entry.name)) {
+                places.insert(relative + "\\" + entry.name);
+            }
+        }
+    }
+    return places;
+}
+
+std::map<std::string, Found> lookAtFiles(const std::string& gameDir, const Packages& packages,
+                                         const std::set<std::string>& places) {
     std::map<std::string, Found> found;
-    for (const std::string& place : placesToLook(report.gameDir, expected, otherMode)) {
-        const std::string path = native(report.gameDir, place);
+    for (const std::string& place : places) {
+        const std::string path = native(gameDir, place);
         if (!isFile(path)) {
             continue;
         }
@@ -401,11 +559,73 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         const auto known = packages.index.find(*stamp);
         if (known != packages.index.end()) {
             file.identities = known->second;
-        } else if (endsWithDll(place)) {
+        }
+        const bool ofARow =
+            std::any_of(file.identities.begin(), file.identities.end(),
+                        [](const Identity& identity) { return identity.row != kNoRow; });
+        if (!ofARow && endsWithDll(place)) {
             file.arcdpsByExports = exportsArcdpsInterface(path);
         }
         found.emplace(place, std::move(file));
     }
+    return found;
+}
+
+// The rows' files that are not there. Only a folder where something is
+// installed is judged: a fresh or uninstalled one misses nothing. A deleted
+// addons folder is one problem, not one per file in it.
+void judgeMissing(DoctorReport& report, const Packages& packages,
+                  const std::map<std::size_t, std::vector<PlacedFileCheck>>& byRow) {
+    bool anyPresent = false;
+    bool underAddons = false;
+    for (const auto& [row, files] : byRow) {
+        for (const PlacedFileCheck& file : files) {
+            anyPresent = anyPresent || file.state != PlacedFileCheck::State::Missing;
+            underAddons = underAddons || file.path.rfind("\\addons\\", 0) == 0;
+        }
+    }
+    if (!anyPresent) {
+        return;
+    }
+    const bool addonsGone =
+        underAddons && !platform::pathExists(native(report.gameDir, "\\addons"));
+    if (addonsGone) {
+        report.problems.push_back({DoctorProblem::Kind::AddonsFolderGone, {"\\addons"}, "", 0});
+    }
+    for (const auto& [row, files] : byRow) {
+        std::vector<std::string> missing;
+        for (const PlacedFileCheck& file : files) {
+            if (file.state == PlacedFileCheck::State::Missing &&
+                !(addonsGone && file.path.rfind("\\addons\\", 0) == 0)) {
+                missing.push_back(file.path);
+            }
+        }
+        if (missing.empty()) {
+            continue;
+        }
+        if (row < kFirstSupportRow) {
+            report.problems.push_back({DoctorProblem::Kind::SelectedNotInstalled, missing,
+                                       kCatalogue[row].displayName, files.size()});
+            continue;
+        }
+        for (const std::string& path : missing) {
+            report.problems.push_back(
+                {DoctorProblem::Kind::MissingFile, {path}, packages.names[row], 0});
+        }
+    }
+}
+
+void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& expected,
+                const Placements& otherMode) {
+    std::set<std::string> places = placesToLook(report.gameDir, expected, otherMode);
+    std::set<std::string> addons;
+    for (const std::string& place : loaderAddons(report.gameDir)) {
+        if (places.count(place) == 0 && !inCleanupTree(place)) {
+            addons.insert(place);
+            places.insert(place);
+        }
+    }
+    const std::map<std::string, Found> found = lookAtFiles(report.gameDir, packages, places);
 
     std::vector<std::string> arcdpsCopies;
     std::vector<std::string> loaderCopies;
@@ -434,7 +654,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         } else if (other != nullptr) {
             problems.push_back({DoctorProblem::Kind::OtherModeFile,
                                 {place},
-                                describe(packages, {other->row, other->entry}),
+                                describe(packages, {other->row, other->entry, ""}),
                                 0});
         } else {
             return false;
@@ -442,14 +662,14 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         return true;
     };
     std::map<std::size_t, std::vector<PlacedFileCheck>> byRow;
-    std::vector<DoctorProblem> missing;
     for (const auto& [place, source] : expected) {
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
-        const std::string& package = packages.names[source.row];
         if (here == found.end()) {
-            missing.push_back({DoctorProblem::Kind::MissingFile, {place}, package, 0});
-        } else if (!packages.readable[source.row]) {
+            byRow[source.row].push_back(check);
+            continue;
+        }
+        if (!packages.readable[source.row]) {
             check.state = PlacedFileCheck::State::Unchecked;
         } else if (here->second.is(source.row, source.entry)) {
             check.state = PlacedFileCheck::State::Package;
@@ -459,34 +679,31 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             check.state = PlacedFileCheck::State::Differs;
             if (!reportForeignFile(place, here->second) &&
                 (!here->second.isArcdps() || arcdpsCopies.size() < 2)) {
-                problems.push_back({DoctorProblem::Kind::NotThePackagesFile, {place}, package, 0});
+                problems.push_back({DoctorProblem::Kind::NotThePackagesFile,
+                                    {place},
+                                    packages.names[source.row],
+                                    0});
             }
         }
         byRow[source.row].push_back(check);
     }
-
-    // A row with none of its files is not installed; one with some is a run
-    // that did not finish.
-    std::array<bool, kPluginCount> anyPresent{};
-    for (const auto& [row, files] : byRow) {
-        anyPresent[row] = std::any_of(files.begin(), files.end(), [](const PlacedFileCheck& file) {
-            return file.state != PlacedFileCheck::State::Missing;
-        });
-    }
-    for (DoctorProblem& problem : missing) {
-        if (anyPresent[expected.at(problem.paths.front()).row]) {
-            problems.push_back(std::move(problem));
-        }
-    }
+    judgeMissing(report, packages, byRow);
 
     for (const auto& [place, file] : found) {
         if (expected.count(place) != 0 || (file.isArcdps() && arcdpsCopies.size() > 1) ||
             (file.isLoader() && loaderCopies.size() > 1)) {
             continue;
         }
-        if (!reportForeignFile(place, file) && (isCleanupPath(place) || file.known())) {
+        if (reportForeignFile(place, file)) {
+            continue;
+        }
+        // The install leaves an add-on of the packages that is not ticked.
+        const bool leftAlone = addons.count(place) != 0;
+        if (isCleanupPath(place) || (file.known() && !leftAlone)) {
             problems.push_back(
-                {DoctorProblem::Kind::Leftover, {place}, describe(packages, file), 0});
+                {DoctorProblem::Kind::Leftover, {place}, describeAt(packages, file, place), 0});
+        } else if (!file.known() && isLoaderAddonPlace(place)) {
+            problems.push_back({DoctorProblem::Kind::UnknownAddonDll, {place}, "", 0});
         }
     }
 
@@ -499,7 +716,7 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             if (extension != file.identities.end()) {
                 problems.push_back({DoctorProblem::Kind::ExtensionWithoutArcdps,
                                     {place},
-                                    describe(packages, *extension),
+                                    describeAt(packages, *extension, place),
                                     0});
             }
         }
@@ -577,6 +794,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     DoctorReport report;
     report.gameDir = gameDir;
     report.version = build::kVersion;
+    report.madeAt = options.today;
     if (!platform::isDirectory(gameDir)) {
         report.failure = gameDir + " is not a folder";
         return report;
@@ -609,11 +827,19 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     }
     report.lock = probeLock(gameDir);
     lookAtJournal(gameDir, report);
-
-    const Packages packages = readPackages(gameDir, report.record);
-    report.packages = checkPackages(gameDir, report.record, report.selected);
+    // Every run writes both; the check itself writes nothing to find out.
+    for (const char* folder : {"", kCacheFolder}) {
+        const std::string path = native(gameDir, folder);
+        if (platform::pathExists(path) && platform::refusesWriting(path)) {
+            report.problems.push_back({DoctorProblem::Kind::FolderNotWritable, {folder}, "", 0});
+        }
+    }
 
     LayoutChoices choices = choicesOf(report);
+    const Packages packages =
+        readPackages(gameDir, report.record, expectedLayout(choices, namesTheStepsUse()));
+    report.packages = checkPackages(gameDir, report.record, report.selected);
+
     Layout expected = expectedLayout(choices, packages.entries);
     if (choices.dxMode == 1 && choices.selected[kArcdps]) {
         // The troubleshooting install leaves arcdps as the game folder's d3d11.dll.
@@ -621,7 +847,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
         const auto known = stamp ? packages.index.find(*stamp) : packages.index.end();
         if (known != packages.index.end() &&
             std::find(known->second.begin(), known->second.end(),
-                      Identity{kArcdps, kArcdpsEntry}) != known->second.end()) {
+                      Identity{kArcdps, kArcdpsEntry, ""}) != known->second.end()) {
             choices.troubleshoot = true;
             report.troubleshootLayout = true;
             expected = expectedLayout(choices, packages.entries);

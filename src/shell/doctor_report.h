@@ -45,6 +45,11 @@ struct DoctorProblem {
         ExtensionWithoutArcdps,  // paths[0], what: the extension
         NotThePackagesFile,      // paths[0], what: the package
         MissingFile,             // paths[0], what: the package
+        SelectedNotInstalled,    // paths: the files not there, what: the row's name,
+                                 // size: how many files the row places
+        AddonsFolderGone,        // paths[0]: "\\addons"
+        UnknownAddonDll,         // paths[0]: a gw2addon_*.dll no package holds
+        FolderNotWritable,       // paths[0]: "" the game folder, or "\\Installcache"
         RunInProgress,
         InterruptedRun,
         DamagedJournal,    // what: why it cannot be read
@@ -91,6 +96,8 @@ struct DoctorReport {
 
     std::string gameDir;
     std::string version;
+    // When the report was made.
+    platform::LocalDate madeAt{};
     bool settingsFound = false;
     std::string settingsFault;  // English; empty when read whole or absent
     std::int32_t dxMode = 0;
@@ -120,6 +127,7 @@ struct DoctorReport {
 };
 
 struct DoctorOptions {
+    // Now: the report's time, and the day the record's age is counted to.
     platform::LocalDate today;
     // The record to compare the cache with; none reads data.txt.
     std::optional<PackageRecord> record;

@@ -1,5 +1,7 @@
 #include "shell/doctor_text.h"
 
+#include <cstdio>
+
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -30,6 +32,13 @@ std::string joined(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         text += (text.empty() ? "" : ", ") + shown(path);
     }
+    return text;
+}
+
+std::string timeText(const platform::LocalDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month + 1,
+                  date.day, date.hour, date.minute, date.second);
     return text;
 }
 
@@ -89,13 +98,22 @@ void writeEnvironment(Writer& w, const DoctorReport& report) {
             w.line(w.pick("VC++ runtime: suitable (", "VC++运行库: 合格(") + version + ")");
             break;
         case VcRuntimeVerdict::Kind::TooOld:
-            w.line(w.pick("VC++ runtime: missing or older than 14.27 (",
-                          "VC++运行库: 未安装或低于14.27(") +
-                   version + ")");
+            if (version.empty()) {
+                w.line(
+                    w.pick("VC++ runtime: not installed; install VC++ 2015-2022 x64 14.27 or "
+                           "later",
+                           "VC++运行库: 未安装; 请安装V14.27以上的VC++2015-2022 64位版本"));
+            } else {
+                w.line(w.pick("VC++ runtime: ", "VC++运行库: ") + version +
+                       w.pick(", older than 14.27; install VC++ 2015-2022 x64 14.27 or later",
+                              ", 低于14.27; 请安装V14.27以上的VC++2015-2022 64位版本"));
+            }
             break;
         case VcRuntimeVerdict::Kind::NoPrefix:
-            w.line(w.pick("VC++ runtime: not checked (no Windows of the game's found)",
-                          "VC++运行库: 未检查(未找到游戏的Wine前缀)"));
+            w.line(
+                w.pick("VC++ runtime: not checked, the game's Wine prefix was not found (set "
+                       "WINEPREFIX to check it)",
+                       "VC++运行库: 未检查, 未找到游戏的Wine前缀(可设置WINEPREFIX后再检查)"));
             break;
     }
 }
@@ -103,9 +121,10 @@ void writeEnvironment(Writer& w, const DoctorReport& report) {
 void writeRecord(Writer& w, const DoctorReport& report) {
     if (!report.record) {
         w.line(
-            w.pick("Package record: none saved (Installcache\\data.txt); the cached packages "
-                   "cannot be compared with one (--fetch asks the service)",
-                   "插件数据: 没有已保存的记录(Installcache\\data.txt), 无法核对缓存的安装包"));
+            w.pick("Package record: none saved (Installcache\\data.txt); whether an update is "
+                   "waiting is not checked: run tervalis-cli doctor --fetch",
+                   "插件数据: 没有已保存的记录(Installcache\\data.txt), 未检查是否有更新; "
+                   "请运行tervalis-cli doctor --fetch"));
         return;
     }
     const PackageRecord& record = *report.record;
@@ -197,7 +216,10 @@ const char* fileState(Writer& w, PlacedFileCheck::State state) {
         case PlacedFileCheck::State::Missing:
             return w.pick("missing", "缺失");
         case PlacedFileCheck::State::Unchecked:
-            return w.pick("present, package not at hand", "存在, 无安装包可核对");
+            return w.pick(
+                "present, not checked: its package is not in Installcache (an install "
+                "downloads it)",
+                "存在, 未核对: Installcache中没有它的安装包(安装时会下载)");
     }
     return "";
 }
@@ -261,6 +283,33 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
             return first + w.pick(": missing", ": 缺失") +
                    (what.empty() ? "" : w.pick(" (from ", "(来自") + what + ")") +
                    w.pick("; install again", "; 请重新安装");
+        case DoctorProblem::Kind::SelectedNotInstalled:
+            if (problem.paths.size() < problem.size) {
+                const std::string count = std::to_string(problem.paths.size());
+                return what +
+                       w.pick(" is ticked but not wholly installed (files missing: ",
+                              " 已勾选但未装全(缺失") +
+                       count + w.pick("); install again", "个文件); 请重新安装");
+            }
+            return what + w.pick(" is ticked but not installed; install again",
+                                 " 已勾选但未安装; 请重新安装");
+        case DoctorProblem::Kind::AddonsFolderGone:
+            return w.pick(
+                "the addons folder is gone (删除addons目录): no add-on is installed; "
+                "install again",
+                "addons目录已删除, 插件都未安装; 请重新安装");
+        case DoctorProblem::Kind::UnknownAddonDll:
+            return first + w.pick(
+                               ": an add-on no package holds, which the add-on loader loads; "
+                               "delete it unless you know it",
+                               ": 不属于任何安装包的插件, 加载器会加载它; 如不认识请删除");
+        case DoctorProblem::Kind::FolderNotWritable:
+            return (first.empty() ? w.pick("the game folder", "游戏目录") : first.substr(1)) +
+                   w.pick(
+                       " cannot be written by this user: nothing can be installed; run the "
+                       "tool as administrator, or give this user write access to it",
+                       "无法写入, 不能安装; 请右键本程序选择以管理员身份运行, "
+                       "或给当前用户写入权限");
         case DoctorProblem::Kind::RunInProgress:
             return w.pick("an install or uninstall is running in this folder; wait for its end",
                           "有安装或卸载正在这个目录进行; 请等它结束");
@@ -289,6 +338,7 @@ std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
     Writer w(language);
     w.line(w.pick("Tervalis doctor ", "Tervalis 检查 ") + report.version);
     w.line(w.pick("Game folder: ", "游戏目录: ") + shown(report.gameDir));
+    w.line(w.pick("Checked: ", "检查时间: ") + timeText(report.madeAt));
     if (!report.inspected) {
         w.line(w.pick("Cannot inspect the folder: ", "无法检查该目录: ") + shown(report.failure));
         return w.take();

@@ -116,8 +116,12 @@ VcRuntimeVerdict judgeVcRuntime(const std::string& gameDir) {
     }
     verdict.kind = VcRuntimeVerdict::Kind::TooOld;
     for (const std::string& path : paths) {
-        verdict.version = platform::productVersion(path);
-        if (suitableRuntime(verdict.version)) {
+        const std::string version = platform::productVersion(path);
+        // A DLL that is not there says nothing: the version named is one found.
+        if (verdict.version.empty() || suitableRuntime(version)) {
+            verdict.version = version;
+        }
+        if (suitableRuntime(version)) {
             verdict.kind = VcRuntimeVerdict::Kind::Suitable;
             break;
         }

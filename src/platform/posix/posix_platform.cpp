@@ -371,7 +371,8 @@ LocalDate today() {
     const time_t now = ::time(nullptr);
     struct tm fields {};
     ::localtime_r(&now, &fields);
-    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday};
+    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min, fields.tm_sec};
 }
 
 DialogHandler nativeDialogHandler() {

@@ -437,7 +437,8 @@ LocalDate today() {
     const __time64_t now = _time64(nullptr);
     struct tm fields {};
     _localtime64_s(&fields, &now);
-    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday};
+    return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min, fields.tm_sec};
 }
 
 DialogHandler nativeDialogHandler() {

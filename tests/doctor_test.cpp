@@ -399,38 +399,94 @@ TEST(Doctor, ExpectedLayoutIsWhatTheInstallLeaves) {
     EXPECT_EQ(placed, inFolder);
 }
 
-TEST(Doctor, TabRunsOnAWorkerAndCopiesItsText) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+// The report is made on a worker; a run or put-back that ends makes it stale,
+// and the next frame the tab is shown makes it again. Each new report, and
+// each recheck, brings the view back to its top.
+TEST(Doctor, TabRunsOnAWorkerAndFollowsTheRuns) {
+    std::array<std::promise<void>, 3> opens;
+    std::array<std::shared_future<void>, 3> gates;
+    for (std::size_t i = 0; i < opens.size(); ++i) {
+        gates[i] = opens[i].get_future().share();
+    }
     std::atomic<int> runs{0};
     DoctorTab tab([&] {
-        released.wait();
+        gates.at(static_cast<std::size_t>(runs.load())).wait();
         ++runs;
         DoctorReport report;
         report.inspected = true;
         report.version = "1.0";
         report.gameDir = "C:\\Games\\GW2";
+        report.madeAt = {2027, 0, 3, 18, 12, 5};
         report.problems.push_back({DoctorProblem::Kind::RunInProgress, {}, "", 0});
         return report;
     });
     EXPECT_TRUE(tab.view().running) << "not yet shown";
-    tab.shown();
+    tab.shown(0);
     const DoctorTabView running = tab.view();
     EXPECT_TRUE(running.running);
     EXPECT_EQ(running.status, kDoctorRunningLine);
     EXPECT_EQ(running.text, "");
-    release.set_value();
+    opens[0].set_value();
     test::waitFor([&] { return !tab.working(); }, "the report");
     const DoctorTabView done = tab.view();
-    EXPECT_EQ(done.status, "发现1个问题");
+    EXPECT_EQ(done.status, "发现1个问题(18:12:05)");
+    EXPECT_TRUE(done.toTop);
+    EXPECT_FALSE(tab.view().toTop) << "only once";
+    EXPECT_NE(done.text.find("检查时间: 2027-01-03 18:12:05\n"), std::string::npos) << done.text;
     EXPECT_NE(done.text.find("有安装或卸载正在这个目录进行"), std::string::npos) << done.text;
     EXPECT_EQ(tab.copyText(), done.text);
-    tab.shown();
-    test::waitFor([&] { return !tab.working(); }, "no second report");
-    EXPECT_EQ(runs, 1) << "showing the tab again does not run it again";
-    tab.recheck();
-    test::waitFor([&] { return !tab.working(); }, "the second report");
+    tab.shown(0);
+    EXPECT_FALSE(tab.working()) << "showing the tab again does not run it again";
+
+    tab.shown(1);
+    const DoctorTabView stale = tab.view();
+    EXPECT_TRUE(stale.running);
+    EXPECT_EQ(stale.status, kDoctorStaleLine);
+    EXPECT_EQ(stale.text, done.text) << "the old report stays until the new one is there";
+    opens[1].set_value();
+    test::waitFor([&] { return !tab.working(); }, "the report after the run");
     EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(tab.view().toTop);
+    tab.shown(1);
+    EXPECT_FALSE(tab.working());
+
+    tab.recheck(1);
+    EXPECT_TRUE(tab.view().toTop) << "at the press";
+    opens[2].set_value();
+    test::waitFor([&] { return !tab.working(); }, "the second report");
+    EXPECT_EQ(runs, 3);
+}
+
+// Text is broken only where no name is cut: at a blank, after a path
+// separator, beside a Chinese character; a name wider than the line stays whole.
+TEST(Doctor, TabWrapsBetweenNames) {
+    // One unit per ASCII byte, two per other character, as a Chinese glyph is wide.
+    const auto measure = [](const std::string& text) {
+        float width = 0.0f;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            width += byte < 0x80 ? 1.0f : (byte & 0xC0) == 0xC0 ? 2.0f : 0.0f;
+        }
+        return width;
+    };
+    struct Case {
+        std::string text;
+        float width;
+        std::string wrapped;
+    };
+    const std::vector<Case> cases = {
+        {"\\addons\\arcdps\\d3d9_arcdps_MountTool.dll: 缺失", 20,
+         "\\addons\\arcdps\\\nd3d9_arcdps_MountTool.dll:\n缺失"},
+        {"a b c d e f", 5, "a b c\nd e f"},
+        {"  - abc def", 8, "  - abc\n    def"},
+        {"已勾选但未安装", 4, "已勾\n选但\n未安\n装"},
+        {"不是安装包peizi.zip中的文件", 12, "不是安装包\npeizi.zip中\n的文件"},
+        {"short\n\nlines stay", 40, "short\n\nlines stay"},
+        {"", 10, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wrapToWidth(c.text, c.width, measure), c.wrapped) << c.text;
+    }
 }
 
 // A tab whose worker cannot start says why where its report would have been,
@@ -442,14 +498,14 @@ TEST(Doctor, TabWhoseWorkerCannotStartSaysWhy) {
         report.inspected = true;
         return report;
     });
-    tab.shown();
+    tab.shown(0);
     platform::setThreadStartRefusal(nullptr);
     const DoctorTabView refused = tab.view();
     EXPECT_FALSE(refused.running);
     EXPECT_EQ(refused.status, "无法启动线程:检查(Resource temporarily unavailable)");
-    tab.recheck();
+    tab.recheck(0);
     test::waitFor([&] { return !tab.working(); }, "the report");
-    EXPECT_EQ(tab.view().status, "没有发现问题");
+    EXPECT_EQ(tab.view().status, "没有发现问题(00:00:00)");
 }
 
 // A check that throws ends where its report would have been, and the next
@@ -464,15 +520,15 @@ TEST(Doctor, TabWhoseCheckThrowsSaysSoAndRunsAgain) {
         report.inspected = true;
         return report;
     });
-    tab.shown();
+    tab.shown(0);
     test::waitFor([&] { return !tab.working(); }, "the failed check");
     const DoctorTabView failed = tab.view();
     EXPECT_FALSE(failed.running);
     EXPECT_EQ(failed.status, "检查意外中止");
     EXPECT_EQ(tab.copyText(), "检查意外中止");
-    tab.recheck();
+    tab.recheck(0);
     test::waitFor([&] { return !tab.working(); }, "the second check");
-    EXPECT_EQ(tab.view().status, "没有发现问题");
+    EXPECT_EQ(tab.view().status, "没有发现问题(00:00:00)");
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ TEST(Recovery, EndOfTheWindowStopsAndJoinsEveryJob) {
         released.wait();
         return doctorReportFor(game->state);
     });
-    doctor.shown();
+    doctor.shown(game->state.folderChanges);
     SettingsStore store;
     RunningJobs jobs;
     verifyCache(*game);

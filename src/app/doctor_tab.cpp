@@ -7,12 +7,12 @@ namespace tervalis::app {
 
 void drawDoctorTab(Screen& screen) {
     DoctorTab& tab = screen.doctor;
-    tab.shown();
+    tab.shown(screen.state.folderChanges);
     const DoctorTabView view = tab.view();
     ImGui::TextUnformatted(view.status.c_str());
     ImGui::BeginDisabled(view.running);
     if (ImGui::Button(kDoctorRecheckButton)) {
-        tab.recheck();
+        tab.recheck(screen.state.folderChanges);
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
@@ -21,10 +21,17 @@ void drawDoctorTab(Screen& screen) {
         ImGui::SetClipboardText(tab.copyText().c_str());
     }
     ImGui::EndDisabled();
-    ImGui::BeginChild("doctor", ImVec2(0.0f, 0.0f), true);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(view.text.c_str());
-    ImGui::PopTextWrapPos();
+    // Wrapped here, at names' edges, not by Dear ImGui, which cuts inside them;
+    // a name wider than the view scrolls sideways.
+    ImGui::BeginChild("doctor", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
+    if (view.toTop) {
+        ImGui::SetScrollY(0.0f);
+    }
+    const std::string& text =
+        tab.wrapped(ImGui::GetContentRegionAvail().x, [](const std::string& piece) {
+            return ImGui::CalcTextSize(piece.c_str(), piece.c_str() + piece.size()).x;
+        });
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     ImGui::EndChild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,13 +18,17 @@ DoctorReport doctorReportFor(const AppState& state);
 // What the check tab shows this frame.
 struct DoctorTabView {
     bool running = false;
-    // A short line: running, or how many problems were found.
+    // A short line: running, or how many problems were found and when.
     std::string status;
     // The report in Chinese; empty until the first run ends.
     std::string text;
+    // A report came in or a recheck was pressed since the last view: the text
+    // starts again at its top.
+    bool toTop = false;
 };
 
 inline constexpr const char* kDoctorRunningLine = "正在检查…";
+inline constexpr const char* kDoctorStaleLine = "游戏目录有改动, 正在重新检查…";
 inline constexpr const char* kDoctorRecheckButton = "重新检查";
 inline constexpr const char* kDoctorCopyButton = "复制";
 
@@ -41,10 +46,12 @@ class DoctorTab {
     using Compute = std::function<DoctorReport()>;
     explicit DoctorTab(Compute compute);
 
-    // Each frame the tab is drawn: the first one starts a run.
-    void shown();
+    // Each frame the tab is drawn, with the count of runs and put-backs ended
+    // so far (AppState::folderChanges): the first frame starts a run, and so
+    // does the first after one of them ended, whose report it made stale.
+    void shown(std::uint64_t folderChanges);
     // The recheck button: a new run, unless one is under way.
-    void recheck();
+    void recheck(std::uint64_t folderChanges);
     DoctorTabView view();
     // True while a job computes the report.
     bool working() const;
@@ -53,8 +60,13 @@ class DoctorTab {
     // The run under way, if any: closing the window waits for it.
     const std::optional<Job<DoctorRun>>& job() const { return job_; }
 
+    // The text cut into lines no wider than `width` by `measure`, kept until
+    // the text or the width changes.
+    const std::string& wrapped(float width,
+                               const std::function<float(const std::string&)>& measure);
+
   private:
-    void start();
+    void start(std::uint64_t folderChanges);
     // Takes the result of a run that has ended.
     void collect();
 
@@ -62,6 +74,20 @@ class DoctorTab {
     std::optional<Job<DoctorRun>> job_;
     DoctorRun last_;
     bool started_ = false;
+    // The count the report under way or last made saw.
+    std::uint64_t changesSeen_ = 0;
+    // The run under way replaces a report a run or put-back made stale.
+    bool stale_ = false;
+    bool toTop_ = false;
+    std::string wrapped_;
+    float wrappedWidth_ = -1.0f;
+    bool wrapStale_ = true;
 };
+
+// Lines broken to fit `width`, only at a blank, after a path separator or
+// beside a character that is not ASCII (Chinese text has no blanks): a name
+// is never cut, and one wider than the whole width stays whole.
+std::string wrapToWidth(const std::string& text, float width,
+                        const std::function<float(const std::string&)>& measure);
 
 }  // namespace tervalis

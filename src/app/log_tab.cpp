@@ -20,6 +20,12 @@ float lineWidth(std::string_view line) {
 // Only the visible lines are drawn, so a frame costs the same for a log of ten
 // lines and one of hundreds of thousands.
 void drawLogTab(Screen& screen) {
+    // The whole log, for a player asking for help.
+    if (ImGui::Button(kLogCopyButton)) {
+        ImGui::SetClipboardText(screen.state.logText().c_str());
+    }
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", kLogFileHint);
     screen.log.update(screen.state, lineWidth);
     // The horizontal range is the widest line of the whole log, not of the lines
     // in view: the scroll bar neither comes and goes as the view moves nor takes

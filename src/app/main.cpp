@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "shell/actions.h"
 #include "shell/dialog_queue.h"
+#include "shell/log_keeping.h"
 #include "shell/recovery.h"
 #include "shell/startup_checks.h"
 #include "shell/window_closing.h"
@@ -114,9 +115,11 @@ int main(int, char**) {
     recoverInterruptedRun(state, /*askToSetAside=*/true);
     loadSettings(state, settings);
     warnIfGameFolderNotWritable(state);
+    const RemoteSource source = remoteSourceFromSettings();
+    keepLogFile(state, source.accessToken);
     // The date gate's close ends the program without saving the settings.
     std::optional<int> ended;
-    app::Screen screen{state, settings, remoteSourceFromSettings(), platform::openUrl,
+    app::Screen screen{state, settings, source, platform::openUrl,
                        [&ended](int code) { ended = code; }};
     screen.jobs.fetch = startReleaseFetch(state, screen.source);
 

@@ -48,6 +48,10 @@ struct Screen {
     DoctorTab doctor{[this] { return doctorReportFor(state); }};
 };
 
+inline constexpr const char* kLogCopyButton = "复制";
+// Where the log is kept as a file, beside the copy button.
+inline constexpr const char* kLogFileHint = "也保存在Installcache\\tervalis.log";
+
 // The full-window panel with the main screen, drawn once per frame.
 void drawPanel(Screen& screen);
 

@@ -61,6 +61,18 @@ void appendLog(AppState& state, std::string text) {
     text += "\r\n";
     std::lock_guard<std::mutex> lock(state.mutex);
     state.log += text;
+    // Under the same lock, so that the file has the lines in the log's order.
+    if (state.logFile_) {
+        state.logFile_->write(std::move(text));
+    }
+}
+
+void AppState::writeLogTo(std::unique_ptr<LogFile> file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    logFile_ = std::move(file);
+    if (logFile_) {
+        logFile_->write(log);
+    }
 }
 
 void showMessage(const std::string& caption, const std::string& text) {

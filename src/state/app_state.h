@@ -11,6 +11,7 @@
 
 #include "state/catalogue.h"
 #include "state/fetch_status.h"
+#include "state/log_file.h"
 #include "state/plugin_entry.h"
 #include "state/release.h"
 
@@ -66,12 +67,15 @@ struct AppState {
     // The part of the log from `offset` on, so a reader can follow it without
     // copying all of it each time.
     std::string logFrom(std::size_t offset) const;
+    // From now on the log is written to `file` as well, the lines so far first.
+    void writeLogTo(std::unique_ptr<LogFile> file);
 
     mutable std::mutex mutex;
 
   private:
     friend void appendLog(AppState& state, std::string text);
     std::string log;
+    std::unique_ptr<LogFile> logFile_;
     std::shared_ptr<const Release> release_ = std::make_shared<const Release>();
 };
 

@@ -23,9 +23,13 @@ inline constexpr char kStoreFolderName[] = "rb";
 // the tool never deletes these.
 inline constexpr char kDamagedFolderPrefix[] = "damaged-";
 
-inline constexpr std::array<const char*, 6> kCacheOwnNames = {
-    kSettingsFileName,    kSettingsTemporaryFileName, kLocalRecordFileName,
-    kInstallLockFileName, kJournalFileName,           kStoreFolderName};
+// The log as a file for players to share, and the one earlier file kept.
+inline constexpr char kLogFileName[] = "tervalis.log";
+inline constexpr char kEarlierLogFileName[] = "tervalis.old.log";
+
+inline constexpr std::array<const char*, 8> kCacheOwnNames = {
+    kSettingsFileName, kSettingsTemporaryFileName, kLocalRecordFileName, kInstallLockFileName,
+    kJournalFileName,  kStoreFolderName,           kLogFileName,         kEarlierLogFileName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

@@ -76,5 +76,18 @@ TEST(LogTab, HorizontalRangeIsTheWidestLineOfTheWholeLog) {
     EXPECT_EQ(test::childScroll("##optx")->maxX, first.maxX);
 }
 
+// 复制 puts the whole log on the clipboard, as the log holds it, for a player
+// to paste where they ask for help; the line beside it says where the file is.
+TEST(LogTab, CopyPutsTheWholeLogOnTheClipboard) {
+    ScreenFixture f;
+    appendLog(f.game.state, "ARCDPS插件下载完成");
+    f.harness.frames(2);
+    f.harness.click("安装日志");
+    EXPECT_TRUE(f.harness.showsText(app::kLogFileHint)) << f.harness.text();
+    f.harness.click(app::kLogCopyButton);
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), f.game.state.logText());
+    EXPECT_NE(f.game.state.logText().find("ARCDPS插件下载完成\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -391,6 +391,37 @@ TEST(Cli, ExitCodesOfFailures) {
     }
 }
 
+// A game folder of another user, with or without its cache folder: the run
+// is refused as one this user may not write in, with what to do, and nothing
+// is made.
+TEST(Cli, FolderOfAnotherUserIsRefusedAsNotWritable) {
+    for (const bool cache : {false, true}) {
+        SCOPED_TRACE(cache ? "with its cache folder" : "without one");
+        test::TempDir game;
+        test::writeFile(game / "\\Gw2-64.exe", "game");
+        if (cache) {
+            createDirectories(game / "\\Installcache");
+            ASSERT_EQ(::chmod((game / "\\Installcache").c_str(), 0755), 0);
+        }
+        ASSERT_EQ(::chmod(game.path().c_str(), 0755), 0);
+        test::TempDir elsewhere;
+        const std::optional<std::string> asPlayer = test::asOrdinaryUser(elsewhere.path());
+        if (!asPlayer || asPlayer->empty()) {
+            GTEST_SKIP() << "this needs root to run the program as the user nobody";
+        }
+        const auto before = test::folderContents(game.path());
+        const Result refused = runCli("uninstall --game '" + game.path() + "'", "/", *asPlayer);
+        EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+        const std::string folder = cache ? game / "\\Installcache" : game.path();
+        EXPECT_NE(refused.err.find("游戏目录无法写入!: 本工具无法在游戏目录中写入文件:\r\n" +
+                                   folder + "\r\n"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("同名"), std::string::npos) << refused.err;
+        EXPECT_EQ(test::folderContents(game.path()), before);
+    }
+}
+
 // A folder of the game that leads out of it refuses the run with exit 1, and
 // the folder it leads to is left exactly as it was.
 TEST(Cli, LinkOutOfTheGameFolderRefusesWithExitOne) {

@@ -2,11 +2,13 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -328,6 +330,35 @@ TEST(PosixSystem, InstallRenamesWorkOnFileSystemsWithoutNoReplace) {
     }
     EXPECT_EQ(game.read("\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
     EXPECT_EQ(result.failedCount(), 0);
+}
+
+// A game folder of another user, its cache folder there: the box shows all the
+// same, since nothing can be installed. Asked as the user nobody, in a child.
+TEST(StartupChecks, GameFolderOfAnotherUserIsNamedInABox) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "this needs root and the user nobody";
+    }
+    test::TempDir dir;
+    AppState state;
+    state.gameDir = dir.path();
+    createDirectories(gamePath(state, "\\Installcache"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        test::DialogRecorder dialogs;
+        const bool asOther = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+        const bool warned = asOther && warnIfGameFolderNotWritable(state) &&
+                            dialogs.dialogs().size() == 1 &&
+                            dialogs.dialogs()[0].caption == "游戏目录无法写入!";
+        ::_exit(warned ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    test::DialogRecorder dialogs;
+    EXPECT_FALSE(warnIfGameFolderNotWritable(state)) << "its owner may write in it";
 }
 
 }  // namespace

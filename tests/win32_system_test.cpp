@@ -65,6 +65,16 @@ TEST(Win32System, FolderGuardSeesWhereHostLinksLead) {
     EXPECT_EQ(test::readFile(root + "\\away\\ReShade64\\DefaultPreset.ini"), "preset");
 }
 
+// The folder's access list is asked, not its read-only attribute, which
+// Windows sets on folders for other reasons.
+TEST(Win32System, AFolderOfOursMayBeWrittenInWhateverItsAttribute) {
+    test::TempDir dir;
+    EXPECT_TRUE(platform::mayCreateFilesIn(dir.path()));
+    ASSERT_TRUE(platform::setFileAttributes(dir.path(), platform::kReadOnly));
+    EXPECT_TRUE(platform::mayCreateFilesIn(dir.path()));
+    platform::setFileAttributes(dir.path(), 0);
+}
+
 TEST(Win32System, RealPathsCompareWithoutLetterCase) {
     EXPECT_TRUE(platform::isSameOrBeneath("C:\\Games\\GW2\\bin64", "c:\\games\\gw2"));
     EXPECT_TRUE(platform::isSameOrBeneath("C:\\Games\\GW2", "C:\\Games\\GW2"));

@@ -72,6 +72,9 @@ bool renameReplace(const std::string& from, const std::string& to);
 bool refusesDeletion(const std::string& path);
 // True when an existing file may not be written over by this user.
 bool refusesWriting(const std::string& path);
+// True when this user may make files in the existing folder, as its
+// permissions say; asked without writing anything.
+bool mayCreateFilesIn(const std::string& folder);
 // True when both existing paths lie on one file system (volume), so that a
 // rename between them moves and never copies; false when either cannot be asked.
 bool sameFileSystem(const std::string& first, const std::string& second);

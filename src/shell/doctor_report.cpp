@@ -830,7 +830,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     // Every run writes both; the check itself writes nothing to find out.
     for (const char* folder : {"", kCacheFolder}) {
         const std::string path = native(gameDir, folder);
-        if (platform::pathExists(path) && platform::refusesWriting(path)) {
+        if (platform::isDirectory(path) && !platform::mayCreateFilesIn(path)) {
             report.problems.push_back({DoctorProblem::Kind::FolderNotWritable, {folder}, "", 0});
         }
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/startup_checks.h"
 #include "state/folder_guard.h"
 #include "state/text_escape.h"
 
@@ -14,6 +15,12 @@ void reportRefusal(AppState& state, const Error<LockRefusal>& refusal) {
                         "另一个安装或卸载正在使用这个游戏目录\r\n请等它结束后再试!");
             appendLog(state, "另一个安装或卸载正在使用这个游戏目录,已取消");
             return;
+        case LockRefusal::NoPermission: {
+            const std::string shown = escapeForDisplay(refusal.text);
+            showMessage("游戏目录无法写入!", notWritableText(shown));
+            appendLog(state, "无法在游戏目录中写入文件:" + shown + ",已取消");
+            return;
+        }
         case LockRefusal::Unavailable:
             // The error names what is in the way: the cache folder, or the lock file.
             showMessage(

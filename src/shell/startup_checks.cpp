@@ -164,16 +164,20 @@ void checkVcRuntime(AppState& state) {
 }
 
 bool warnIfGameFolderNotWritable(AppState& state) {
-    if (platform::isDirectory(gamePath(state, "\\Installcache"))) {
+    const std::string cache = gamePath(state, "\\Installcache");
+    if (platform::isDirectory(cache) && platform::mayCreateFilesIn(cache) &&
+        platform::mayCreateFilesIn(state.gameDir)) {
         return false;
     }
     const std::string shown = escapeForDisplay(state.gameDir);
     appendLog(state, "无法在游戏目录中写入文件:" + shown);
-    showMessage(
-        "游戏目录无法写入!",
-        "本工具无法在游戏目录中写入文件:\r\n" + shown +
-            "\r\n游戏在Program Files等受保护的目录中时,\r\n请右键本程序选择-以管理员身份运行");
+    showMessage("游戏目录无法写入!", notWritableText(shown));
     return true;
+}
+
+std::string notWritableText(const std::string& shownFolder) {
+    return "本工具无法在游戏目录中写入文件:\r\n" + shownFolder +
+           "\r\n游戏在Program Files等受保护的目录中时,\r\n请右键本程序选择-以管理员身份运行";
 }
 
 void warnIfVcRuntimeTooOld(const AppState& state) {

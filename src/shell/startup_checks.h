@@ -42,9 +42,12 @@ void checkVcRuntime(AppState& state);
 // The warning box when checkVcRuntime found no suitable runtime.
 void warnIfVcRuntimeTooOld(const AppState& state);
 // After the settings load, which makes the cache folder: when it could not be
-// made, the game folder is not writable for this user (a game under Program
-// Files, run without administrator rights). A log line and a box that name the
-// folder and say what to do; true when they were shown. The program goes on.
+// made, or this user may not make files in it or in the game folder (a game
+// under Program Files run without administrator rights, a folder of another
+// user), a log line and a box that name the folder and say what to do; true
+// when they were shown. The program goes on.
 bool warnIfGameFolderNotWritable(AppState& state);
+// The box's text for a folder this user may not write in, and what to do.
+std::string notWritableText(const std::string& shownFolder);
 
 }  // namespace tervalis

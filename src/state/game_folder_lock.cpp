@@ -23,8 +23,14 @@ Result<GameFolderLock, LockRefusal> GameFolderLock::take(const AppState& state) 
     if (busy) {
         return Error<LockRefusal>{LockRefusal::InUse, lockFile};
     }
-    const bool cacheIsFile = platform::pathExists(cache) && !platform::isDirectory(cache);
-    return Error<LockRefusal>{LockRefusal::Unavailable, cacheIsFile ? cache : lockFile};
+    if (platform::pathExists(cache) && !platform::isDirectory(cache)) {
+        return Error<LockRefusal>{LockRefusal::Unavailable, cache};
+    }
+    const std::string where = platform::isDirectory(cache) ? cache : state.gameDir;
+    if (!platform::mayCreateFilesIn(where)) {
+        return Error<LockRefusal>{LockRefusal::NoPermission, where};
+    }
+    return Error<LockRefusal>{LockRefusal::Unavailable, lockFile};
 }
 
 GameFolderLock::GameFolderLock(GameFolderLock&& other) noexcept

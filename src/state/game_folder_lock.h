@@ -13,17 +13,19 @@ namespace tervalis {
 // second run, in this process or another (a second window, the command line),
 // cannot take, and that ends with the process at the latest. Whoever holds it
 // gives it back by letting it go out of scope or by release().
-// Why a run was refused: another run holds the lock, the lock cannot be made
-// at all, or a folder the run writes in leads out of the game folder.
-enum class LockRefusal { InUse, Unavailable, OutsideLink };
+// Why a run was refused: another run holds the lock, this user may not make
+// files where the lock goes, something else has taken the lock file's name,
+// or a folder the run writes in leads out of the game folder.
+enum class LockRefusal { InUse, NoPermission, Unavailable, OutsideLink };
 
 class GameFolderLock {
   public:
     // The lock, or why not, with the path it is about: another run holds the
-    // folder (the lock file), the lock file cannot be made (the cache folder
-    // when it is a file, else the lock file, whose name a folder or a link has
-    // taken), or the cache folder leads out of the game folder (the link). A
-    // run never goes on without it.
+    // folder (the lock file), this user may not make files in the cache folder
+    // or, without one, in the game folder (that folder), the lock file cannot
+    // be made (the cache folder when it is a file, else the lock file, whose
+    // name a folder or a link has taken), or the cache folder leads out of the
+    // game folder (the link). A run never goes on without it.
     static Result<GameFolderLock, LockRefusal> take(const AppState& state);
 
     GameFolderLock(GameFolderLock&& other) noexcept;

@@ -181,6 +181,10 @@ bool refusesWriting(const std::string& path) {
     return ::access(path.c_str(), W_OK) != 0;
 }
 
+bool mayCreateFilesIn(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool sameFileSystem(const std::string& first, const std::string& second) {
     struct stat one {};
     struct stat two {};

@@ -168,6 +168,44 @@ bool refusesWriting(const std::string& path) {
     return refusesDeletion(path);
 }
 
+// A folder's read-only attribute means nothing here: its access list decides,
+// asked for this process's user. What cannot be asked is taken as allowed.
+bool mayCreateFilesIn(const std::string& folder) {
+    const SECURITY_INFORMATION asked =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetFileSecurityA(folder.c_str(), asked, nullptr, 0, &needed);
+    if (needed == 0) {
+        return true;
+    }
+    std::vector<char> descriptor(needed);
+    if (!GetFileSecurityA(folder.c_str(), asked, descriptor.data(), needed, &needed)) {
+        return true;
+    }
+    HANDLE process = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process)) {
+        return true;
+    }
+    HANDLE user = nullptr;
+    const BOOL duplicated = DuplicateToken(process, SecurityImpersonation, &user);
+    CloseHandle(process);
+    if (!duplicated) {
+        return true;
+    }
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    DWORD wanted = FILE_ADD_FILE;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    const BOOL checked = AccessCheck(descriptor.data(), user, wanted, &mapping, &privileges,
+                                     &privilegesSize, &granted, &allowed);
+    CloseHandle(user);
+    return !checked || allowed;
+}
+
 namespace {
 
 std::optional<DWORD> volumeOf(const std::string& path) {

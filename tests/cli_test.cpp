@@ -1050,6 +1050,7 @@ TEST(CrashSafety, SignalsStopTheRunAndPutTheFolderBack) {
         EXPECT_NE(stopped.err.find("stopped; the game folder is as it was before"),
                   std::string::npos)
             << stopped.err;
+        EXPECT_EQ(stopped.out.find("Failed: "), std::string::npos) << "a stop is no failure";
         EXPECT_EQ(snapshot(prepared.game.path()), before);
     }
 }

@@ -85,7 +85,7 @@ TEST(Recovery, UndoButtonAsksThenPutsTheFolderBack) {
     EXPECT_FALSE(game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
     EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
     EXPECT_FALSE(showsUndoButton(game.state, false));
-    EXPECT_NE(game.log().find("开始撤销上次的安装或卸载\r\n撤销完成:"), std::string::npos);
+    EXPECT_NE(game.log().find("开始撤销上次的操作\r\n撤销完成:"), std::string::npos);
 }
 
 // A file changed since the run brings up a second question: No leaves the

@@ -41,6 +41,7 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
         bool install;
         std::function<void(test::GameFixture&)> after;
         std::map<std::size_t, RowState> expected;
+        std::vector<std::size_t> ticked = {kArcdps, kSct, kReshade};
     };
     const std::size_t kBuildPad = 4;  // an extension never ticked
     const std::vector<Case> cases = {
@@ -89,6 +90,15 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
          true,
          [](test::GameFixture& game) { game.state.plugins[kSct].selected = false; },
          {{kArcdps, S::Current}, {kSct, S::Current}}},
+        {"graphics alone",
+         true,
+         [](test::GameFixture&) {},
+         {{kArcdps, S::NotInstalled},
+          {kSct, S::NotInstalled},
+          {kD912pxy, S::Current},
+          {kReshade, S::Current},
+          {kSweetFx, S::NotInstalled}},
+         {kD912pxy, kReshade}},
         {"no record",
          true,
          [](test::GameFixture& game) { game.state.publish(Release{}); },
@@ -99,7 +109,9 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
         test::GameFixture game;
         game.addStandardPackages();
         nameCachedDigests(game);
-        game.select({kArcdps, kSct, kReshade});
+        for (const std::size_t row : c.ticked) {
+            game.state.plugins[row].selected = true;
+        }
         SettingsStore store;
         saveSettings(game.state, store);
         if (c.install) {

@@ -122,6 +122,10 @@ void drawSelectionArea(Screen& screen) {
     }
     ImGui::TextUnformatted("ARCDPS系列插件:");
     const float columnOffset = 1.8f * ImGui::GetItemRectSize().x;
+    // The rows a pixel closer together: with every row, the undo and the
+    // recovery buttons shown, the panel still needs no scroll bar.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x,
+                                                          ImGui::GetStyle().ItemSpacing.y - 1));
 
     // Extensions need arcdps: unticking it clears them in the same frame.
     catalogueRow(screen, kArcdps, columnOffset);
@@ -140,6 +144,8 @@ void drawSelectionArea(Screen& screen) {
     // A tick that breaks a rule (SweetFX beside d912pxy or ReShade) is undone
     // before the frame ends.
     applySelectionRules(state);
+
+    ImGui::PopStyleVar();
 
     for (std::size_t position : supportRowsShown(state)) {
         ImGui::TextUnformatted(state.plugins[position].displayName.c_str());

@@ -428,12 +428,13 @@ int runInstall(const std::vector<std::string>& args) {
     const int items = selectedRows(state);
     const auto interrupted = waitForJob(*job, [&progress] { progress.update(); });
     const InstallFlowResult result = job->wait();
-    progress.finish(items, installErrors(result));
     // A signal that came as the run ended changed nothing: the run stands.
     if (interrupted && !result.error && (result.stopped || !result.install)) {
+        progress.end();
         std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
         return *interrupted;
     }
+    progress.finish(items, installErrors(result));
     if (result.error) {
         std::cerr << "tervalis-cli: install: stopped by an unexpected error: "
                   << forTerminal(*result.error) << '\n';

@@ -73,9 +73,13 @@ void InstallProgress::update() {
     drawLine(line);
 }
 
-void InstallProgress::finish(int items, int errors) {
+void InstallProgress::end() {
     update();
     clearLine();
+}
+
+void InstallProgress::finish(int items, int errors) {
+    end();
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     std::cout << (errors == 0 ? "Done: " : "Failed: ") << items
               << (items == 1 ? " item, " : " items, ") << errors

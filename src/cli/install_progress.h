@@ -21,6 +21,8 @@ class InstallProgress {
     void update();
     // The last lines, then "Done: 5 items, 0 errors, 6.9 s" or "Failed: …".
     void finish(int items, int errors);
+    // The last lines alone: a run that was stopped has no summary.
+    void end();
 
   private:
     void clearLine();

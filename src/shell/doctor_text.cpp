@@ -189,7 +189,7 @@ void writeLock(Writer& w, const DoctorReport& report) {
     }
     if (report.undoAvailable) {
         w.line(w.pick("Undo: the last install or uninstall can be undone (Installcache\\rb)",
-                      "撤销: 可以撤销上次的安装或卸载(Installcache\\rb)"));
+                      "撤销: 可以撤销上次的操作(Installcache\\rb)"));
     }
     if (report.orphanStore) {
         w.line(w.pick("Installcache\\rb: left without its journal; the next run removes it",

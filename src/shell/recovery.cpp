@@ -119,8 +119,9 @@ Recovery reportRecovery(AppState& state, const RollbackReport& report) {
         return Recovery::Refused;
     }
     appendLog(state, "游戏目录已恢复:" + counts(report));
-    showMessage("已恢复游戏目录",
-                "上次的安装或卸载没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子");
+    showMessage("已恢复游戏目录!",
+                "上次的操作没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子"
+                "\r\n那次的改动都没有保留,需要时请重新安装或卸载");
     return Recovery::Recovered;
 }
 
@@ -203,13 +204,15 @@ UndoResult undoLastRun(AppState& state, const UndoOptions& options) {
         return result;
     }
     if (kind != JournalKind::Closed) {
-        appendLog(state, "没有可以撤销的安装或卸载");
-        showMessage("无法撤销!", "没有找到上次安装或卸载的备份\r\n可能已经撤销过,或者还没有安装过");
+        appendLog(state, "没有可以撤销的操作");
+        showMessage(
+            "无法撤销!",
+            "没有找到上次安装、卸载或删除addons目录的备份\r\n可能已经撤销过,或者还没有安装过");
         result.outcome = UndoOutcome::NothingToUndo;
         return result;
     }
     if (!options.dryRun) {
-        appendLog(state, "开始撤销上次的安装或卸载");
+        appendLog(state, "开始撤销上次的操作");
     }
     result.report = rollBackJournal(state, {options.dryRun, options.force, true, {}});
     result.outcome = refusedOutcome(result.report);
@@ -234,7 +237,8 @@ bool showsUndoButton(const AppState& state, bool working) {
 void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started) {
     platform::askYesNoThen(
         "是否撤销?",
-        "将把游戏目录恢复到上次安装或卸载之前的样子\r\n之后游戏新建的文件会保留\r\n是否撤销?",
+        "将把游戏目录恢复到上次安装、卸载或删除addons目录之前的样子\r\n之后游戏新建的文件会保留\r\n"
+        "是否撤销?",
         [&state, started](bool yes) {
             if (!yes) {
                 return;
@@ -247,18 +251,18 @@ void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>
                     if (undo.outcome == UndoOutcome::Changed) {
                         force = platform::askYesNo(
                             "文件已改动,是否仍然撤销?",
-                            "这些文件在上次安装或卸载之后被改动过:" + listed(undo.report.changed) +
+                            "这些文件在上次操作之后被改动过:" + listed(undo.report.changed) +
                                 "\r\n仍然撤销时,它们会改名保留在原处(加上.tervalis-kept-日期)"
                                 "\r\n是否仍然撤销?");
                         if (!force) {
-                            appendLog(state, "没有撤销:有文件在上次安装或卸载之后被改动过");
+                            appendLog(state, "没有撤销:有文件在上次操作之后被改动过");
                             return false;
                         }
                     }
                     if (undoLastRun(state, {false, force}).outcome != UndoOutcome::Done) {
                         return false;
                     }
-                    showMessage("撤销完成!", "游戏目录已恢复到上次安装或卸载之前的样子");
+                    showMessage("撤销完成!", "游戏目录已恢复到上次操作之前的样子");
                     return true;
                 },
                 [](const std::string& error) {

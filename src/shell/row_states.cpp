@@ -66,19 +66,6 @@ RowStates rowStatesOf(const DoctorReport& report) {
     return states;
 }
 
-std::array<bool, kPluginCount> rowsThatCouldBeThere(const std::array<bool, kPluginCount>& ticked,
-                                                    std::int32_t dxMode) {
-    std::array<bool, kPluginCount> rows = ticked;
-    for (std::size_t row = kArcdps + 1; row <= kLastArcdpsExtension; ++row) {
-        rows[row] = rows[row] || ticked[kArcdps];
-    }
-    if (!ticked[kSweetFx]) {
-        rows[kD912pxy] = rows[kD912pxy] || dxMode == 0;
-        rows[kReshade] = true;
-    }
-    return rows;
-}
-
 RowJudging rowJudgingOf(const AppState& state) {
     return {state.gameDir, recordOfState(state, PackageRecord::Origin::ThisSession)};
 }
@@ -87,19 +74,39 @@ RowStates judgeRows(const RowJudging& judging) {
     AppState saved;
     saved.gameDir = judging.gameDir;
     peekSettings(saved);
-    std::array<bool, kPluginCount> ticked{};
+    using Rows = std::array<bool, kPluginCount>;
+    Rows ticked{};
     for (std::size_t row = 0; row < kPluginCount; ++row) {
         ticked[row] = saved.plugins[row].selected;
     }
-    // Ticked rows as the saved choices place them; the others beside them, as
-    // an earlier install may have left them.
+    // Ticked rows as the saved choices place them.
     RowStates states = rowStatesOf(reportJudging(judging, ticked));
-    const RowStates others =
-        rowStatesOf(reportJudging(judging, rowsThatCouldBeThere(ticked, saved.dxMode)));
-    for (std::size_t row = 0; row < kPluginCount; ++row) {
-        if (!ticked[row]) {
-            states[row] = others[row];
+    // The others as an earlier install may have left them: each family judged
+    // as ticked beside the saved ticks, since ticking one moves another's files.
+    const auto judgeUnticked = [&](Rows rows, std::size_t first, std::size_t last,
+                                   bool sharedPlaces) {
+        for (std::size_t row = first; row <= last; ++row) {
+            rows[row] = true;
         }
+        const RowStates judged = rowStatesOf(reportJudging(judging, rows));
+        for (std::size_t row = first; row <= last; ++row) {
+            if (!ticked[row]) {
+                // Where others' files stand in its places, it is not there.
+                states[row] = sharedPlaces && judged[row] == RowState::Mismatch
+                                  ? RowState::NotInstalled
+                                  : judged[row];
+            }
+        }
+    };
+    Rows family = ticked;
+    family[kSweetFx] = false;
+    judgeUnticked(family, kArcdps, kLastArcdpsExtension, false);
+    if (!ticked[kSweetFx]) {
+        judgeUnticked(ticked, saved.dxMode == 0 ? kD912pxy : kReshade, kReshade, false);
+    }
+    // SweetFX takes the places of the others, so it is judged alone.
+    if (saved.dxMode == 0 && !ticked[kSweetFx]) {
+        judgeUnticked(Rows{}, kSweetFx, kSweetFx, true);
     }
     return states;
 }

@@ -20,12 +20,6 @@ namespace tervalis {
 // judge is Unknown.
 RowStates rowStatesOf(const DoctorReport& report);
 
-// The rows a player could have installed beside the saved ticks, in the saved
-// mode: every extension when arcdps is ticked, d912pxy in DX9 and ReShade
-// unless SweetFX is ticked. Judged only for rows that are not ticked.
-std::array<bool, kPluginCount> rowsThatCouldBeThere(const std::array<bool, kPluginCount>& ticked,
-                                                    std::int32_t dxMode);
-
 // What the rows are judged by: the game folder and the record of the release
 // the window fetched (none: the saved data.txt). Values, so that a job judging
 // them holds nothing of the window.
@@ -36,7 +30,9 @@ struct RowJudging {
 RowJudging rowJudgingOf(const AppState& state);
 
 // The states of the folder: ticked rows as the saved choices place them, the
-// others as if they were ticked. Reads the folder; writes nothing.
+// others as if they were ticked beside them (SweetFX, which takes the others'
+// places, alone: not there where their files stand). Reads the folder;
+// writes nothing.
 RowStates judgeRows(const RowJudging& judging);
 
 // A row's caption while nothing runs, and its colour.

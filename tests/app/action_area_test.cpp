@@ -4,6 +4,7 @@
 #include "remote/release_client.h"
 #include "screen_fixture.h"
 #include "shell/actions.h"
+#include "shell/journaled_run.h"
 #include "shell/recovery.h"
 #include "state/catalogue.h"
 #include "support/package_repo.h"
@@ -119,6 +120,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         std::vector<std::size_t> ticked;
         bool dateGate;
         bool busy;
+        bool undo = false;
     };
     const std::vector<Case> cases = {
         {"DX9", 0, {kArcdps}, false, false},
@@ -127,6 +129,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         {"DX11", 1, {kArcdps}, false, false},
         {"DX9, date gate", 0, {kD912pxy}, true, false},
         {"DX9, installing", 0, {kD912pxy}, false, true},
+        {"DX9, d912pxy, SweetFX's row and the undo", 0, {kD912pxy}, false, false, true},
     };
     ScreenFixture f;
     for (const Case& c : cases) {
@@ -141,7 +144,12 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         f.game.state.dateGateActive = c.dateGate;
         f.game.state.busy = c.busy;
         f.game.state.fetchStatus = FetchStatus::RequestFailed;
+        if (c.undo) {
+            // A finished run leaves its undo.
+            runJournaled(f.game.state, "delete-addons", StopToken{}, [](const RunContext&) {});
+        }
         f.harness.frames(2);
+        EXPECT_EQ(f.harness.shown(kUndoLabel), c.undo);
         const float bottom = 550.0f - ImGui::GetStyle().WindowPadding.y;
         float above = 0.0f;
         for (const std::string& label : kRecoveryButtons) {

@@ -219,13 +219,13 @@ namespace tervalis {
 namespace {
 
 // Where the undo button stands once a finished run left its store.
-ImVec2 whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {
+test::DrawnItem whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {
     test::ScreenFixture screen;
     screen.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
     screen.game.state.dxMode = dxMode;
     screen.game.select(ticked);
     screen.harness.frames(2);
-    return screen.harness.item(kUndoLabel).center();
+    return screen.harness.item(kUndoLabel);
 }
 
 // A kill at the closing box keeps the finished run; the next start offers its
@@ -259,16 +259,17 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     const auto window = run.waitForWindow(kTitle);
     ASSERT_TRUE(window);
     ASSERT_TRUE(run.waitForDrawing(*window));
-    const ImVec2 undo = whereIsUndo(0, {kArcdps});
+    const test::DrawnItem undo = whereIsUndo(0, {kArcdps});
+    // Inside the button's frame, left of its text.
+    const ImVec2 frame(undo.min.x + 2.0f, undo.center().y);
     ASSERT_TRUE(
-        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(undo.x - 30, undo.y)); },
-                    "the undo button"));
+        run.waitFor([&] { return test::showsButtonAt(x, *window, frame); }, "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
-    click(x, *window, undo);
+    click(x, *window, undo.center());
     const ImVec2 yes =
         test::whereIsYesOf("是否撤销?",
-                           "将把游戏目录恢复到上次安装或卸载之前的样子\r\n之后游戏新建"
-                           "的文件会保留\r\n是否撤销?");
+                           "将把游戏目录恢复到上次安装、卸载或删除addons目录之前的样子\r\n"
+                           "之后游戏新建的文件会保留\r\n是否撤销?");
     ASSERT_TRUE(
         run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
                     "the undo's question"));

@@ -188,8 +188,10 @@ void writeLock(Writer& w, const DoctorReport& report) {
             break;
     }
     if (report.undoAvailable) {
-        w.line(w.pick("Undo: the last install or uninstall can be undone (Installcache\\rb)",
-                      "撤销: 可以撤销上次的操作(Installcache\\rb)"));
+        w.line(
+            w.pick("Undo: the last install, uninstall or removal of addons can be undone "
+                   "(Installcache\\rb)",
+                   "撤销: 可以撤销上次的操作(Installcache\\rb)"));
     }
     if (report.orphanStore) {
         w.line(w.pick("Installcache\\rb: left without its journal; the next run removes it",

@@ -27,17 +27,6 @@
 namespace tervalis {
 namespace {
 
-// The cached packages stand verified, as after a fetch: the run downloads nothing.
-void verifyCache(test::GameFixture& game) {
-    test::changeRelease(game.state, [&](Release& release) {
-        for (ReleaseRow& row : release.rows) {
-            if (!row.remoteFileName.empty()) {
-                row.expectedMd5 = md5OfFile(packagePath(game.state, row)).value_or("");
-            }
-        }
-    });
-}
-
 // The game folder as a player's files show it, without the tool's own cache.
 std::map<std::string, std::string> gameFiles(const test::GameFixture& game) {
     auto files = test::folderContents(game.dir.path());
@@ -48,7 +37,7 @@ std::map<std::string, std::string> gameFiles(const test::GameFixture& game) {
 }
 
 InstallFlowResult installNow(test::GameFixture& game, SettingsStore& store) {
-    verifyCache(game);
+    game.nameCachedDigests();
     const auto job = startInstall(game.state, store, false);
     EXPECT_TRUE(job);
     test::waitFor([&] { return job && job->finished(); }, "the install");
@@ -315,7 +304,7 @@ TEST(Recovery, ClosingDuringAnInstallAsksThenStopsAndPutsBack) {
     };
     SettingsStore store;
     RunningJobs jobs;
-    verifyCache(game);
+    game.nameCachedDigests();
     jobs.install = startInstall(game.state, store, false, options);
     ASSERT_TRUE(jobs.install);
     test::waitFor([&] { return reached.load(); }, "the install to start");
@@ -361,7 +350,7 @@ TEST(Recovery, EndOfTheWindowStopsAndJoinsEveryJob) {
     doctor.shown(game->state.folderChanges);
     SettingsStore store;
     RunningJobs jobs;
-    verifyCache(*game);
+    game->nameCachedDigests();
     jobs.install = startInstall(game->state, store, false);
     ASSERT_TRUE(jobs.install);
     test::waitFor([&] { return dialogs.front().has_value(); }, "the d912pxy question");

@@ -11,7 +11,6 @@
 #include "install/file_ops.h"
 #include "install/plan_executor.h"
 #include "shell/row_states.h"
-#include "state/md5.h"
 #include "state/settings.h"
 #include "support/game_fixture.h"
 #include "support/release_edit.h"
@@ -19,17 +18,6 @@
 
 namespace tervalis {
 namespace {
-
-// The release names each cached package by its digest, as a fetch would.
-void nameCachedDigests(test::GameFixture& game) {
-    test::changeRelease(game.state, [&](Release& release) {
-        for (ReleaseRow& row : release.rows) {
-            if (!row.remoteFileName.empty()) {
-                row.expectedMd5 = md5OfFile(packagePath(game.state, row)).value_or("");
-            }
-        }
-    });
-}
 
 // Folders as players leave them, each row judged from the folder, the saved
 // ticks and the record: a row ticked after the install is not there yet, one
@@ -108,7 +96,7 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
         SCOPED_TRACE(c.name);
         test::GameFixture game;
         game.addStandardPackages();
-        nameCachedDigests(game);
+        game.nameCachedDigests();
         for (const std::size_t row : c.ticked) {
             game.state.plugins[row].selected = true;
         }

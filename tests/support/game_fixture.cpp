@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "shell/player_dialogs.h"
 #include "state/file_basics.h"
+#include "state/md5.h"
 #include "support/files.h"
 #include "support/log.h"
 #include "support/release_edit.h"
@@ -69,6 +70,16 @@ void GameFixture::addStandardPackages(const std::string& padding) {
                padded({{"d3d9_chainload.dll", "sweetfx-d3d9"}, {"dxgi.dll", "sweetfx-dxgi"}}));
     addPackage(kLauncherD3d9, padded({{"wgd3d9.dll", "launcher-d3d9"}}));
     addPackage(kWrapper, padded({{"gw2addon_d3d9_wrapper.dll", "wrapper"}}));
+}
+
+void GameFixture::nameCachedDigests() {
+    changeRelease(state, [this](Release& release) {
+        for (ReleaseRow& row : release.rows) {
+            if (!row.remoteFileName.empty()) {
+                row.expectedMd5 = md5OfFile(packagePath(state, row)).value_or("");
+            }
+        }
+    });
 }
 
 void GameFixture::select(std::initializer_list<std::size_t> positions) {

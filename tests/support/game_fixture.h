@@ -28,6 +28,8 @@ class GameFixture {
     // followed by `padding` (packages of a realistic size, for the benchmarks).
     void addStandardPackages(const std::string& padding = {});
     void select(std::initializer_list<std::size_t> positions);
+    // The release names each cached package by its digest, as a fetch would.
+    void nameCachedDigests();
 
     std::string path(const std::string& relative) const { return dir / relative; }
     bool exists(const std::string& relative) const;

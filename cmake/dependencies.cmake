@@ -24,6 +24,13 @@ if(WIN32)
   target_link_libraries(tervalis_libdeflate INTERFACE tervalis_headers
     "${TERVALIS_WINDOWS_DEPS}/lib/libdeflate.a")
   add_library(tervalis::libdeflate ALIAS tervalis_libdeflate)
+  # Without SODIUM_STATIC its header declares every function a DLL import;
+  # randombytes takes RtlGenRandom from advapi32.
+  add_library(tervalis_sodium INTERFACE)
+  target_compile_definitions(tervalis_sodium INTERFACE SODIUM_STATIC)
+  target_link_libraries(tervalis_sodium INTERFACE tervalis_headers
+    "${TERVALIS_WINDOWS_DEPS}/lib/libsodium.a" advapi32)
+  add_library(tervalis::sodium ALIAS tervalis_sodium)
   add_library(tervalis::simpleini ALIAS tervalis_headers)
   add_library(tervalis::json ALIAS tervalis_headers)
 

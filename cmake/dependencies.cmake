@@ -78,6 +78,8 @@ target_link_libraries(tervalis_minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)
 add_library(tervalis::minizip ALIAS tervalis_minizip)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 add_library(tervalis::libdeflate ALIAS PkgConfig::LIBDEFLATE)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+add_library(tervalis::sodium ALIAS PkgConfig::SODIUM)
 
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(tervalis_simpleini INTERFACE)

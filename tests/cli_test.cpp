@@ -27,6 +27,7 @@
 #include "support/posix/child_run.h"
 #include "support/posix/cli_run.h"
 #include "support/posix/ordinary_user.h"
+#include "support/signer.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -93,6 +94,39 @@ TEST(Cli, ExtractReportsLogAndBoxes) {
     EXPECT_EQ(missing.out, "插件数据初始化完成\n解压失败" + path + ",文件不存在!\n");
 }
 
+// The verify command takes what minisign writes, and minisign takes what the
+// tests' signer writes: one format on both sides.
+TEST(Cli, VerifyAgreesWithMinisign) {
+    test::TempDir dir;
+    test::writeFile(dir / "\\SHA256SUMS", "abc  Tervalis.exe\n");
+    const std::string in = "cd '" + dir.path() + "' && ";
+    ASSERT_EQ(test::runShell(in + "minisign -G -W -p k.pub -s k.key >/dev/null 2>&1 && "
+                                  "minisign -S -s k.key -m SHA256SUMS -t 'seq:5' >/dev/null 2>&1")
+                  .exitCode,
+              0)
+        << "minisign is one of the packages scripts/setup installs";
+    const std::string verify =
+        "verify '" + (dir / "\\SHA256SUMS") + "' --sig '" + (dir / "\\SHA256SUMS.minisig") + "'";
+    const Result good = runCli(verify + " --key '" + (dir / "\\k.pub") + "'", "/");
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_NE(good.out.find("\ntrusted comment: seq:5\n"), std::string::npos) << good.out;
+    const std::string keyLine =
+        test::readFile(dir / "\\k.pub").substr(test::readFile(dir / "\\k.pub").find('\n') + 1, 56);
+    EXPECT_EQ(runCli(verify + " --key " + keyLine, "/").exitCode, 0) << "the key's text itself";
+
+    test::writeFile(dir / "\\SHA256SUMS", "abd  Tervalis.exe\n");
+    const Result changed = runCli(verify + " --key '" + (dir / "\\k.pub") + "'", "/");
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_NE(changed.err.find("the file is not the one that was signed"), std::string::npos)
+        << changed.err;
+    EXPECT_EQ(runCli(verify, "/").exitCode, 2) << "no key";
+
+    const test::Signer signer;
+    test::writeFile(dir / "\\ours.pub", signer.publicKeyText());
+    test::writeFile(dir / "\\SHA256SUMS.minisig", signer.sign("abd  Tervalis.exe\n", "seq:6"));
+    EXPECT_EQ(test::runShell(in + "minisign -V -q -m SHA256SUMS -p ours.pub").exitCode, 0);
+}
+
 TEST(Cli, WrongCallsExitWithTwo) {
     test::TempDir dir;
     for (const std::string args : {"", "md5", "extract a", "frobnicate"}) {
@@ -104,7 +138,8 @@ TEST(Cli, WrongCallsExitWithTwo) {
 
 TEST(Cli, HelpForEveryCommandWithAnExampleAndTheExitCodes) {
     test::TempDir dir;
-    for (const std::string command : {"", "install ", "uninstall ", "fetch ", "md5 ", "extract "}) {
+    for (const std::string command :
+         {"", "install ", "uninstall ", "fetch ", "md5 ", "extract ", "verify "}) {
         SCOPED_TRACE(command);
         const Result help = runCli(command + "--help", dir.path());
         EXPECT_EQ(help.exitCode, 0);

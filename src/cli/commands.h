@@ -19,6 +19,7 @@ int runInstall(const std::vector<std::string>& args);
 int runUninstall(const std::vector<std::string>& args);
 int runRollback(const std::vector<std::string>& args);
 int runDoctor(const std::vector<std::string>& args);
+int runVerify(const std::vector<std::string>& args);
 
 int usageError(const std::string& message);
 // Prints "tervalis-cli: MESSAGE" on standard error and gives exit code 1.

@@ -24,6 +24,7 @@ const char kUsage[] =
     "  fetch       read the latest release record and print it as JSON\n"
     "  doctor      report what is installed where, and what will crash the game\n"
     "  md5         print the MD5 digest of a file\n"
+    "  verify      check a file's minisign signature against a publisher's key\n"
     "  extract     extract a ZIP archive beneath a folder\n"
     "\n"
     "tervalis-cli COMMAND --help explains a command; --version prints the version.\n"
@@ -142,6 +143,16 @@ const char kMd5[] =
     "Example:\n"
     "  tervalis-cli md5 Installcache/arcdps.zip\n";
 
+const char kVerify[] =
+    "Usage: tervalis-cli verify FILE --sig FILE.minisig --key KEY\n"
+    "\n"
+    "Checks that FILE is the file the signature was made for, by KEY (a minisign\n"
+    "public key, or the file that holds it), as minisign -V does: only the prehashed\n"
+    "form is taken, and the trusted comment must be the one signed; it is printed.\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli verify SHA256SUMS --sig SHA256SUMS.minisig --key tervalis.pub\n";
+
 const char kExtract[] =
     "Usage: tervalis-cli extract ARCHIVE TARGET\n"
     "\n"
@@ -162,7 +173,7 @@ std::optional<std::string> commandHelp(const std::string& command) {
         {"install", kInstall},   {"uninstall", kUninstall},
         {"rollback", kRollback}, {"fetch", kFetch},
         {"md5", kMd5},           {"extract", kExtract},
-        {"doctor", kDoctor},
+        {"doctor", kDoctor},     {"verify", kVerify},
     };
     const auto found = kHelp.find(command);
     if (found == kHelp.end()) {

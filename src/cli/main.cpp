@@ -66,6 +66,9 @@ int run(const std::vector<std::string>& words) {
     if (command == "doctor") {
         return runDoctor(args);
     }
+    if (command == "verify") {
+        return runVerify(args);
+    }
     return usageError("unknown command '" + command + "'");
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/result.h"
+
+namespace tervalis {
+
+// A publisher's key as minisign writes it: "Ed", the key's id, the Ed25519 key.
+struct PublicKey {
+    std::array<std::uint8_t, 8> id{};
+    std::array<std::uint8_t, 32> key{};
+};
+
+// Why a key or a signature was refused; the error's text says it in Chinese,
+// for the log.
+enum class SignatureFault {
+    MalformedKey,
+    MalformedSignature,
+    // The unhashed form, which signs the file's bytes themselves.
+    LegacyForm,
+    UnknownKey,
+    // The file is not the one signed.
+    BadSignature,
+    // The trusted comment is not the one signed.
+    BadTrustedComment,
+};
+
+// A key from the text of a minisign public key file, or its last line alone.
+Result<PublicKey, SignatureFault> parsePublicKey(std::string_view text);
+// The key's id as minisign shows it: 16 hexadecimal digits.
+std::string keyIdText(const std::array<std::uint8_t, 8>& id);
+
+struct VerifiedSignature {
+    std::array<std::uint8_t, 8> keyId{};
+    std::string trustedComment;
+};
+
+// Checks a minisign signature file of `data` against the keys: the prehashed
+// form only (Ed25519 over the file's BLAKE2b-512), by the key whose id it
+// names, and the trusted comment by the global signature. Lines may end in
+// CR LF. A text past kMaxSignatureBytes is refused unread.
+inline constexpr std::size_t kMaxSignatureBytes = 4096;
+Result<VerifiedSignature, SignatureFault> verifySignature(std::string_view data,
+                                                          std::string_view signatureText,
+                                                          const std::vector<PublicKey>& keys);
+
+// The release's sequence from a trusted comment: the number of its "seq:N"
+// field (fields apart by blanks or tabs); nothing without one.
+std::optional<std::uint64_t> sequenceOf(std::string_view trustedComment);
+
+}  // namespace tervalis

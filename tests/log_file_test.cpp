@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "shell/log_keeping.h"
 #include "state/cache_files.h"
 #include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/system.h"
+#include "support/temp_dir.h"
 
 namespace tervalis {
 namespace {
@@ -42,6 +45,21 @@ TEST(LogFile, LinesAsTheyComeTheEarlierFileKeptTheTokenNever) {
     EXPECT_EQ(test::readFile(earlier), std::string(40, 'x'));
     EXPECT_EQ(test::readFile(file).rfind("插件数据初始化完成\r\n"),
               test::readFile(file).size() - std::string("插件数据初始化完成\r\n").size());
+
+    // Nothing is written through a link, which could lead out of the game folder.
+    test::TempDir outside;
+    for (const char* name : {"tervalis.log", "tervalis.old.log"}) {
+        platform::removeFile(game.path(std::string("\\Installcache\\") + name));
+        if (!test::makeFileLink(outside / "\\elsewhere.log",
+                                game.path(std::string("\\Installcache\\") + name))) {
+            GTEST_SKIP() << "this system cannot make a link to a file";
+        }
+        AppState linked;
+        linked.gameDir = game.state.gameDir;
+        EXPECT_FALSE(keepLogFile(linked, "", 1)) << name;
+        EXPECT_FALSE(platform::pathExists(outside / "\\elsewhere.log")) << name;
+        platform::removeLink(game.path(std::string("\\Installcache\\") + name));
+    }
 
     // A folder without its cache folder is not written to.
     AppState elsewhere;

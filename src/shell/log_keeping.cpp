@@ -5,21 +5,25 @@
 
 #include "platform/platform.h"
 #include "state/cache_files.h"
+#include "state/folder_guard.h"
 #include "state/game_folder_lock.h"
 #include "state/log_file.h"
 
 namespace tervalis {
 
 bool keepLogFile(AppState& state, const std::string& secret, std::uint64_t earlierFromBytes) {
-    if (!platform::isDirectory(gamePath(state, kCacheFolder))) {
+    // Nothing is written through a link: the file stays in the game folder.
+    const std::string path = cacheFilePath(state, kLogFileName);
+    const std::string earlier = cacheFilePath(state, kEarlierLogFileName);
+    if (!platform::isDirectory(gamePath(state, kCacheFolder)) ||
+        outsideLinkOn(state, kCacheFolder) || platform::isLink(path) || platform::isLink(earlier)) {
         return false;
     }
     LogFile::Options options;
     options.secret = secret;
     const auto lock = GameFolderLock::take(state);
     options.earlierFromBytes = lock ? earlierFromBytes : UINT64_MAX;
-    auto file = LogFile::open(cacheFilePath(state, kLogFileName),
-                              cacheFilePath(state, kEarlierLogFileName), options);
+    auto file = LogFile::open(path, earlier, options);
     if (!file) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,33 +427,56 @@ TEST(Cli, ExitCodesOfFailures) {
     }
 }
 
-// A game folder of another user, with or without its cache folder: the run
-// is refused as one this user may not write in, with what to do, and nothing
-// is made.
+// A game folder of another user, its cache folder, or another user's lock
+// file: the run is refused as one this user may not write in, naming what,
+// before anything is deleted.
 TEST(Cli, FolderOfAnotherUserIsRefusedAsNotWritable) {
-    for (const bool cache : {false, true}) {
-        SCOPED_TRACE(cache ? "with its cache folder" : "without one");
+    struct Case {
+        std::string name;
+        // Owned by the user the run is: the rest stays root's.
+        std::vector<std::string> theirs;
+        std::string named;
+        bool lockFile = false;
+    };
+    const std::vector<Case> cases = {
+        {"the game folder, without a cache folder", {}, ""},
+        {"the cache folder", {""}, "\\Installcache", true},
+        {"the lock file", {"", "\\Installcache"}, "\\Installcache\\install.lock", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir game;
         test::writeFile(game / "\\Gw2-64.exe", "game");
-        if (cache) {
-            createDirectories(game / "\\Installcache");
-            ASSERT_EQ(::chmod((game / "\\Installcache").c_str(), 0755), 0);
+        test::writeFile(game / "\\addonLoader.dll", "the loader");
+        createDirectories(game / "\\addons\\arcdps");
+        createDirectories(game / "\\bin64");
+        if (c.lockFile) {
+            test::writeFile(game / "\\Installcache\\install.lock", "");
         }
-        ASSERT_EQ(::chmod(game.path().c_str(), 0755), 0);
         test::TempDir elsewhere;
         const std::optional<std::string> asPlayer = test::asOrdinaryUser(elsewhere.path());
         if (!asPlayer || asPlayer->empty()) {
             GTEST_SKIP() << "this needs root to run the program as the user nobody";
         }
+        ASSERT_EQ(test::runShell("chmod -R go+rX '" + game.path() + "'").exitCode, 0);
+        for (const std::string& theirs : c.theirs) {
+            const std::string path = theirs.empty() ? game.path() : game / theirs;
+            createDirectories(path);
+            ASSERT_EQ(
+                ::chown(path.c_str(), ::getpwnam("nobody")->pw_uid, ::getpwnam("nobody")->pw_gid),
+                0)
+                << path;
+        }
         const auto before = test::folderContents(game.path());
         const Result refused = runCli("uninstall --game '" + game.path() + "'", "/", *asPlayer);
         EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
-        const std::string folder = cache ? game / "\\Installcache" : game.path();
+        const std::string named = c.named.empty() ? game.path() : game / c.named;
         EXPECT_NE(refused.err.find("游戏目录无法写入!: 本工具无法在游戏目录中写入文件:\r\n" +
-                                   folder + "\r\n"),
+                                   named + "\r\n"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find("同名"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("删除"), std::string::npos) << refused.out;
         EXPECT_EQ(test::folderContents(game.path()), before);
     }
 }

@@ -242,7 +242,9 @@ TEST(InstallFlow, BadTransfersAreCountedAndNothingIsInstalled) {
         DownloadLimits limits;
         limits.transfer = {1024, 1, 0, 0};
         limits.slackBytes = c.slackBytes;
+        const std::uint64_t changes = run.game.state.folderChanges;
         run.runToCompletion(limits);
+        EXPECT_GT(run.game.state.folderChanges, changes) << "the cache changed: views look again";
         const std::string log = run.game.log();
         EXPECT_NE(log.find(c.line), std::string::npos);
         EXPECT_NE(log.find("项目数量:5错误数量:" + std::to_string(c.errors) +

@@ -22,6 +22,7 @@
 #include "platform/pe_version.h"
 #include "platform/platform.h"
 #include "shell/doctor_report.h"
+#include "shell/log_keeping.h"
 #include "shell/startup_checks.h"
 #include "state/file_basics.h"
 #include "support/files.h"
@@ -359,6 +360,14 @@ TEST(StartupChecks, GameFolderOfAnotherUserIsNamedInABox) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     test::DialogRecorder dialogs;
     EXPECT_FALSE(warnIfGameFolderNotWritable(state)) << "its owner may write in it";
+}
+
+// A pipe where the log file goes would hold the window at its start: it is
+// not opened.
+TEST(PosixSystem, APipeInPlaceOfTheLogFileIsLeftAlone) {
+    test::GameFixture game;
+    ASSERT_EQ(::mkfifo(game.path("\\Installcache\\tervalis.log").c_str(), 0600), 0);
+    EXPECT_FALSE(keepLogFile(game.state, ""));
 }
 
 }  // namespace

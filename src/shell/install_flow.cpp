@@ -101,6 +101,9 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
     state.troubleshootInstall = troubleshoot;
     prepareDownloadRun(state);
     auto run = [&state, hold, options](const StopToken& stop) {
+        // Downloads change the cache even when no install follows: the views
+        // of the folder look again however the run ends.
+        const FolderChangeCounted counted(state);
         InstallFlowResult result;
         if (options.fetch && !waitForFetch(state, *options.fetch, stop)) {
             result.stopped = true;

@@ -76,10 +76,7 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
     }
     RunJournal& journal = **started;
     // However the run ends, what it changed is for the views of the folder to see.
-    struct Counted {
-        AppState& state;
-        ~Counted() { ++state.folderChanges; }
-    } counted{state};
+    const FolderChangeCounted counted(state);
     try {
         work(RunContext(state, &journal, playerDialogs(), stop));
     } catch (const JournalWriteFailed&) {

@@ -19,6 +19,12 @@ bool keepLogFile(AppState& state, const std::string& secret, std::uint64_t earli
         outsideLinkOn(state, kCacheFolder) || platform::isLink(path) || platform::isLink(earlier)) {
         return false;
     }
+    // Only a plain file: opening a pipe of that name would hold the window.
+    for (const std::string& name : {path, earlier}) {
+        if (platform::pathExists(name) && !platform::fileSize(name)) {
+            return false;
+        }
+    }
     LogFile::Options options;
     options.secret = secret;
     const auto lock = GameFolderLock::take(state);

@@ -12,9 +12,9 @@ namespace tervalis {
 // becomes "tervalis.old.log" first, while the game folder's lock is held so
 // that a second program never renames under the first; when another holds
 // it, the file is only appended to. False when the file cannot be opened (a
-// folder that cannot be written) or either name, or the cache folder, is a
-// link that could lead out of the game folder: the log stays on the screen
-// only.
+// folder that cannot be written), either name is anything but a plain file,
+// or it or the cache folder is a link that could lead out of the game folder:
+// the log stays on the screen only.
 bool keepLogFile(AppState& state, const std::string& secret,
                  std::uint64_t earlierFromBytes = std::uint64_t{1} << 20);
 

@@ -91,18 +91,21 @@ RowStates judgeRows(const RowJudging& judging) {
         const RowStates judged = rowStatesOf(reportJudging(judging, rows));
         for (std::size_t row = first; row <= last; ++row) {
             if (!ticked[row]) {
-                // Where others' files stand in its places, it is not there.
-                states[row] = sharedPlaces && judged[row] == RowState::Mismatch
-                                  ? RowState::NotInstalled
-                                  : judged[row];
+                // Where others' files may stand in its places, only its own
+                // package's files, told as such, say it is there.
+                const bool told =
+                    judged[row] == RowState::Current || judged[row] == RowState::UpdateWaiting;
+                states[row] = sharedPlaces && !told ? RowState::NotInstalled : judged[row];
             }
         }
     };
     Rows family = ticked;
     family[kSweetFx] = false;
     judgeUnticked(family, kArcdps, kLastArcdpsExtension, false);
+    // The graphics add-ons share the loading chain's places with each other,
+    // the launcher's d3d9 file and SweetFX.
     if (!ticked[kSweetFx]) {
-        judgeUnticked(ticked, saved.dxMode == 0 ? kD912pxy : kReshade, kReshade, false);
+        judgeUnticked(ticked, saved.dxMode == 0 ? kD912pxy : kReshade, kReshade, true);
     }
     // SweetFX takes the places of the others, so it is judged alone.
     if (saved.dxMode == 0 && !ticked[kSweetFx]) {

@@ -30,9 +30,9 @@ struct RowJudging {
 RowJudging rowJudgingOf(const AppState& state);
 
 // The states of the folder: ticked rows as the saved choices place them, the
-// others as if they were ticked beside them (SweetFX, which takes the others'
-// places, alone: not there where their files stand). Reads the folder;
-// writes nothing.
+// others as if they were ticked beside them (SweetFX alone); an unticked
+// graphics add-on, whose places others' files may hold, is there only where
+// its own package's files are told. Reads the folder; writes nothing.
 RowStates judgeRows(const RowJudging& judging);
 
 // A row's caption while nothing runs, and its colour.

@@ -79,6 +79,25 @@ struct AppState {
     std::shared_ptr<const Release> release_ = std::make_shared<const Release>();
 };
 
+// Counts a run or a put-back in the state's folderChanges once it ends,
+// however it ends (when it counts at all).
+class FolderChangeCounted {
+  public:
+    explicit FolderChangeCounted(AppState& state, bool counts = true)
+        : state_(state), counts_(counts) {}
+    FolderChangeCounted(const FolderChangeCounted&) = delete;
+    FolderChangeCounted& operator=(const FolderChangeCounted&) = delete;
+    ~FolderChangeCounted() {
+        if (counts_) {
+            ++state_.folderChanges;
+        }
+    }
+
+  private:
+    AppState& state_;
+    bool counts_;
+};
+
 // Appends the text and "\r\n" to the log. Any thread.
 void appendLog(AppState& state, std::string text);
 // A modal box with one OK button through the dialog handler. Any thread.

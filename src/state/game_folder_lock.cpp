@@ -30,6 +30,10 @@ Result<GameFolderLock, LockRefusal> GameFolderLock::take(const AppState& state) 
     if (!platform::mayCreateFilesIn(where)) {
         return Error<LockRefusal>{LockRefusal::NoPermission, where};
     }
+    // Another user's lock file: the folder may take files, this one may not be opened.
+    if (platform::fileSize(lockFile) && platform::refusesWriting(lockFile)) {
+        return Error<LockRefusal>{LockRefusal::NoPermission, lockFile};
+    }
     return Error<LockRefusal>{LockRefusal::Unavailable, lockFile};
 }
 

@@ -22,7 +22,8 @@ class GameFolderLock {
   public:
     // The lock, or why not, with the path it is about: another run holds the
     // folder (the lock file), this user may not make files in the cache folder
-    // or, without one, in the game folder (that folder), the lock file cannot
+    // or, without one, in the game folder, or may not open another user's lock
+    // file (that folder or file), the lock file cannot
     // be made (the cache folder when it is a file, else the lock file, whose
     // name a folder or a link has taken), or the cache folder leads out of the
     // game folder (the link). A run never goes on without it.

@@ -372,15 +372,7 @@ JournalReading readJournal(const AppState& state, const JournalLimits& limits, s
 
 RollbackReport rollBackJournal(AppState& state, const RollbackOptions& options) {
     // A put-back that went even part of the way changed the folder.
-    struct Counted {
-        AppState& state;
-        bool counts;
-        ~Counted() {
-            if (counts) {
-                ++state.folderChanges;
-            }
-        }
-    } counted{state, !options.dryRun};
+    const FolderChangeCounted counted(state, !options.dryRun);
     RollbackReport report;
     const std::string journalFile = cacheFilePath(state, kJournalFileName);
     std::string text;

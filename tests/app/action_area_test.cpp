@@ -121,6 +121,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         bool dateGate;
         bool busy;
         bool undo = false;
+        bool launcher = false;
     };
     const std::vector<Case> cases = {
         {"DX9", 0, {kArcdps}, false, false},
@@ -130,6 +131,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         {"DX9, date gate", 0, {kD912pxy}, true, false},
         {"DX9, installing", 0, {kD912pxy}, false, true},
         {"DX9, d912pxy, SweetFX's row and the undo", 0, {kD912pxy}, false, false, true},
+        {"the same in a launcher edition", 0, {kD912pxy}, false, false, true, true},
     };
     ScreenFixture f;
     for (const Case& c : cases) {
@@ -144,6 +146,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         f.game.state.dateGateActive = c.dateGate;
         f.game.state.busy = c.busy;
         f.game.state.fetchStatus = FetchStatus::RequestFailed;
+        f.game.state.overseasClient = !c.launcher;
         if (c.undo) {
             // A finished run leaves its undo.
             runJournaled(f.game.state, "delete-addons", StopToken{}, [](const RunContext&) {});

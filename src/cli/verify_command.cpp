@@ -60,9 +60,11 @@ int runVerify(const std::vector<std::string>& args) {
     if (!data) {
         return failure("verify: " + forTerminal(args[0]) + " cannot be read as a file");
     }
-    const auto signature = platform::readWholeFile(*signaturePath, kMaxSignatureBytes + 1);
+    const auto signature = platform::readWholeFile(*signaturePath, kMaxSignatureBytes);
     if (!signature) {
-        return failure("verify: " + forTerminal(*signaturePath) + " cannot be read as a file");
+        return failure("verify: " + forTerminal(*signaturePath) +
+                       " cannot be read as a file of at most " +
+                       std::to_string(kMaxSignatureBytes) + " bytes, as a signature is");
     }
     const auto verified = verifySignature(*data, *signature, {*key});
     if (!verified) {

@@ -54,6 +54,7 @@ TEST(LogFile, LinesAsTheyComeTheEarlierFileKeptTheTokenNever) {
     for (const char* name : {kLogFileName, kEarlierLogFileName}) {
         EXPECT_TRUE(isReservedCacheName(name)) << name;
     }
+
     // Nothing is written through a link, which could lead out of the game folder.
     test::TempDir outside;
     for (const char* name : {"tervalis.log", "tervalis.old.log"}) {

@@ -362,12 +362,19 @@ TEST(StartupChecks, GameFolderOfAnotherUserIsNamedInABox) {
     EXPECT_FALSE(warnIfGameFolderNotWritable(state)) << "its owner may write in it";
 }
 
-// A pipe where the log file goes would hold the window at its start: it is
-// not opened.
-TEST(PosixSystem, APipeInPlaceOfTheLogFileIsLeftAlone) {
+// A pipe where the log file goes would hold the window at its start, and a
+// second name of the file may lie outside the game folder: neither is opened.
+TEST(PosixSystem, APipeOrAHardLinkInPlaceOfTheLogFileIsLeftAlone) {
     test::GameFixture game;
-    ASSERT_EQ(::mkfifo(game.path("\\Installcache\\tervalis.log").c_str(), 0600), 0);
+    const std::string log = game.path("\\Installcache\\tervalis.log");
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
     EXPECT_FALSE(keepLogFile(game.state, ""));
+    ::unlink(log.c_str());
+    test::TempDir outside;
+    test::writeFile(outside / "\\elsewhere.txt", "");
+    ASSERT_EQ(::link((outside / "\\elsewhere.txt").c_str(), log.c_str()), 0);
+    EXPECT_FALSE(keepLogFile(game.state, ""));
+    EXPECT_EQ(test::readFile(outside / "\\elsewhere.txt"), "");
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 // Size in bytes of the file the path names itself (a link is not followed);
 // nothing for a missing path, a folder or a link.
 std::optional<std::uint64_t> fileSize(const std::string& path);
+// How many names the file has (hard links); nothing when it cannot be asked.
+std::optional<std::uint64_t> nameCount(const std::string& path);
 // Copies a file; fails when `to` exists.
 bool copyFileNoOverwrite(const std::string& from, const std::string& to);
 // Renames; fails when `to` exists.

@@ -19,9 +19,11 @@ bool keepLogFile(AppState& state, const std::string& secret, std::uint64_t earli
         outsideLinkOn(state, kCacheFolder) || platform::isLink(path) || platform::isLink(earlier)) {
         return false;
     }
-    // Only a plain file: opening a pipe of that name would hold the window.
+    // Only a plain file with no other name: opening a pipe of that name would
+    // hold the window, and a second name may lie outside the game folder.
     for (const std::string& name : {path, earlier}) {
-        if (platform::pathExists(name) && !platform::fileSize(name)) {
+        if (platform::pathExists(name) &&
+            (!platform::fileSize(name) || platform::nameCount(name).value_or(1) > 1)) {
             return false;
         }
     }

@@ -145,20 +145,29 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
     return static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-std::optional<std::uint64_t> nameCount(const std::string& path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+namespace {
+
+// What the system knows of the path, folders too: of a link itself, or of
+// where it leads.
+std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::string& path, bool followLinks) {
+    HANDLE handle = CreateFileA(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    const BOOL asked = GetFileInformationByHandle(file, &information);
-    CloseHandle(file);
-    if (!asked) {
-        return std::nullopt;
-    }
-    return information.nNumberOfLinks;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known ? std::optional<BY_HANDLE_FILE_INFORMATION>(information) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> nameCount(const std::string& path) {
+    const auto information = informationOf(path, false);
+    return information ? std::optional<std::uint64_t>(information->nNumberOfLinks) : std::nullopt;
 }
 
 bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
@@ -222,27 +231,10 @@ bool mayCreateFilesIn(const std::string& folder) {
     return !checked || allowed;
 }
 
-namespace {
-
-std::optional<DWORD> volumeOf(const std::string& path) {
-    HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return known ? std::optional<DWORD>(info.dwVolumeSerialNumber) : std::nullopt;
-}
-
-}  // namespace
-
 bool sameFileSystem(const std::string& first, const std::string& second) {
-    const auto one = volumeOf(first);
-    const auto two = volumeOf(second);
-    return one && two && *one == *two;
+    const auto one = informationOf(first, true);
+    const auto two = informationOf(second, true);
+    return one && two && one->dwVolumeSerialNumber == two->dwVolumeSerialNumber;
 }
 
 bool flushToDisk(std::FILE* stream) {

@@ -11,6 +11,17 @@ set(TERVALIS_REPO "gw2-addons" CACHE STRING "Package repository")
 set(TERVALIS_ACCESS_TOKEN "" CACHE STRING "API access token of the code-hosting service")
 set(TERVALIS_ARCHIVE_URL "${TERVALIS_SERVICE_URL}/${TERVALIS_OWNER}/${TERVALIS_REPO}/repository/archive/v1"
     CACHE STRING "Source-archive address that the release lists among its assets")
+# The publisher's minisign public keys (the key line of each key file, up to two
+# apart by ';', so that a publisher can rotate): with one, nothing is installed
+# that a manifest signed by it does not name. Empty: releases are not checked.
+set(TERVALIS_PUBLISHER_KEY "" CACHE STRING "Publisher's minisign public keys, ';' between two")
+# Only a build that carries the tests takes further keys from the environment;
+# a shipped program's keys cannot be changed at run time.
+if(TERVALIS_BUILD_TESTS)
+  set(TERVALIS_KEYS_FROM_ENVIRONMENT true)
+else()
+  set(TERVALIS_KEYS_FROM_ENVIRONMENT false)
+endif()
 
 # The help tab's link buttons: each add-on's public home or release page.
 set(TERVALIS_URL_ARCDPS "https://www.deltaconnected.com/arcdps/" CACHE STRING "arcdps author's website")

@@ -160,7 +160,7 @@ TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
     ASSERT_TRUE(judgedOnce(2));
 
     test::changeRelease(*state, [](Release& release) {
-        release.rows[kArcdps] = {"arcdps.zip", std::string(32, 'a'), 1, "http://127.0.0.1/a"};
+        release.rows[kArcdps] = {"arcdps.zip", std::string(32, 'a'), 1, "http://127.0.0.1/a", ""};
     });
     ASSERT_TRUE(judgedOnce(3));
     EXPECT_EQ(static_cast<int>((*watch.states())[kArcdps]), static_cast<int>(RowState::Current));

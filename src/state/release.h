@@ -14,6 +14,8 @@ struct ReleaseRow {
     std::string expectedMd5;
     std::int32_t expectedSize = 0;
     std::string downloadUrl;
+    // Lower-case hexadecimal; empty where the manifest gives none.
+    std::string expectedSha256;
 };
 
 // Everything a release record (fetched, or the saved data.txt) tells the
@@ -24,6 +26,9 @@ struct Release {
     std::array<ReleaseRow, kPluginCount> rows;
     std::string latestFileDate = "未获取到/获取中";
     std::string d912pxyMd5;
+    // The id of the publisher key whose signature the manifest carried
+    // (keyIdText); empty for a release that was not signature-checked.
+    std::string signedBy;
 };
 
 }  // namespace tervalis

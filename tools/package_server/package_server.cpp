@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -190,6 +191,8 @@ struct PackageServer::Impl {
     httplib::Server server;
     Index index;
     std::map<std::string, std::string> files;  // name -> bytes
+    // The signed manifest and its signature, when the folder holds them.
+    std::vector<std::string> attachments;
     std::mutex holdMutex;
     std::condition_variable holdChanged;
     bool held = false;
@@ -254,6 +257,9 @@ std::string PackageServer::releaseRecord() const {
         }
         assets.push_back({{"browser_download_url", address}, {"name", package.name}});
     }
+    for (const std::string& name : impl_->attachments) {
+        assets.push_back({{"browser_download_url", downloads + name}, {"name", name}});
+    }
     assets.push_back({{"browser_download_url", archiveUrl()}});
     const nlohmann::json record = {{"id", 1},
                                    {"tag_name", options_.tag},
@@ -273,6 +279,13 @@ bool PackageServer::start() {
     for (const Package& package : impl.index.packages) {
         if (isPlainFileName(package.name)) {
             impl.files[package.name] = readBytes(options_.folder + "/" + package.name);
+        }
+    }
+    for (const char* name : kAttachmentNames) {
+        const std::string path = options_.folder + "/" + name;
+        if (std::filesystem::is_regular_file(path)) {
+            impl.files[name] = readBytes(path);
+            impl.attachments.emplace_back(name);
         }
     }
 

@@ -29,8 +29,13 @@ enum class Fault {
     DownloadTrickle,     // downloads, one byte every interval
 };
 
+// Files of the folder served as release assets beside the packages, bytes
+// unchanged: the publisher's signed manifest and its minisign signature.
+inline constexpr const char* kAttachmentNames[] = {"manifest.json", "manifest.json.minisig"};
+
 struct ServerOptions {
-    // A folder of package files and an "index.txt" naming them (see the README).
+    // A folder of package files and an "index.txt" naming them (see the README),
+    // and the attachments when they are there.
     std::string folder;
     std::string owner = "tervalis";
     std::string repo = "gw2-addons";

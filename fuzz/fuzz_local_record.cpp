@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.gameDir = fuzz::sandbox();
     createDirectories(gamePath(state, "\\Installcache"));
     fuzz::writeBytes(cacheFilePath(state, kLocalRecordFileName), data, size);
-    loadLocalReleaseRecord(state, "https://gitee.com/o/r/repository/archive/v1");
+    RemoteSource source;
+    source.archiveUrl = "https://gitee.com/o/r/repository/archive/v1";
+    loadLocalReleaseRecord(state, source);
     if (state.fetchStatus != FetchStatus::Fine && state.fetchStatus != FetchStatus::BadRecord) {
         fuzz::fail("status " + std::to_string(statusCode(state.fetchStatus)));
     }

@@ -124,7 +124,7 @@ TEST(ActionButtons, DeleteAddonsIsRefusedWhenAFolderLeadsOut) {
 
 TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {
     test::GameFixture game;
-    const RemoteSource source{"https://code.example", "owner", "repo", "secret-token", ""};
+    const RemoteSource source{"https://code.example", "owner", "repo", "secret-token", "", {}};
     std::vector<std::string> opened;
     const auto openUrl = [&](const std::string& url) {
         EXPECT_EQ(game.lastDialog().caption, "获取本地data.txt文件说明");

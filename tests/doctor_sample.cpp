@@ -26,7 +26,7 @@ SampleServer::SampleServer() {
 }
 
 RemoteSource SampleServer::source() const {
-    return {server->baseUrl(), "tervalis", "gw2-addons", "", server->archiveUrl()};
+    return {server->baseUrl(), "tervalis", "gw2-addons", "", server->archiveUrl(), {}};
 }
 
 std::string SampleServer::record() const {

@@ -35,7 +35,7 @@ TEST(LocalRecord, SavedRecordLoadsLikeAFetchWithOrWithoutBom) {
         state.gameDir = game.path();
         test::writeFile(game / "\\Installcache\\data.txt", prefix + record);
         state.fetchStatus = FetchStatus::BadReply;
-        loadLocalReleaseRecord(state, repo.source().archiveUrl);
+        loadLocalReleaseRecord(state, repo.source());
         EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
         for (std::size_t i = 0; i < kPluginCount; ++i) {
             const ReleaseRow& row = state.release()->rows[i];
@@ -55,7 +55,7 @@ TEST(LocalRecord, MissingOrWrongFilesKeepTheRecoveryActions) {
     test::TempDir game;
     AppState state;
     state.gameDir = game.path();
-    loadLocalReleaseRecord(state, "");
+    loadLocalReleaseRecord(state, RemoteSource{});
     EXPECT_EQ(state.fetchStatus, FetchStatus::BadRecord);
     const std::string path = game / "\\Installcache\\data.txt";
     EXPECT_EQ(state.logText(), "插件数据初始化完成\r\n" + path + "\r\n读取文件失败!\r\n");
@@ -64,7 +64,7 @@ TEST(LocalRecord, MissingOrWrongFilesKeepTheRecoveryActions) {
     AppState pasted;
     pasted.gameDir = game.path();
     test::writeFile(path, R"({"yer":2000,"mos":0,"days":1,"fileday":"x","dxmd5":"","files":[]})");
-    loadLocalReleaseRecord(pasted, "");
+    loadLocalReleaseRecord(pasted, RemoteSource{});
     EXPECT_EQ(pasted.fetchStatus, FetchStatus::BadRecord);
     EXPECT_EQ(pasted.logText(), "插件数据初始化完成\r\n解析获取的api数据失败!\r\n");
 }
@@ -80,7 +80,7 @@ TEST(LocalRecord, BadManifestStillEndsWithStatusZero) {
     AppState state;
     state.gameDir = game.path();
     test::writeFile(game / "\\Installcache\\data.txt", record);
-    loadLocalReleaseRecord(state, repo.source().archiveUrl);
+    loadLocalReleaseRecord(state, repo.source());
     EXPECT_NE(state.logText().find("解析插件信息数据方法失败!\r\n解析获取的api数据完成\r\n"),
               std::string::npos);
     EXPECT_EQ(state.fetchStatus, FetchStatus::Fine);
@@ -125,7 +125,7 @@ TEST(LocalRecord, BothRoutesApplyTheSameRecordsTheirOwnWay) {
         AppState saved;
         saved.gameDir = game.path();
         test::writeFile(game / "\\Installcache\\data.txt", c.record);
-        loadLocalReleaseRecord(saved, source.source().archiveUrl);
+        loadLocalReleaseRecord(saved, source.source());
         EXPECT_EQ(saved.fetchStatus, c.saved);
 
         for (std::size_t i = 0; i < kPluginCount; ++i) {
@@ -149,7 +149,7 @@ TEST(LocalRecord, PackagesCannotTakeTheNamesOfTheToolsOwnFiles) {
     test::GameFixture game;
     game.write("\\Installcache\\data.txt", record);
     game.write("\\Installcache\\install.ini", "[general]\r\n");
-    loadLocalReleaseRecord(game.state, repo.source().archiveUrl);
+    loadLocalReleaseRecord(game.state, repo.source());
     EXPECT_EQ(game.state.release()->rows[0].remoteFileName, "");
     EXPECT_EQ(game.state.release()->rows[1].remoteFileName, "");
     EXPECT_NE(game.log().find("的文件名无效,已忽略:install.ini\r\n"), std::string::npos);

@@ -170,7 +170,8 @@ TEST(ReleaseClient, NoServerGivesStatusZero) {
         port = repo.start().port();
     }
     AppState state;
-    RemoteSource source{"http://127.0.0.1:" + std::to_string(port), "o", "r", test::kTestToken, ""};
+    RemoteSource source{
+        "http://127.0.0.1:" + std::to_string(port), "o", "r", test::kTestToken, "", {}};
     fetchReleaseRecord(state, source);
     EXPECT_EQ(test::logAfterConstruction(state), "获取api数据失败!连接返回代码:0\r\n");
     EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);

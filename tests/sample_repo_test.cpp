@@ -32,7 +32,7 @@ class SampleServer {
     }
 
     RemoteSource source() const {
-        return {server->baseUrl(), "tervalis", "gw2-addons", "", server->archiveUrl()};
+        return {server->baseUrl(), "tervalis", "gw2-addons", "", server->archiveUrl(), {}};
     }
 
     test::TempDir output;

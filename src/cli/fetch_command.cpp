@@ -64,7 +64,7 @@ int runFetch(const std::vector<std::string>& args) {
     state.gameDir = *folder;
     const RemoteSource source = remoteSourceFromSettings();
     if (arguments->has("--local")) {
-        loadLocalReleaseRecord(state, source.archiveUrl);
+        loadLocalReleaseRecord(state, source);
     } else {
         startReleaseFetch(state, source).wait();
     }

@@ -206,7 +206,7 @@ std::variant<InstallRequest, int> readInstallRequest(const std::vector<std::stri
 bool readReleaseRecord(AppState& state, bool local) {
     const RemoteSource source = remoteSourceFromSettings();
     if (local) {
-        loadLocalReleaseRecord(state, source.archiveUrl);
+        loadLocalReleaseRecord(state, source);
     } else {
         startReleaseFetch(state, source).wait();
     }

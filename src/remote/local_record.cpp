@@ -10,7 +10,26 @@
 
 namespace tervalis {
 
-void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
+namespace {
+
+// The copies the player saved beside data.txt, when both are there.
+std::optional<Attachments> savedAttachments(const AppState& state) {
+    const std::string manifest = cacheFilePath(state, kSavedManifestFileName);
+    const std::string signature = cacheFilePath(state, kSavedSignatureFileName);
+    if (!platform::pathExists(manifest) || !platform::pathExists(signature)) {
+        return std::nullopt;
+    }
+    auto manifestText = platform::readWholeFile(manifest, kReleaseRecordLimits.maxBodyBytes);
+    auto signatureText = platform::readWholeFile(signature, kReleaseRecordLimits.maxBodyBytes);
+    if (!manifestText || !signatureText) {
+        return std::nullopt;
+    }
+    return Attachments{std::move(*manifestText), std::move(*signatureText)};
+}
+
+}  // namespace
+
+void loadLocalReleaseRecord(AppState& state, const RemoteSource& source, const StopToken& stop) {
     const std::string path = cacheFilePath(state, kLocalRecordFileName);
     // A folder of that name, a read error or a file far larger than any record
     // is a failed load like a missing file.
@@ -29,9 +48,24 @@ void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl) {
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);
     }
-    if (applyReleaseRecord(state, text, archiveUrl) == RecordOutcome::BadRecord) {
-        state.fetchStatus = FetchStatus::BadRecord;
-        return;
+    const auto attachments =
+        [&state,
+         &stop](const quicktype::Giteejson& record) -> Result<Attachments, ManifestRefusal> {
+        if (auto saved = savedAttachments(state)) {
+            return std::move(*saved);
+        }
+        return downloadAttachments(record, kReleaseRecordLimits, stop);
+    };
+    switch (applyReleaseRecord(state, text, source, attachments)) {
+        case RecordOutcome::BadRecord:
+            state.fetchStatus = FetchStatus::BadRecord;
+            return;
+        case RecordOutcome::Refused:
+            state.fetchStatus = FetchStatus::SignatureRefused;
+            return;
+        case RecordOutcome::BadManifest:
+        case RecordOutcome::Applied:
+            break;
     }
     // The saved record parsed: this route ends fine even after a bad manifest.
     state.fetchStatus = FetchStatus::Fine;

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <string>
-
+#include "remote/remote_source.h"
 #include "state/app_state.h"
+#include "state/stop_token.h"
 
 namespace tervalis {
 
 // The offline route: reads the release record the player saved as
-// "\Installcache\data.txt" and applies it like a fetched one.
-void loadLocalReleaseRecord(AppState& state, const std::string& archiveUrl);
+// "\Installcache\data.txt" and applies it like a fetched one. With a publisher
+// key, the signed manifest and its signature are the copies saved beside it
+// when both are there, else those of the record's assets, fetched: this then
+// needs the network, and runs as a job.
+void loadLocalReleaseRecord(AppState& state, const RemoteSource& source,
+                            const StopToken& stop = {});
 
 }  // namespace tervalis

@@ -4,6 +4,8 @@
 
 #include "remote/http_client.h"
 #include "remote/manifest.h"
+#include "remote/release_sequence.h"
+#include "state/cache_files.h"
 
 namespace tervalis {
 
@@ -37,8 +39,17 @@ FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
     }
     appendLog(state, "获取api数据成功");
     try {
-        if (applyReleaseRecord(state, reply.body, source.archiveUrl) == RecordOutcome::BadRecord) {
-            return endWith(state, FetchStatus::BadRecord);
+        const auto attachments = [&](const quicktype::Giteejson& record) {
+            return downloadAttachments(record, limits, stop);
+        };
+        switch (applyReleaseRecord(state, reply.body, source, attachments)) {
+            case RecordOutcome::BadRecord:
+                return endWith(state, FetchStatus::BadRecord);
+            case RecordOutcome::Refused:
+                return endWith(state, FetchStatus::SignatureRefused);
+            case RecordOutcome::BadManifest:
+            case RecordOutcome::Applied:
+                break;
         }
     } catch (...) {
         appendLog(state, "解析获取的api数据失败!");
@@ -48,16 +59,49 @@ FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
     return state.fetchStatus;
 }
 
+namespace {
+
+RecordOutcome applySignedRelease(AppState& state, const quicktype::Giteejson& record,
+                                 const RemoteSource& source, const AttachmentsSource& attachments) {
+    auto fetched = attachments(record);
+    auto checked = fetched ? checkSignedManifest(state, source.publisherKeys, *fetched)
+                           : Result<SignedManifest, ManifestRefusal>(fetched.error());
+    if (!checked) {
+        appendLog(state, checked.error().text);
+        return RecordOutcome::Refused;
+    }
+    Release release;
+    if (!applyManifest(state, release, checked->text)) {
+        appendLog(state, manifestRefusal(ManifestRefusal::Content, "清单无法解析").text);
+        return RecordOutcome::Refused;
+    }
+    applyAssetUrls(release, record, source.archiveUrl);
+    release.signedBy = checked->keyId;
+    if (!recordSequence(state, checked->keyId, checked->sequence)) {
+        appendLog(state, "已接受的发布序号无法保存到" + cacheFilePath(state, kSequenceFileName));
+    }
+    state.publish(std::move(release));
+    appendLog(state, "签名清单校验通过:发布者公钥" + checked->keyId + ",发布序号" +
+                         std::to_string(checked->sequence));
+    appendLog(state, "解析获取的api数据完成");
+    return RecordOutcome::Applied;
+}
+
+}  // namespace
+
 RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
-                                 const std::string& archiveUrl) {
+                                 const RemoteSource& source, const AttachmentsSource& attachments) {
     const auto record = parseReleaseRecord(text);
     if (!record) {
         appendLog(state, "解析获取的api数据失败!");
         return RecordOutcome::BadRecord;
     }
+    if (source.publisherKeys.required) {
+        return applySignedRelease(state, *record, source, attachments);
+    }
     Release release = *state.release();
     const bool manifestApplied = applyManifest(state, release, record->body);
-    applyAssetUrls(release, *record, archiveUrl);
+    applyAssetUrls(release, *record, source.archiveUrl);
     state.publish(std::move(release));
     appendLog(state, "解析获取的api数据完成");
     return manifestApplied ? RecordOutcome::Applied : RecordOutcome::BadManifest;

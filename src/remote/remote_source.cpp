@@ -34,9 +34,11 @@ std::string queryValue(const std::string& text) {
 
 RemoteSource remoteSourceFromSettings() {
     return {setting("TERVALIS_SERVICE_URL", build::kServiceUrl),
-            setting("TERVALIS_OWNER", build::kOwner), setting("TERVALIS_REPO", build::kRepo),
+            setting("TERVALIS_OWNER", build::kOwner),
+            setting("TERVALIS_REPO", build::kRepo),
             setting("TERVALIS_ACCESS_TOKEN", build::kAccessToken),
-            setting("TERVALIS_ARCHIVE_URL", build::kArchiveUrl)};
+            setting("TERVALIS_ARCHIVE_URL", build::kArchiveUrl),
+            publisherKeysFromSettings()};
 }
 
 std::string releaseRecordUrl(const RemoteSource& source) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "remote/publisher_keys.h"
+
 namespace tervalis {
 
 // Where the package repository lives on the code-hosting service.
@@ -11,11 +13,13 @@ struct RemoteSource {
     std::string repo;
     std::string accessToken;
     std::string archiveUrl;
+    // With a key, only a release whose manifest it signed is taken.
+    PublisherKeys publisherKeys;
 };
 
 // The build's settings, each overridden by its environment variable when set:
 // TERVALIS_SERVICE_URL, TERVALIS_OWNER, TERVALIS_REPO, TERVALIS_ACCESS_TOKEN,
-// TERVALIS_ARCHIVE_URL.
+// TERVALIS_ARCHIVE_URL; and the publisher keys (publisherKeysFromSettings).
 RemoteSource remoteSourceFromSettings();
 
 // The latest-release resource, without the token: safe to show or open in a browser.

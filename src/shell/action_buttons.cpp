@@ -91,7 +91,11 @@ void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSou
                 [openUrl, url = releaseRecordUrl(source)] { openUrl(url); });
             break;
         case RecoveryButton::ReadLocalRecord:
-            loadLocalReleaseRecord(state, source.archiveUrl);
+            if (source.publisherKeys.required) {
+                jobs.fetch = startLocalRecordLoad(state, source);
+            } else {
+                loadLocalReleaseRecord(state, source);
+            }
             break;
     }
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "install/plan_executor.h"
+#include "remote/local_record.h"
 #include "remote/release_client.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
@@ -58,6 +59,20 @@ Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
             appendLog(state, "获取api数据方法失败!");
             state.fetchStatus = FetchStatus::RequestFailed;
             return FetchStatus::RequestFailed;
+        });
+}
+
+Job<FetchStatus> startLocalRecordLoad(AppState& state, const RemoteSource& source) {
+    return startJob<FetchStatus>(
+        state, "解析本地data.txt文件",
+        [&state, source](const StopToken& stop) {
+            loadLocalReleaseRecord(state, source, stop);
+            return state.fetchStatus.load();
+        },
+        [&state](const std::string&) {
+            appendLog(state, "解析获取的api数据失败!");
+            state.fetchStatus = FetchStatus::BadRecord;
+            return FetchStatus::BadRecord;
         });
 }
 

@@ -37,4 +37,9 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state,
 Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
                                    const JobFaults& faults = {});
 
+// The offline route of a build with a publisher key, which may need the
+// network for the signed manifest: the saved data.txt read and applied as a
+// job like the fetch.
+Job<FetchStatus> startLocalRecordLoad(AppState& state, const RemoteSource& source);
+
 }  // namespace tervalis

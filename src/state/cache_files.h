@@ -27,9 +27,22 @@ inline constexpr char kDamagedFolderPrefix[] = "damaged-";
 inline constexpr char kLogFileName[] = "tervalis.log";
 inline constexpr char kEarlierLogFileName[] = "tervalis.old.log";
 
-inline constexpr std::array<const char*, 8> kCacheOwnNames = {
-    kSettingsFileName, kSettingsTemporaryFileName, kLocalRecordFileName, kInstallLockFileName,
-    kJournalFileName,  kStoreFolderName,           kLogFileName,         kEarlierLogFileName};
+// The signed manifest and its signature, when the player saves them beside
+// data.txt for the offline route of a build with a publisher key.
+inline constexpr char kSavedManifestFileName[] = "manifest.json";
+inline constexpr char kSavedSignatureFileName[] = "manifest.json.minisig";
+// The highest release sequence accepted from each publisher key, so that an
+// older signed release is not taken again.
+inline constexpr char kSequenceFileName[] = "release-sequence.txt";
+inline constexpr char kSequenceTemporaryFileName[] = "release-sequence.txt.tmp";
+
+inline constexpr std::array<const char*, 12> kCacheOwnNames = {
+    kSettingsFileName,      kSettingsTemporaryFileName,
+    kLocalRecordFileName,   kInstallLockFileName,
+    kJournalFileName,       kStoreFolderName,
+    kLogFileName,           kEarlierLogFileName,
+    kSavedManifestFileName, kSavedSignatureFileName,
+    kSequenceFileName,      kSequenceTemporaryFileName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

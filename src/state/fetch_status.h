@@ -16,6 +16,9 @@ enum class FetchStatus : std::int32_t {
     BadRecord = 103,
     // The manifest in the record's body could not be parsed.
     BadManifest = 201,
+    // A publisher key is set and the release's signed manifest was missing, or
+    // failed its signature, its sequence or its content.
+    SignatureRefused = 202,
 };
 
 inline std::int32_t statusCode(FetchStatus status) {

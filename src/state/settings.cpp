@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "state/cache_files.h"
 #include "state/file_basics.h"
+#include "state/file_replace.h"
 #include "state/folder_guard.h"
 #include "state/settings_text.h"
 #include "state/text_escape.h"
@@ -87,41 +88,6 @@ std::string withCrlf(const std::string& text) {
         out += text[i];
     }
     return out;
-}
-
-bool writeWholeFile(const std::string& path, const std::string& data) {
-    std::FILE* file = platform::openForReplace(path);
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const bool flushed = std::fflush(file) == 0;
-    return std::fclose(file) == 0 && written && flushed;
-}
-
-// Opening for update changes nothing, and fails where writing would: a
-// read-only file, or one another program holds.
-bool isWritable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fclose(file);
-    return true;
-}
-
-// A crash or a full disk while writing leaves the old file intact: the new one
-// only takes its name once it is complete. A rename replaces even a file that
-// may not be written, so that one is refused first.
-bool replaceFile(const std::string& path, const std::string& temporary, const std::string& data) {
-    if (platform::pathExists(path) && !isWritable(path)) {
-        return false;
-    }
-    if (writeWholeFile(temporary, data) && platform::renameReplace(temporary, path)) {
-        return true;
-    }
-    platform::removeFile(temporary);
-    return false;
 }
 
 // Why a file that is there was not read whole: a log line and the reason.

@@ -93,7 +93,7 @@ TEST(ActionAreaScreen, DateGateHoldsTheInstallBack) {
 
 TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord) {
     ScreenFixture f;
-    f.screen.source = {"https://code.example", "owner", "repo", "secret", ""};
+    f.screen.source = {"https://code.example", "owner", "repo", "secret", "", {}};
     f.game.state.busy = true;
     f.game.state.fetchStatus = FetchStatus::RequestFailed;
     f.harness.frame();

@@ -57,7 +57,7 @@ tools::PackageServer& PackageRepo::start(tools::ServerOptions options) {
 }
 
 RemoteSource PackageRepo::source() const {
-    return {server_->baseUrl(), "tervalis", "gw2-addons", kTestToken, server_->archiveUrl()};
+    return {server_->baseUrl(), "tervalis", "gw2-addons", kTestToken, server_->archiveUrl(), {}};
 }
 
 }  // namespace tervalis::test

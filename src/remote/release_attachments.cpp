@@ -1,0 +1,49 @@
+#include "remote/release_attachments.h"
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace tervalis {
+
+namespace {
+
+std::optional<std::string> assetUrl(const quicktype::Giteejson& record, const std::string& name) {
+    for (const quicktype::Asset& asset : record.assets) {
+        if (asset.name && *asset.name == name) {
+            return asset.browser_download_url;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Attachments, ManifestRefusal> downloadAttachments(const quicktype::Giteejson& record,
+                                                         const TransferLimits& limits,
+                                                         const StopToken& stop) {
+    const auto manifestUrl = assetUrl(record, kManifestAssetName);
+    const auto signatureUrl = assetUrl(record, kSignatureAssetName);
+    if (!manifestUrl || !signatureUrl) {
+        return manifestRefusal(
+            ManifestRefusal::NotAttached,
+            std::string("发布中没有") + kManifestAssetName + "和" + kSignatureAssetName);
+    }
+    Attachments attachments;
+    for (const auto& [name, url, bytes] :
+         {std::tuple{kManifestAssetName, *manifestUrl, &attachments.manifest},
+          std::tuple{kSignatureAssetName, *signatureUrl, &attachments.signature}}) {
+        HttpClient client;
+        const HttpReply reply =
+            client.get(url, "Accept: */*", limits, [&stop] { return stop.requested(); });
+        if (!reply.complete || reply.status != 200) {
+            return manifestRefusal(
+                ManifestRefusal::NotFetched,
+                std::string("下载") + name + "失败!连接返回代码:" + std::to_string(reply.status));
+        }
+        *bytes = reply.body;
+    }
+    return attachments;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "remote/http_client.h"
+#include "remote/release_record.h"
+#include "remote/signed_manifest.h"
+#include "state/stop_token.h"
+
+namespace tervalis {
+
+// Where a record's signed manifest and its signature come from: the release's
+// assets, or copies the player saved.
+using AttachmentsSource =
+    std::function<Result<Attachments, ManifestRefusal>(const quicktype::Giteejson& record)>;
+
+// Fetches both attachments from the addresses the record's assets give them,
+// each within `limits`.
+Result<Attachments, ManifestRefusal> downloadAttachments(const quicktype::Giteejson& record,
+                                                         const TransferLimits& limits,
+                                                         const StopToken& stop);
+
+}  // namespace tervalis

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "remote/http_client.h"
+#include "remote/local_record.h"
+#include "remote/publisher_keys.h"
+#include "remote/release_client.h"
+#include "remote/release_sequence.h"
+#include "state/cache_files.h"
+#include "state/md5.h"
+#include "support/files.h"
+#include "support/log.h"
+#include "support/package_repo.h"
+#include "support/signer.h"
+#include "support/temp_dir.h"
+
+namespace tervalis {
+namespace {
+
+const char* const kPackages[] = {"arcdps.zip", "peizi.zip", "ReShade64.zip"};
+
+// The key line of a public key file, as a build setting holds it.
+std::string keyLine(const test::Signer& signer) {
+    const std::string text = signer.publicKeyText();
+    return text.substr(text.find('\n') + 1);
+}
+
+std::string keyIdOf(const test::Signer& signer) {
+    return keyIdText(parsePublicKey(signer.publicKeyText())->id);
+}
+
+// What a publisher signs: the repository's packages with both digests, and a
+// date of its own so that it can be told from the body's manifest.
+nlohmann::json manifestOf(const test::PackageRepo& repo) {
+    nlohmann::json files = nlohmann::json::array();
+    const int ids[] = {0, 99, 10};
+    for (std::size_t i = 0; i < std::size(kPackages); ++i) {
+        const std::string bytes = test::readFile(repo.folder() + "/" + kPackages[i]);
+        Md5 md5;
+        md5.update(bytes.data(), bytes.size());
+        files.push_back({{"id", ids[i]},
+                         {"name", kPackages[i]},
+                         {"md5", md5Text(md5.finish())},
+                         {"size", static_cast<int>(bytes.size())},
+                         {"sha256", std::string(64, 'a')}});
+    }
+    return {{"yer", 2000},           {"mos", 0},    {"days", 1},
+            {"fileday", "签名发布"}, {"dxmd5", ""}, {"files", files}};
+}
+
+// The signature file's lines, to damage one, and back.
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> split;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        split.push_back(text.substr(start, end - start));
+    }
+    return split;
+}
+
+std::string joined(const std::vector<std::string>& split) {
+    std::string text;
+    for (const std::string& line : split) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+struct Publishers {
+    test::Signer first;
+    test::Signer second;
+    test::Signer stranger;
+
+    PublisherKeys keys() const {
+        PublisherKeys keys;
+        addPublisherKeys(keys, keyLine(first) + ";" + keyLine(second));
+        return keys;
+    }
+};
+
+// A repository serving the standard packages and, unless `attached` is
+// false, the two attachments.
+struct SignedRepo {
+    test::PackageRepo repo;
+    test::TempDir game;
+
+    void start(const std::optional<std::pair<std::string, std::string>>& attachments) {
+        if (attachments) {
+            test::writeFile(repo.folder() + "/manifest.json", attachments->first);
+            test::writeFile(repo.folder() + "/manifest.json.minisig", attachments->second);
+        }
+        repo.start();
+        test::writeFile(game / "\\Installcache\\install.ini", "");
+    }
+};
+
+// Every way a signed release can be wrong refuses it whole, with a line that
+// says what failed; nothing of it is published. A release signed by either key
+// passes, its manifest the signed one whatever the body says.
+TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
+    const Publishers publishers;
+    test::PackageRepo packages;
+    packages.addStandardPackages();
+    const std::string manifest = manifestOf(packages).dump();
+    const std::string good = publishers.first.sign(manifest, "seq:5 file:manifest.json");
+    const auto edited = [&](const std::function<void(std::vector<std::string>&)>& change) {
+        std::vector<std::string> split = lines(good);
+        change(split);
+        return joined(split);
+    };
+    nlohmann::json withoutSha256 = manifestOf(packages);
+    withoutSha256["files"][1].erase("sha256");
+    std::string changedByte = manifest;
+    changedByte[changedByte.find("签名发布") - 1] = ' ';
+
+    struct Case {
+        std::string name;
+        std::optional<std::pair<std::string, std::string>> attachments;
+        // "" for a release that passes.
+        std::string refusal;
+        std::string keptSequence = "";
+    };
+    const std::string refused = "签名清单校验失败:";
+    const std::vector<Case> cases = {
+        {"signed by the first key", std::pair{manifest, good}, ""},
+        {"signed by the second key", std::pair{manifest, publishers.second.sign(manifest, "seq:5")},
+         ""},
+        {"the same sequence again", std::pair{manifest, good}, "", "5"},
+        {"signature of another file", std::pair{manifest, publishers.first.sign("{}", "seq:5")},
+         refused + "签名和文件不符"},
+        {"one byte of the manifest changed", std::pair{changedByte, good},
+         refused + "签名和文件不符"},
+        {"trusted comment edited",
+         std::pair{manifest, edited([](auto& split) { split[2] = "trusted comment: seq:9"; })},
+         refused + "签名中的可信注释被改动过"},
+        {"global signature cut", std::pair{manifest, edited([](auto& split) { split.pop_back(); })},
+         refused + "签名文件格式不对"},
+        {"legacy unhashed form",
+         std::pair{manifest, publishers.first.sign(manifest, "seq:5", true)},
+         refused + "签名是旧的不安全格式"},
+        {"unknown key", std::pair{manifest, publishers.stranger.sign(manifest, "seq:5")},
+         refused + "签名不是用已知的发布者公钥做的"},
+        {"base64 padding dropped", std::pair{manifest, edited([](auto& split) {
+                                                 split[1] = split[1].substr(0, split[1].size() - 1);
+                                             })},
+         refused + "签名文件格式不对"},
+        {"signature shortened",
+         std::pair{manifest, edited([](auto& split) { split[1] = split[1].substr(4); })},
+         refused + "签名文件格式不对"},
+        {"a signature file of 1 MiB", std::pair{manifest, good + std::string(1 << 20, 'A')},
+         refused + "签名文件过大"},
+        {"a replayed older release", std::pair{manifest, good},
+         refused + "发布序号5低于已接受的7,不回退到旧的发布", "7"},
+        {"no sequence", std::pair{manifest, publishers.first.sign(manifest, "file:manifest.json")},
+         refused + "可信注释中没有seq:发布序号"},
+        {"a file without sha256",
+         std::pair{withoutSha256.dump(), publishers.first.sign(withoutSha256.dump(), "seq:5")},
+         refused + "文件peizi.zip缺少sha256"},
+        {"a key set but no attachments", std::nullopt,
+         refused + "发布中没有manifest.json和manifest.json.minisig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignedRepo signedRepo;
+        signedRepo.repo.addStandardPackages();
+        signedRepo.start(c.attachments);
+        AppState state;
+        state.gameDir = signedRepo.game.path();
+        const std::string signer = c.name == "signed by the second key" ? keyIdOf(publishers.second)
+                                                                        : keyIdOf(publishers.first);
+        if (!c.keptSequence.empty()) {
+            test::writeFile(signedRepo.game / "\\Installcache\\release-sequence.txt",
+                            signer + " " + c.keptSequence + "\r\n");
+        }
+        RemoteSource source = signedRepo.repo.source();
+        source.publisherKeys = publishers.keys();
+        const FetchStatus status = fetchReleaseRecord(state, source);
+        const Release& release = *state.release();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(status, FetchStatus::SignatureRefused);
+            EXPECT_EQ(test::logAfterConstruction(state),
+                      "获取api数据成功\r\n" + c.refusal + "\r\n");
+            EXPECT_EQ(release.rows[kArcdps].remoteFileName, "");
+            EXPECT_EQ(release.signedBy, "");
+            continue;
+        }
+        EXPECT_EQ(status, FetchStatus::Fine);
+        EXPECT_EQ(test::logAfterConstruction(state),
+                  "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
+                  "签名清单校验通过:发布者公钥" +
+                      signer + ",发布序号5\r\n解析获取的api数据完成\r\n");
+        EXPECT_EQ(release.signedBy, signer);
+        EXPECT_EQ(release.latestFileDate, "签名发布");
+        EXPECT_NE(release.rows[kArcdps].downloadUrl, "");
+        // The body names rows the signed manifest does not: they stay empty.
+        EXPECT_EQ(release.rows[kWrapper].remoteFileName, "");
+        EXPECT_EQ(acceptedSequences(state).at(signer), 5u);
+    }
+}
+
+// With no key the log is the one of an unsigned build, attachments or not, and
+// nothing is kept in the cache folder.
+TEST(SignedRelease, WithoutAKeyAttachmentsChangeNothing) {
+    const Publishers publishers;
+    std::vector<std::string> logs;
+    for (const bool attached : {false, true}) {
+        SignedRepo signedRepo;
+        signedRepo.repo.addStandardPackages();
+        const std::string manifest = manifestOf(signedRepo.repo).dump();
+        signedRepo.start(
+            attached ? std::optional(std::pair{manifest, publishers.first.sign(manifest, "seq:5")})
+                     : std::nullopt);
+        AppState state;
+        state.gameDir = signedRepo.game.path();
+        EXPECT_EQ(fetchReleaseRecord(state, signedRepo.repo.source()), FetchStatus::Fine);
+        EXPECT_EQ(state.release()->signedBy, "");
+        EXPECT_EQ(state.release()->latestFileDate, "2026-12-01 测试版");
+        EXPECT_TRUE(acceptedSequences(state).empty());
+        logs.push_back(test::logAfterConstruction(state));
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0],
+              "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
+              "解析获取的api数据完成\r\n");
+}
+
+// The saved data.txt is held to the same signature: by the copies saved beside
+// it, else by the attachments its assets name.
+TEST(SignedRelease, TheSavedRecordIsCheckedLikeAFetchedOne) {
+    const Publishers publishers;
+    SignedRepo signedRepo;
+    signedRepo.repo.addStandardPackages();
+    const std::string manifest = manifestOf(signedRepo.repo).dump();
+    const std::string signature = publishers.first.sign(manifest, "seq:3");
+    signedRepo.start(std::pair{manifest, signature});
+    RemoteSource source = signedRepo.repo.source();
+    source.publisherKeys = publishers.keys();
+    HttpClient client;
+    test::writeFile(
+        signedRepo.game / "\\Installcache\\data.txt",
+        client.get(releaseRequestUrl(source), "Accept: */*", kReleaseRecordLimits).body);
+
+    struct Case {
+        std::string name;
+        std::optional<std::pair<std::string, std::string>> saved;
+        FetchStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"attachments fetched from the record's assets", std::nullopt, FetchStatus::Fine},
+        {"saved beside it", std::pair{manifest, signature}, FetchStatus::Fine},
+        {"saved beside it, the manifest changed", std::pair{manifest + " ", signature},
+         FetchStatus::SignatureRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saved) {
+            test::writeFile(signedRepo.game / "\\Installcache\\manifest.json", c.saved->first);
+            test::writeFile(signedRepo.game / "\\Installcache\\manifest.json.minisig",
+                            c.saved->second);
+        }
+        AppState state;
+        state.gameDir = signedRepo.game.path();
+        loadLocalReleaseRecord(state, source);
+        EXPECT_EQ(state.fetchStatus, c.status);
+        EXPECT_EQ(state.release()->signedBy,
+                  c.status == FetchStatus::Fine ? keyIdOf(publishers.first) : "");
+    }
+}
+
+// A key text that reads as no key still asks for a signature: a garbled
+// build refuses every release rather than checking none. Keys from the
+// environment add to the built-in ones.
+TEST(SignedRelease, AGarbledKeyRefusesEveryRelease) {
+    PublisherKeys keys;
+    addPublisherKeys(keys, " ; ");
+    EXPECT_FALSE(keys.required);
+    addPublisherKeys(keys, "RWQnot-a-key");
+    EXPECT_TRUE(keys.required);
+    EXPECT_TRUE(keys.keys.empty());
+
+    const Publishers publishers;
+    SignedRepo signedRepo;
+    signedRepo.repo.addStandardPackages();
+    const std::string manifest = manifestOf(signedRepo.repo).dump();
+    signedRepo.start(std::pair{manifest, publishers.first.sign(manifest, "seq:1")});
+    RemoteSource source = signedRepo.repo.source();
+    source.publisherKeys = keys;
+    AppState state;
+    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::SignatureRefused);
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -9,10 +9,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "doctor_sample.h"
 #include "install/expected_layout.h"
 #include "install/placement.h"
 #include "platform/platform.h"
+#include "remote/minisign.h"
 #include "shell/doctor_report.h"
 #include "shell/doctor_tab.h"
 #include "shell/doctor_text.h"
@@ -20,6 +23,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/pe_builder.h"
+#include "support/signer.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/zip_builder.h"
@@ -252,6 +256,63 @@ TEST(Doctor, TellsTheRowsThePackagesAndTheRecord) {
     EXPECT_EQ(files["\\addons\\arcdps\\gw2addon_arcdps.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files["\\bin64\\d3d9.dll"], PlacedFileCheck::State::Package);
     EXPECT_EQ(files.count("\\addons\\sct\\sct.ini"), 0u) << "the install deletes it";
+}
+
+// With a publisher key the doctor compares with the signed manifest saved
+// beside data.txt, and says so; a record without one is named not signed.
+TEST(Doctor, TellsTheKeysTheSignerAndTheSequences) {
+    SampleServer sample;
+    test::GameFixture game;
+    installSample(game, sample, {});
+    const test::Signer publisher;
+    nlohmann::json manifest = nlohmann::json::parse(
+        nlohmann::json::parse(game.read("\\Installcache\\data.txt"))["body"].get<std::string>());
+    for (nlohmann::json& file : manifest["files"]) {
+        file["sha256"] = std::string(64, 'a');
+        if (file["name"] == "arcdps.zip") {
+            file["md5"] = "0123456789abcdef0123456789abcdef";
+        }
+    }
+    DoctorOptions options;
+    options.today = {2026, 0, 31};
+    options.judgeRuntime = false;
+    options.keys = {};
+    addPublisherKeys(options.keys,
+                     publisher.publicKeyText().substr(publisher.publicKeyText().find('\n') + 1));
+    const std::string keyId = keyIdText(options.keys.keys.at(0).id);
+
+    const DoctorReport unsigned_ = buildDoctorReport(game.dir.path(), options);
+    ASSERT_TRUE(unsigned_.record);
+    EXPECT_EQ(unsigned_.record->signedBy, "");
+    const std::string unsignedText = doctorText(unsigned_, DoctorLanguage::English);
+    EXPECT_NE(
+        unsignedText.find("Publisher key: " + keyId + "; only releases it signed are installed"),
+        std::string::npos)
+        << unsignedText;
+    EXPECT_NE(unsignedText.find(", not signed"), std::string::npos) << unsignedText;
+
+    game.write("\\Installcache\\manifest.json", manifest.dump());
+    game.write("\\Installcache\\manifest.json.minisig", publisher.sign(manifest.dump(), "seq:4"));
+    game.write("\\Installcache\\release-sequence.txt", keyId + " 4\r\n");
+    const DoctorReport signedReport = buildDoctorReport(game.dir.path(), options);
+    ASSERT_TRUE(signedReport.record);
+    EXPECT_EQ(signedReport.record->signedBy, keyId);
+    const std::string text = doctorText(signedReport, DoctorLanguage::English);
+    EXPECT_NE(text.find(", signed by key " + keyId), std::string::npos) << text;
+    EXPECT_NE(text.find("Highest release sequence accepted from key " + keyId + ": 4"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(signedReport.problems.empty()) << text;
+    for (const PackageCheck& package : signedReport.packages) {
+        EXPECT_EQ(package.state, package.name == "arcdps.zip" ? PackageCheck::State::UpdateWaiting
+                                                              : PackageCheck::State::Current)
+            << package.name;
+    }
+
+    options.keys = {};
+    EXPECT_NE(doctorText(buildDoctorReport(game.dir.path(), options), DoctorLanguage::English)
+                  .find("Publisher key: none built in; releases are not signature-checked"),
+              std::string::npos);
 }
 
 // Without a record the cache's packages still tell the files: each row's

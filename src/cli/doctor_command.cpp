@@ -156,6 +156,7 @@ Json recordJson(const DoctorReport& report) {
             {"createdAt", clean(record.createdAt)},
             {"ageDays", report.recordAgeDays ? Json(*report.recordAgeDays) : Json(nullptr)},
             {"fileday", clean(record.fileday)},
+            {"signedBy", record.signedBy.empty() ? Json(nullptr) : Json(record.signedBy)},
             {"packages", packages}};
 }
 
@@ -182,6 +183,13 @@ Json reportJson(const DoctorReport& report) {
     json["runtime"] = {{"verdict", runtimeName(report.runtime.kind)},
                        {"version", clean(report.runtime.version)}};
     json["record"] = recordJson(report);
+    Json sequences = Json::object();
+    for (const auto& [keyId, sequence] : report.acceptedSequences) {
+        sequences[keyId] = sequence;
+    }
+    json["signing"] = {{"required", report.signingRequired},
+                       {"keyIds", report.publisherKeyIds},
+                       {"acceptedSequences", sequences}};
     json["lock"] = lockState(report.lock);
     json["undoAvailable"] = report.undoAvailable;
     json["orphanStore"] = report.orphanStore;

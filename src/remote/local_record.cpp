@@ -10,9 +10,6 @@
 
 namespace tervalis {
 
-namespace {
-
-// The copies the player saved beside data.txt, when both are there.
 std::optional<Attachments> savedAttachments(const AppState& state) {
     const std::string manifest = cacheFilePath(state, kSavedManifestFileName);
     const std::string signature = cacheFilePath(state, kSavedSignatureFileName);
@@ -26,8 +23,6 @@ std::optional<Attachments> savedAttachments(const AppState& state) {
     }
     return Attachments{std::move(*manifestText), std::move(*signatureText)};
 }
-
-}  // namespace
 
 void loadLocalReleaseRecord(AppState& state, const RemoteSource& source, const StopToken& stop) {
     const std::string path = cacheFilePath(state, kLocalRecordFileName);

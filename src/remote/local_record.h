@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "remote/remote_source.h"
+#include "remote/signed_manifest.h"
 #include "state/app_state.h"
 #include "state/stop_token.h"
 
@@ -13,5 +16,9 @@ namespace tervalis {
 // needs the network, and runs as a job.
 void loadLocalReleaseRecord(AppState& state, const RemoteSource& source,
                             const StopToken& stop = {});
+
+// The signed manifest and its signature the player saved beside data.txt, when
+// both are there and can be read.
+std::optional<Attachments> savedAttachments(const AppState& state);
 
 }  // namespace tervalis

@@ -11,8 +11,10 @@
 #include "install/placement.h"
 #include "install/zip_listing.h"
 #include "platform/pe_version.h"
+#include "remote/local_record.h"
 #include "remote/manifest.h"
 #include "remote/release_record.h"
+#include "remote/release_sequence.h"
 #include "state/build_settings.h"
 #include "state/cache_files.h"
 #include "state/journal_rollback.h"
@@ -745,7 +747,8 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
 
 }  // namespace
 
-std::optional<PackageRecord> readSavedRecord(const std::string& gameDir) {
+std::optional<PackageRecord> readSavedRecord(const std::string& gameDir,
+                                             const PublisherKeys& keys) {
     const auto bytes = platform::readWholeFile(
         native(gameDir, std::string(kCacheFolder) + "\\" + kLocalRecordFileName), kMaxRecordBytes);
     if (!bytes) {
@@ -762,11 +765,23 @@ std::optional<PackageRecord> readSavedRecord(const std::string& gameDir) {
     // The manifest is read into a state of its own, so its log lines go nowhere.
     AppState scratch;
     scratch.gameDir = gameDir;
-    if (!applyManifest(scratch, record->body)) {
+    std::string signedBy;
+    std::string manifest = record->body;
+    if (keys.required) {
+        const auto saved = savedAttachments(scratch);
+        const auto checked =
+            saved ? std::optional(checkSignedManifest(scratch, keys, *saved)) : std::nullopt;
+        if (checked && *checked) {
+            manifest = (*checked)->text;
+            signedBy = (*checked)->keyId;
+        }
+    }
+    if (!applyManifest(scratch, manifest)) {
         return std::nullopt;
     }
     auto saved = recordOfState(scratch, PackageRecord::Origin::Saved);
     if (saved) {
+        saved->signedBy = signedBy;
         saved->tag = record->tag_name;
         saved->createdAt = record->created_at;
     }
@@ -778,6 +793,7 @@ std::optional<PackageRecord> recordOfState(const AppState& state, PackageRecord:
     record.origin = origin;
     const auto release = state.release();
     record.fileday = release->latestFileDate;
+    record.signedBy = release->signedBy;
     bool named = false;
     for (std::size_t row = 0; row < kPluginCount; ++row) {
         const ReleaseRow& entry = release->rows[row];
@@ -821,7 +837,12 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     if (options.judgeRuntime) {
         report.runtime = judgeVcRuntime(gameDir);
     }
-    report.record = options.record ? options.record : readSavedRecord(gameDir);
+    report.signingRequired = options.keys.required;
+    for (const PublicKey& key : options.keys.keys) {
+        report.publisherKeyIds.push_back(keyIdText(key.id));
+    }
+    report.acceptedSequences = acceptedSequences(settings);
+    report.record = options.record ? options.record : readSavedRecord(gameDir, options.keys);
     if (report.record) {
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
     }

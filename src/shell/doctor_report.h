@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "platform/platform.h"
+#include "remote/publisher_keys.h"
 #include "shell/startup_checks.h"
 #include "state/app_state.h"
 
@@ -26,11 +29,16 @@ struct PackageRecord {
         std::string md5;
     };
     std::array<Row, kPluginCount> rows;
+    // The id of the publisher key whose signature its manifest passed; empty
+    // when it was not signature-checked.
+    std::string signedBy;
 };
 
 // data.txt read and parsed without a log line; nothing when it is missing or
-// no whole record with a manifest.
-std::optional<PackageRecord> readSavedRecord(const std::string& gameDir);
+// no whole record with a manifest. With a publisher key, the manifest is the
+// signed one saved beside it where that passes its check, else the body's,
+// not signed.
+std::optional<PackageRecord> readSavedRecord(const std::string& gameDir, const PublisherKeys& keys);
 // The record a state has applied (a fetch); nothing when it names no package.
 std::optional<PackageRecord> recordOfState(const AppState& state, PackageRecord::Origin origin);
 
@@ -107,6 +115,11 @@ struct DoctorReport {
     VcRuntimeVerdict runtime;
     std::optional<PackageRecord> record;
     std::optional<std::int64_t> recordAgeDays;
+    // The build's publisher keys: whether a release must be signed, the ids of
+    // those that read as keys, and the highest sequence accepted from each.
+    bool signingRequired = false;
+    std::vector<std::string> publisherKeyIds;
+    std::map<std::string, std::uint64_t> acceptedSequences;
     std::vector<PackageCheck> packages;
     enum class LockState { NoLockFile, Free, Held, Unknown } lock = LockState::NoLockFile;
     // The last finished run left its store: its undo is there.
@@ -135,6 +148,7 @@ struct DoctorOptions {
     bool judgeRuntime = true;
     // The rows judged as ticked, in place of the saved ticks.
     std::optional<std::array<bool, kPluginCount>> selection;
+    PublisherKeys keys = publisherKeysFromSettings();
 };
 
 // Looks at the game folder, its cache and its saved settings, and writes

@@ -118,6 +118,30 @@ void writeEnvironment(Writer& w, const DoctorReport& report) {
     }
 }
 
+// Which keys a release must be signed by, and how far each has come.
+void writeSigning(Writer& w, const DoctorReport& report) {
+    if (!report.signingRequired) {
+        w.line(w.pick("Publisher key: none built in; releases are not signature-checked",
+                      "发布者公钥: 未内置, 不校验发布签名"));
+        return;
+    }
+    if (report.publisherKeyIds.empty()) {
+        w.line(w.pick("Publisher key: set but unreadable; every release is refused",
+                      "发布者公钥: 已设置但无法读取, 所有发布都会被拒绝"));
+        return;
+    }
+    std::string ids;
+    for (const std::string& id : report.publisherKeyIds) {
+        ids += (ids.empty() ? "" : ", ") + id;
+    }
+    w.line(w.pick("Publisher key: ", "发布者公钥: ") + ids +
+           w.pick("; only releases it signed are installed", "; 只安装它签名的发布"));
+    for (const auto& [keyId, sequence] : report.acceptedSequences) {
+        w.line(w.pick("Highest release sequence accepted from key ", "已接受的最高发布序号, 公钥") +
+               shown(keyId) + ": " + std::to_string(sequence));
+    }
+}
+
 void writeRecord(Writer& w, const DoctorReport& report) {
     if (!report.record) {
         w.line(
@@ -151,6 +175,11 @@ void writeRecord(Writer& w, const DoctorReport& report) {
         text += " (" + std::to_string(*report.recordAgeDays) + w.pick(" days ago)", "天前)");
     }
     text += w.pick(", packages dated ", ", 插件日期") + shown(record.fileday);
+    if (report.signingRequired) {
+        text += record.signedBy.empty()
+                    ? w.pick(", not signed", ", 未签名")
+                    : w.pick(", signed by key ", ", 签名公钥ID ") + record.signedBy;
+    }
     w.line(text);
     for (const PackageCheck& package : report.packages) {
         std::string state;
@@ -356,6 +385,7 @@ std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
     }
     writeSettings(w, report);
     writeEnvironment(w, report);
+    writeSigning(w, report);
     writeRecord(w, report);
     writeLock(w, report);
     writeRows(w, report);

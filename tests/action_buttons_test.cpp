@@ -137,12 +137,23 @@ TEST(ActionButtons, RecordPageOpensAfterTheInstructionsWithoutTheToken) {
                           "https://code.example/api/v5/repos/owner/repo/releases/latest"});
 }
 
+// Read in the frame without a key; with one, the signed manifest may have to
+// be fetched, so the reading is a job the window does not wait for.
 TEST(ActionButtons, ReadLocalRecordLooksForDataTxtInTheCache) {
-    test::GameFixture game;
-    RunningJobs jobs;
-    pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, RemoteSource{}, nullptr, jobs);
-    EXPECT_EQ(game.state.fetchStatus, FetchStatus::BadRecord);
-    EXPECT_EQ(game.log(), game.path("\\Installcache\\data.txt") + "\r\n读取文件失败!\r\n");
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "with a publisher key" : "without a key");
+        test::GameFixture game;
+        RunningJobs jobs;
+        RemoteSource source;
+        source.publisherKeys.required = keyed;
+        pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, source, nullptr, jobs);
+        EXPECT_EQ(jobs.fetch.has_value(), keyed);
+        if (jobs.fetch) {
+            EXPECT_EQ(jobs.fetch->wait(), FetchStatus::BadRecord);
+        }
+        EXPECT_EQ(game.state.fetchStatus, FetchStatus::BadRecord);
+        EXPECT_EQ(game.log(), game.path("\\Installcache\\data.txt") + "\r\n读取文件失败!\r\n");
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ nlohmann::ordered_json report(const AppState& state) {
                            {"displayName", row.displayName},
                            {"remoteFileName", named.remoteFileName},
                            {"expectedMd5", named.expectedMd5},
+                           {"expectedSha256", named.expectedSha256},
                            {"expectedSize", named.expectedSize},
                            {"downloadUrl", named.downloadUrl},
                            {"selected", row.selected.load()}});
@@ -44,6 +45,7 @@ nlohmann::ordered_json report(const AppState& state) {
             {"gateDay", state.gateDay.load()},
             {"dateGateActive", state.dateGateActive.load()},
             {"d912pxyMd5", release->d912pxyMd5},
+            {"signedBy", release->signedBy},
             {"log", logLines(state)},
             {"plugins", plugins}};
 }

@@ -29,7 +29,8 @@ const char kUsage[] =
     "\n"
     "tervalis-cli COMMAND --help explains a command; --version prints the version.\n"
     "TERVALIS_SERVICE_URL, TERVALIS_OWNER, TERVALIS_REPO, TERVALIS_ACCESS_TOKEN and\n"
-    "TERVALIS_ARCHIVE_URL override where packages come from.\n";
+    "TERVALIS_ARCHIVE_URL override where packages come from. A build with a publisher\n"
+    "key takes only releases whose manifest that key signed (doctor names the key).\n";
 
 const char kInstall[] =
     "Usage: tervalis-cli install [--game DIR] [--dx 0|1] [--select IDS] [--profile 0|1|2]\n"
@@ -103,7 +104,8 @@ const char kFetch[] =
     "Usage: tervalis-cli fetch [--game DIR] [--local]\n"
     "\n"
     "Reads the latest release record and prints, as JSON, what it gives each add-on:\n"
-    "package name, MD5 digest, size and address, and the package date.\n"
+    "package name, MD5 and SHA-256 digests, size and address, the package date, and\n"
+    "the id of the publisher key that signed it (empty when the build has no key).\n"
     "\n"
     "  --game DIR   the game folder (default: the current folder)\n"
     "  --local      read DIR/Installcache/data.txt instead of fetching\n"

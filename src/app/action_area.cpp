@@ -5,6 +5,7 @@
 #include "app/screen.h"
 #include "shell/action_area.h"
 #include "shell/action_buttons.h"
+#include "shell/addon_switch.h"
 #include "shell/recovery.h"
 
 namespace tervalis::app {
@@ -73,6 +74,15 @@ void progress(const Screen& screen) {
     }
 }
 
+// Beside the last button when it fits, so the lines below stay in view.
+void besideWhenItFits(const char* label) {
+    const float width = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width) {
+        ImGui::NewLine();
+    }
+}
+
 void buttons(Screen& screen) {
     for (int line = 0; line < 3; ++line) {
         coloredText(kReminderText, "请确认已将游戏设置为窗口全屏模式!");
@@ -89,18 +99,24 @@ void buttons(Screen& screen) {
         }
     }
     if (showsUndoButton(screen.state, screen.jobs.anyChanging())) {
-        // Beside the last button when it fits, so the lines below stay in view.
-        const float width =
-            ImGui::CalcTextSize(kUndoLabel).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-        ImGui::SameLine();
-        if (ImGui::GetContentRegionAvail().x < width) {
-            ImGui::NewLine();
-        }
+        besideWhenItFits(kUndoLabel);
         if (ImGui::Button(kUndoLabel)) {
             askToUndoLastRun(screen.state, [&screen](Job<bool> undo) { screen.jobs.undo = undo; });
         }
         if (ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s", kUndoTooltip);
+        }
+    }
+    if (showsSwitchButton(screen.state, screen.jobs.anyChanging())) {
+        const char* label = switchLabel(screen.state);
+        besideWhenItFits(label);
+        if (ImGui::Button(label)) {
+            askToSwitchAddons(screen.state, [&screen](Job<SwitchOutcomeKind> job) {
+                screen.jobs.addonSwitch = job;
+            });
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", switchTooltip(screen.state));
         }
     }
 }

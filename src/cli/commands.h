@@ -18,6 +18,8 @@ int runFetch(const std::vector<std::string>& args);
 int runInstall(const std::vector<std::string>& args);
 int runUninstall(const std::vector<std::string>& args);
 int runRollback(const std::vector<std::string>& args);
+int runDisable(const std::vector<std::string>& args);
+int runEnable(const std::vector<std::string>& args);
 int runDoctor(const std::vector<std::string>& args);
 int runVerify(const std::vector<std::string>& args);
 

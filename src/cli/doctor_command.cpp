@@ -82,6 +82,8 @@ const char* fileState(PlacedFileCheck::State state) {
             return "missing";
         case PlacedFileCheck::State::Unchecked:
             return "unchecked";
+        case PlacedFileCheck::State::SwitchedOff:
+            return "switched-off";
     }
     return "";
 }
@@ -196,6 +198,7 @@ Json reportJson(const DoctorReport& report) {
     json["setAsideJournals"] = cleanList(report.setAsideJournals);
     json["keptFiles"] = cleanList(report.keptFiles);
     json["troubleshootLayout"] = report.troubleshootLayout;
+    json["switchedOff"] = cleanList(report.switchedOff);
     Json rows = Json::array();
     for (const RowCheck& row : report.rows) {
         Json files = Json::array();

@@ -21,6 +21,8 @@ const char kUsage[] =
     "  install     download, verify and install the selected add-ons\n"
     "  uninstall   remove every add-on the installer places\n"
     "  rollback    put back what the last install or uninstall changed\n"
+    "  disable     switch the add-ons off after a game update (their settings stay)\n"
+    "  enable      switch them on again\n"
     "  fetch       read the latest release record and print it as JSON\n"
     "  doctor      report what is installed where, and what will crash the game\n"
     "  md5         print the MD5 digest of a file\n"
@@ -74,6 +76,34 @@ const char kUninstall[] =
     "\n"
     "Example:\n"
     "  tervalis-cli uninstall --game \"/games/Guild Wars 2\"\n";
+
+const char kDisable[] =
+    "Usage: tervalis-cli disable [--game DIR]\n"
+    "\n"
+    "After a game update the add-ons may crash the game until they are updated.\n"
+    "This moves the files through which the game loads them (d3d9.dll, dxgi.dll and\n"
+    "d3d11.dll in the game folder and in bin64) into DIR/Installcache/switched-off,\n"
+    "whoever put them there. Nothing under addons is touched, so every add-on keeps\n"
+    "its settings. Installs and uninstalls are refused until `enable`. A crash\n"
+    "part way is put back at the next start; `rollback` undoes the switch (and the\n"
+    "earlier run can then no longer be undone).\n"
+    "\n"
+    "  --game DIR    the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli disable --game \"/games/Guild Wars 2\"\n";
+
+const char kEnable[] =
+    "Usage: tervalis-cli enable [--game DIR]\n"
+    "\n"
+    "Puts back the files `disable` moved into DIR/Installcache/switched-off. Where\n"
+    "another file has taken a place since, that file stays and the moved one is\n"
+    "kept beside it as NAME.tervalis-kept-DATE.\n"
+    "\n"
+    "  --game DIR    the game folder, beside Gw2-64.exe (default: the program's folder)\n"
+    "\n"
+    "Example:\n"
+    "  tervalis-cli enable --game \"/games/Guild Wars 2\"\n";
 
 const char kRollback[] =
     "Usage: tervalis-cli rollback [--game DIR] [--dry-run] [--force] [--set-aside]\n"
@@ -176,6 +206,7 @@ std::optional<std::string> commandHelp(const std::string& command) {
         {"rollback", kRollback}, {"fetch", kFetch},
         {"md5", kMd5},           {"extract", kExtract},
         {"doctor", kDoctor},     {"verify", kVerify},
+        {"disable", kDisable},   {"enable", kEnable},
     };
     const auto found = kHelp.find(command);
     if (found == kHelp.end()) {

@@ -63,6 +63,12 @@ int run(const std::vector<std::string>& words) {
     if (command == "rollback") {
         return runRollback(args);
     }
+    if (command == "disable") {
+        return runDisable(args);
+    }
+    if (command == "enable") {
+        return runEnable(args);
+    }
     if (command == "doctor") {
         return runDoctor(args);
     }

@@ -6,6 +6,7 @@
 #include "install/plan_executor.h"
 #include "remote/local_record.h"
 #include "remote/release_client.h"
+#include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
 
@@ -14,7 +15,7 @@ namespace tervalis {
 std::optional<Job<UninstallResult>> startUninstall(AppState& state, const UninstallOptions& options,
                                                    LockRefusal* refusal) {
     auto lock = lockGameFolder(state, refusal);
-    if (!lock || refuseOutsideLink(state, refusal)) {
+    if (!lock || refuseOutsideLink(state, refusal) || refuseWhileSwitchedOff(state, refusal)) {
         return std::nullopt;
     }
     appendLog(state, "开始卸载插件");

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "install/addon_switch.h"
 #include "install/expected_layout.h"
 #include "install/placement.h"
 #include "install/zip_listing.h"
@@ -668,6 +669,10 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
         if (here == found.end()) {
+            if (std::find(report.switchedOff.begin(), report.switchedOff.end(), place) !=
+                report.switchedOff.end()) {
+                check.state = PlacedFileCheck::State::SwitchedOff;
+            }
             byRow[source.row].push_back(check);
             continue;
         }
@@ -875,6 +880,7 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
         }
     }
     const Placements otherMode = otherModeLayout(choicesOf(report), packages.entries);
+    report.switchedOff = switchedOffFiles(gameDir);
     judgeFiles(report, packages, expected, otherMode);
     if (report.record) {
         findCacheStrangers(gameDir, packages, report.problems);

@@ -77,6 +77,8 @@ struct PlacedFileCheck {
         Differs,  // another content
         Missing,
         Unchecked,  // the package is not at hand to compare with
+        // Not in place: the switch moved it aside, into Installcache\switched-off.
+        SwitchedOff,
     };
     std::string path;
     State state;
@@ -133,6 +135,9 @@ struct DoctorReport {
     // A store without its journal: a put-back ended between the two
     // deletions. Harmless; the next run removes it.
     bool orphanStore = false;
+    // The entry files waiting in Installcache\switched-off ("\d3d11.dll"):
+    // the add-ons are switched off while there is one.
+    std::vector<std::string> switchedOff;
     // Troubleshooting install's layout found in place of the normal one.
     bool troubleshootLayout = false;
     std::vector<RowCheck> rows;

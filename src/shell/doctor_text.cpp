@@ -251,8 +251,27 @@ const char* fileState(Writer& w, PlacedFileCheck::State state) {
                 "present, not checked: its package is not in Installcache (an install "
                 "downloads it)",
                 "存在, 未核对: Installcache中没有它的安装包(安装时会下载)");
+        case PlacedFileCheck::State::SwitchedOff:
+            return w.pick("switched off, waiting in Installcache\\switched-off",
+                          "已停用, 在Installcache\\switched-off中");
     }
     return "";
+}
+
+void writeSwitch(Writer& w, const DoctorReport& report) {
+    if (report.switchedOff.empty()) {
+        return;
+    }
+    std::string files;
+    for (const std::string& path : report.switchedOff) {
+        files += (files.empty() ? "" : ", ") + shown(path);
+    }
+    w.line(w.pick("Add-ons switched off: the loader's entry files wait in "
+                  "Installcache\\switched-off (",
+                  "插件已停用: 加载插件的文件在Installcache\\switched-off中(") +
+           files +
+           w.pick("); press 启用插件 or run tervalis-cli enable to switch them on",
+                  "); 点击启用插件即可恢复"));
 }
 
 void writeRows(Writer& w, const DoctorReport& report) {
@@ -388,6 +407,7 @@ std::string doctorText(const DoctorReport& report, DoctorLanguage language) {
     writeSigning(w, report);
     writeRecord(w, report);
     writeLock(w, report);
+    writeSwitch(w, report);
     writeRows(w, report);
     return w.take();
 }

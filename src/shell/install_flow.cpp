@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "install/plan_executor.h"
+#include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
 #include "state/support_groups.h"
@@ -90,7 +91,7 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         return std::nullopt;
     }
     auto lock = lockGameFolder(state, refusal);
-    if (!lock || refuseOutsideLink(state, refusal)) {
+    if (!lock || refuseOutsideLink(state, refusal) || refuseWhileSwitchedOff(state, refusal)) {
         return std::nullopt;
     }
     state.showOrderPuzzle = false;

@@ -18,6 +18,8 @@ enum class RowState {
     UpdateWaiting,
     // Files that are not the package's, or some of them missing.
     Mismatch,
+    // There, while the loader's entry files wait in the switch folder.
+    SwitchedOff,
 };
 using RowStates = std::array<RowState, kPluginCount>;
 

@@ -61,6 +61,11 @@ RowStates rowStatesOf(const DoctorReport& report) {
     for (const RowCheck& row : report.rows) {
         if (row.row < kPluginCount && report.selected[row.row]) {
             states[row.row] = stateOf(row, report.packages);
+            // Switched off, every add-on that is there is off, whichever
+            // files of its own moved.
+            if (!report.switchedOff.empty() && states[row.row] != RowState::NotInstalled) {
+                states[row.row] = RowState::SwitchedOff;
+            }
         }
     }
     return states;
@@ -126,6 +131,8 @@ std::optional<RowCaption> rowCaption(RowState state) {
             return RowCaption{"可更新", RowTone::Waiting, 1.0f};
         case RowState::Mismatch:
             return RowCaption{"文件不符", RowTone::Wrong, 1.0f};
+        case RowState::SwitchedOff:
+            return RowCaption{"已停用", RowTone::Waiting, 1.0f};
         case RowState::Unknown:
             break;
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/actions.h"
+#include "shell/addon_switch.h"
 #include "shell/install_flow.h"
 #include "shell/job.h"
 #include "shell/row_state.h"
@@ -17,6 +18,7 @@ struct RunningJobs {
     std::optional<Job<UninstallResult>> uninstall;
     std::optional<Job<FetchStatus>> fetch;
     std::optional<Job<bool>> undo;
+    std::optional<Job<SwitchOutcomeKind>> addonSwitch;
     // Judges the rows' states; it only reads the folder, so nothing waits for it
     // but the window's end.
     std::optional<Job<RowStates>> rowStates;
@@ -25,7 +27,7 @@ struct RunningJobs {
     // ends.
     bool anyChanging() const {
         return (install && !install->finished()) || (uninstall && !uninstall->finished()) ||
-               (undo && !undo->finished());
+               (undo && !undo->finished()) || (addonSwitch && !addonSwitch->finished());
     }
     bool anyWorking() const { return anyChanging() || (fetch && !fetch->finished()); }
     // The fetch an install pressed now waits for: the one still working. The
@@ -57,7 +59,8 @@ struct RunningJobs {
     // True when every job has ended before `deadline`.
     bool endedBy(std::chrono::steady_clock::time_point deadline) const {
         return endedBy(install, deadline) && endedBy(uninstall, deadline) &&
-               endedBy(fetch, deadline) && endedBy(undo, deadline) && endedBy(rowStates, deadline);
+               endedBy(fetch, deadline) && endedBy(undo, deadline) &&
+               endedBy(addonSwitch, deadline) && endedBy(rowStates, deadline);
     }
 
   private:

@@ -36,13 +36,18 @@ inline constexpr char kSavedSignatureFileName[] = "manifest.json.minisig";
 inline constexpr char kSequenceFileName[] = "release-sequence.txt";
 inline constexpr char kSequenceTemporaryFileName[] = "release-sequence.txt.tmp";
 
-inline constexpr std::array<const char*, 12> kCacheOwnNames = {
-    kSettingsFileName,      kSettingsTemporaryFileName,
-    kLocalRecordFileName,   kInstallLockFileName,
-    kJournalFileName,       kStoreFolderName,
-    kLogFileName,           kEarlierLogFileName,
-    kSavedManifestFileName, kSavedSignatureFileName,
-    kSequenceFileName,      kSequenceTemporaryFileName};
+// The loader's entry files while the add-ons are switched off, each by its
+// path in the game folder ("switched-off\bin64\d3d9.dll").
+inline constexpr char kSwitchedOffFolderName[] = "switched-off";
+
+// Sized by its names, so that a name added cannot leave an empty place.
+inline constexpr std::array kCacheOwnNames = {kSettingsFileName,      kSettingsTemporaryFileName,
+                                              kLocalRecordFileName,   kInstallLockFileName,
+                                              kJournalFileName,       kStoreFolderName,
+                                              kLogFileName,           kEarlierLogFileName,
+                                              kSavedManifestFileName, kSavedSignatureFileName,
+                                              kSequenceFileName,      kSequenceTemporaryFileName,
+                                              kSwitchedOffFolderName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

@@ -10,13 +10,14 @@ namespace tervalis {
 
 namespace {
 
+// Each folder is named without a trailing separator: a journal record of
+// "a/b/" would not read back as one this program writes.
 void makeEachFolder(const std::string& path, const std::function<bool(const std::string&)>& make) {
-    std::string prefix;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        prefix += path[i];
-        if (path[i] != platform::kSeparator && i + 1 != path.size()) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != platform::kSeparator) {
             continue;
         }
+        const std::string prefix = path.substr(0, i);
         if (!platform::pathExists(prefix) && !make(prefix)) {
             return;
         }

@@ -83,7 +83,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
 }
 
 // Relative, without "." or ".." steps, and inside the cache folder only in the
-// tool's own folders there: a record may never reach the settings or the packages.
+// tool's own folders there (the store, a set-aside journal, the switched-off
+// entry files): a record may never reach the settings or the packages.
 bool plainRelativePath(const std::string& path) {
     if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':')) {
         return false;
@@ -109,7 +110,7 @@ bool plainRelativePath(const std::string& path) {
         return true;
     }
     return parts.size() > 1 &&
-           (sameLetters(parts[1], "rb") ||
+           (sameLetters(parts[1], "rb") || sameLetters(parts[1], "switched-off") ||
             (parts[1].size() > 8 && sameLetters(parts[1].substr(0, 8), "damaged-")));
 }
 

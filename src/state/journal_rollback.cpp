@@ -47,8 +47,21 @@ std::string storeFolder(const AppState& state) {
     return cacheFilePath(state, kStoreFolderName);
 }
 
-// The cache folder is reached only by its own name, and never at its top: a
-// link elsewhere must not bring a record to the settings or the packages.
+// "Installcache/switched-off" itself: the folder a switch makes and its undo
+// removes, the one record that may rest on the cache folder's top.
+bool isSwitchFolder(const std::string& relative) {
+    const std::string folder = std::string(kCacheFolder + 1) + "/" + kSwitchedOffFolderName;
+    return relative.size() == folder.size() &&
+           std::equal(folder.begin(), folder.end(), relative.begin(), [](char a, char b) {
+               return a == '/' ? (b == '/' || b == '\\')
+                               : std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The cache folder is reached only by its own name, and never at its top but
+// for the switch folder itself: a link elsewhere must not bring a record to the
+// settings or the packages.
 bool intoTheCache(const AppState& state, const std::string& relative, const std::string& real) {
     const auto cacheReal = platform::realPath(gamePath(state, kCacheFolder));
     if (!cacheReal || !platform::isSameOrBeneath(real, *cacheReal)) {
@@ -61,7 +74,7 @@ bool intoTheCache(const AppState& state, const std::string& relative, const std:
                            return std::tolower(static_cast<unsigned char>(a)) ==
                                   std::tolower(static_cast<unsigned char>(b));
                        });
-    return !named || real == *cacheReal;
+    return !named || (real == *cacheReal && !isSwitchFolder(relative));
 }
 
 // The nearest folder on the way to the path that exists, resolved, must lie in
@@ -352,6 +365,10 @@ std::string keptName(const std::string& path, const std::string& date) {
         name = base + "-" + std::to_string(n);
     }
     return name;
+}
+
+std::string keptNameToday(const std::string& path) {
+    return keptName(path, dateText());
 }
 
 JournalReading readJournal(const AppState& state, const JournalLimits& limits, std::string* text) {

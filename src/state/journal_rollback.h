@@ -85,5 +85,7 @@ std::optional<std::string> setAsideJournal(AppState& state);
 inline constexpr char kKeptMark[] = ".tervalis-kept-";
 // The name a file changed since the run is kept under beside its path.
 std::string keptName(const std::string& path, const std::string& date);
+// The same, dated today.
+std::string keptNameToday(const std::string& path);
 
 }  // namespace tervalis

@@ -1,0 +1,61 @@
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+#include "platform/platform.h"
+#include "shell/addon_switch.h"
+#include "shell/recovery.h"
+#include "shell/startup_checks.h"
+
+namespace tervalis::cli {
+
+namespace {
+
+int runSwitch(const std::vector<std::string>& args, bool on) {
+    const char* command = on ? "enable" : "disable";
+    std::string error;
+    const auto arguments = parseArguments(args, {"--game"}, {}, error);
+    if (!arguments) {
+        return usageError(std::string(command) + ": " + error);
+    }
+    const auto folder = gameFolder(*arguments, platform::moduleDirectory());
+    if (!folder) {
+        return failure("the game folder cannot be determined");
+    }
+    AppState& state = *new AppState();
+    LogPrinter printer(state);
+    if (const auto refused = runStartupChecks(state, *folder)) {
+        printer.printNew();
+        return *refused;
+    }
+    recoverInterruptedRun(state);
+    if (addonsSwitchedOff(state) != on) {
+        printer.printNew();
+        std::cout << (on ? "the add-ons are not switched off\n"
+                         : "the add-ons are already switched off\n");
+        return 0;
+    }
+    LockRefusal refusal = LockRefusal::InUse;
+    const auto job = startAddonSwitch(state, on, &refusal);
+    if (!job) {
+        printer.printNew();
+        return refusal == LockRefusal::InUse ? kFolderInUse : 1;
+    }
+    const SwitchOutcomeKind outcome = job->wait();
+    printer.printNew();
+    return outcome == SwitchOutcomeKind::Done || outcome == SwitchOutcomeKind::NothingToMove ? 0
+                                                                                             : 1;
+}
+
+}  // namespace
+
+int runDisable(const std::vector<std::string>& args) {
+    return runSwitch(args, false);
+}
+
+int runEnable(const std::vector<std::string>& args) {
+    return runSwitch(args, true);
+}
+
+}  // namespace tervalis::cli

@@ -1,0 +1,138 @@
+#include "shell/addon_switch.h"
+
+#include <memory>
+#include <utility>
+
+#include "install/addon_switch.h"
+#include "platform/platform.h"
+#include "shell/folder_refusal.h"
+#include "shell/journaled_run.h"
+#include "shell/recovery.h"
+#include "state/text_escape.h"
+
+namespace tervalis {
+
+namespace {
+
+std::string listed(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += "\r\n" + escapeForDisplay(path);
+    }
+    return text;
+}
+
+void reportSwitch(AppState& state, bool on, const SwitchOutcome& outcome) {
+    for (const std::string& kept : outcome.kept) {
+        appendLog(state,
+                  on ? "原处已有新的文件,停用时移开的文件已保留为" + escapeForDisplay(kept)
+                     : escapeForDisplay(kept) + "未移开:Installcache\\switched-off中已有同名文件");
+    }
+    if (on) {
+        appendLog(state, "已启用插件:放回了" + std::to_string(outcome.moved.size()) + "个文件");
+        showMessage("插件已启用!",
+                    outcome.kept.empty()
+                        ? std::string("加载插件的文件已放回原处")
+                        : "这些位置已有新的文件,它们保持不变,停用时移开的文件改名保留在旁边:" +
+                              listed(outcome.kept));
+        return;
+    }
+    appendLog(state, "已停用插件:移开了" + std::to_string(outcome.moved.size()) + "个文件");
+    showMessage("插件已停用!",
+                "加载插件的文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件的设置都"
+                "保留着\r\n插件更新后点击启用插件即可恢复");
+}
+
+}  // namespace
+
+bool addonsSwitchedOff(const AppState& state) {
+    return !switchedOffFiles(state.gameDir).empty();
+}
+
+const char* switchLabel(const AppState& state) {
+    return addonsSwitchedOff(state) ? kSwitchOnLabel : kSwitchOffLabel;
+}
+
+const char* switchTooltip(const AppState& state) {
+    return addonsSwitchedOff(state) ? kSwitchOnTooltip : kSwitchOffTooltip;
+}
+
+bool showsSwitchButton(const AppState& state, bool working) {
+    return !working && !state.busy;
+}
+
+std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
+                                                       LockRefusal* refusal) {
+    auto lock = lockGameFolder(state, refusal);
+    if (!lock || refuseOutsideLink(state, refusal)) {
+        return std::nullopt;
+    }
+    auto held = std::make_shared<GameFolderLock>(std::move(*lock));
+    auto run = [&state, held, on](const StopToken& stop) {
+        appendLog(state, on ? "开始启用插件" : "开始停用插件");
+        SwitchOutcome outcome;
+        const JournaledRun changes = runJournaled(
+            state, on ? "switch-on" : "switch-off", stop, [&](const RunContext& journaled) {
+                outcome = on ? switchAddonsOn(journaled) : switchAddonsOff(journaled);
+            });
+        held->release();
+        if (changes == JournaledRun::Stopped) {
+            return SwitchOutcomeKind::Stopped;
+        }
+        if (changes != JournaledRun::Done) {
+            return SwitchOutcomeKind::Refused;
+        }
+        if (outcome.moved.empty() && outcome.kept.empty()) {
+            appendLog(state,
+                      on ? "没有停用时移开的文件,无需启用" : "没有找到加载插件的文件,无需停用");
+            showMessage(on ? "无需启用!" : "无需停用!",
+                        on ? "Installcache\\switched-off中没有停用时移开的文件"
+                           : "游戏目录和bin64中没有加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll)");
+            return SwitchOutcomeKind::NothingToMove;
+        }
+        reportSwitch(state, on, outcome);
+        return SwitchOutcomeKind::Done;
+    };
+    return startJob<SwitchOutcomeKind>(
+        state, on ? "启用插件" : "停用插件", std::move(run), [on](const std::string& error) {
+            showMessage(on ? "启用失败!" : "停用失败!",
+                        error + "\r\n游戏目录已恢复到开始之前的样子\r\n请关闭游戏后再试!");
+            return SwitchOutcomeKind::Failed;
+        });
+}
+
+void askToSwitchAddons(AppState& state,
+                       const std::function<void(Job<SwitchOutcomeKind> job)>& started) {
+    const bool on = addonsSwitchedOff(state);
+    std::string text = on ? "将把停用时移开的加载插件的文件放回原处\r\n"
+                          : "将把加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll)移到"
+                            "Installcache\\switched-off\r\naddons目录不动,插件的设置都会保留\r\n";
+    if (canUndoLastRun(state)) {
+        text += "之后撤销上次操作只能撤销这一步,上次安装或卸载将无法再撤销\r\n";
+    }
+    text += on ? "是否启用插件?" : "是否停用插件?";
+    platform::askYesNoThen(on ? "是否启用插件?" : "是否停用插件?", text,
+                           [&state, on, started](bool yes) {
+                               if (!yes) {
+                                   return;
+                               }
+                               if (auto job = startAddonSwitch(state, on)) {
+                                   started(*job);
+                               }
+                           });
+}
+
+bool refuseWhileSwitchedOff(AppState& state, LockRefusal* refusal) {
+    if (!addonsSwitchedOff(state)) {
+        return false;
+    }
+    appendLog(state, "插件已停用,请先启用插件,已取消");
+    showMessage("插件已停用!",
+                "加载插件的文件在Installcache\\switched-off中\r\n请先点击启用插件,再安装或卸载");
+    if (refusal != nullptr) {
+        *refusal = LockRefusal::Unavailable;
+    }
+    return true;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "shell/job.h"
+#include "state/app_state.h"
+#include "state/game_folder_lock.h"
+
+namespace tervalis {
+
+// After a game update the add-ons may crash the game until they catch up: the
+// switch moves the loader's entry files aside into the cache folder and back,
+// each way one journaled run under the game folder's lock, which a crash puts
+// back and the undo undoes. The add-ons are switched off while the switch
+// folder holds an entry file.
+bool addonsSwitchedOff(const AppState& state);
+
+inline constexpr const char* kSwitchOffLabel = "停用插件";
+inline constexpr const char* kSwitchOnLabel = "启用插件";
+inline constexpr const char* kSwitchOffTooltip =
+    "游戏更新后闪退时使用:把加载插件的文件移到Installcache\\switched-off\r\n"
+    "addons目录不动,插件的设置都会保留";
+inline constexpr const char* kSwitchOnTooltip = "把停用时移开的加载插件的文件放回原处";
+
+// The button beside the undo: its caption follows the state.
+const char* switchLabel(const AppState& state);
+const char* switchTooltip(const AppState& state);
+bool showsSwitchButton(const AppState& state, bool working);
+
+enum class SwitchOutcomeKind { Done, NothingToMove, Refused, Failed, Stopped };
+
+// Switches off (`on` false) or on as a job; nothing when another run holds the
+// game folder or a folder it writes leads out of it (`refusal` says why).
+std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
+                                                       LockRefusal* refusal = nullptr);
+// The button: asks first (saying when the last run's undo goes with it), then
+// the switch as a job.
+void askToSwitchAddons(AppState& state,
+                       const std::function<void(Job<SwitchOutcomeKind> job)>& started);
+
+// An install or an uninstall while switched off would put entry files where
+// the waiting ones belong: it is refused with a box that says to switch on
+// first. True when refused; `refusal` is then Unavailable (waiting does not help).
+bool refuseWhileSwitchedOff(AppState& state, LockRefusal* refusal = nullptr);
+
+}  // namespace tervalis

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "install/addon_switch.h"
+#include "install/placement.h"
+#include "install/plan_executor.h"
+#include "shell/addon_switch.h"
+#include "shell/doctor_report.h"
+#include "shell/doctor_text.h"
+#include "shell/install_flow.h"
+#include "shell/recovery.h"
+#include "shell/row_states.h"
+#include "state/run_journal.h"
+#include "state/settings.h"
+#include "support/cut_sweep.h"
+#include "support/files.h"
+#include "support/game_fixture.h"
+#include "support/system.h"
+
+namespace tervalis {
+namespace {
+
+std::map<std::string, std::string> under(const test::GameFixture& game, const std::string& prefix,
+                                         bool inside) {
+    auto files = test::folderContents(game.dir.path());
+    for (auto it = files.begin(); it != files.end();) {
+        it = (it->first.rfind(prefix, 0) == 0) != inside ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+// The game folder as a player's files show it, without the tool's own cache.
+std::map<std::string, std::string> gameFiles(const test::GameFixture& game) {
+    return under(game, "Installcache", false);
+}
+
+SwitchOutcomeKind switchNow(test::GameFixture& game, bool on) {
+    auto job = startAddonSwitch(game.state, on);
+    EXPECT_TRUE(job);
+    return job ? job->wait() : SwitchOutcomeKind::Refused;
+}
+
+std::vector<std::string> entryFilesInPlace(const test::GameFixture& game) {
+    std::vector<std::string> found;
+    for (const char* entry : kEntryDllFiles) {
+        if (game.exists(entry)) {
+            found.emplace_back(entry);
+        }
+    }
+    return found;
+}
+
+struct Mode {
+    std::string name;
+    int dxMode;
+    bool launcher;
+    std::vector<std::size_t> selected;
+    // What switching off moves.
+    std::vector<std::string> moved;
+};
+
+// Every mode and edition: switching off moves exactly the entry files, leaves
+// addons as it was and nothing at an entry name; switching on gives back the
+// folder before, byte for byte.
+TEST(AddonSwitch, OffThenOnGivesBackTheFolderInEveryMode) {
+    const std::vector<Mode> setups = {
+        {"dx9 arcdps d912pxy reshade",
+         0,
+         false,
+         {kArcdps, 6, kD912pxy, kReshade, kConfigurationRow},
+         {"\\bin64\\d3d9.dll"}},
+        {"dx11 arcdps reshade",
+         1,
+         false,
+         {kArcdps, kReshade, kConfigurationRow},
+         {"\\dxgi.dll", "\\d3d11.dll"}},
+        {"launcher sweetfx", 0, true, {kSweetFx}, {"\\d3d9.dll", "\\dxgi.dll"}},
+        {"d912pxy alone", 0, false, {kD912pxy}, {"\\bin64\\d3d9.dll"}},
+    };
+    for (const Mode& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        test::GameFixture game;
+        game.addStandardPackages();
+        game.state.dxMode = setup.dxMode;
+        game.state.overseasClient = !setup.launcher;
+        for (std::size_t position : setup.selected) {
+            game.select({position});
+        }
+        ASSERT_EQ(installPlugins(game.run(), *game.state.release()).failedCount(), 0);
+        game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
+        const auto before = gameFiles(game);
+        const auto addons = under(game, "addons", true);
+
+        EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+        EXPECT_TRUE(entryFilesInPlace(game).empty());
+        EXPECT_EQ(under(game, "addons", true), addons);
+        EXPECT_EQ(switchedOffFiles(game.dir.path()), setup.moved);
+        EXPECT_TRUE(addonsSwitchedOff(game.state));
+        EXPECT_EQ(switchLabel(game.state), std::string(kSwitchOnLabel));
+        EXPECT_EQ(game.lastDialog().caption, "插件已停用!");
+
+        EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::Done) << game.log();
+        EXPECT_EQ(gameFiles(game), before);
+        EXPECT_FALSE(addonsSwitchedOff(game.state));
+        EXPECT_EQ(game.lastDialog().caption, "插件已启用!");
+    }
+}
+
+// Switched off, an install or an uninstall is refused until the add-ons are
+// switched on; the undo undoes the switch; a file put at an entry's place
+// since stays, and the waiting one is kept beside it.
+TEST(AddonSwitch, InstallsWaitTheUndoUndoesItAndNothingIsLost) {
+    test::GameFixture game;
+    game.write("\\Gw2-64.exe", "game");
+    game.write("\\d3d11.dll", "loader-d3d11");
+    game.write("\\dxgi.dll", "reshade");
+    game.write("\\addonLoader.dll", "addon-loader");
+    const auto before = gameFiles(game);
+
+    EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    SettingsStore store;
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startInstall(game.state, store, false, {}, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::Unavailable);
+    EXPECT_EQ(game.lastDialog().caption, "插件已停用!");
+    EXPECT_FALSE(startUninstall(game.state));
+    EXPECT_EQ(game.read("\\addonLoader.dll"), "addon-loader") << "the loader is no entry file";
+
+    EXPECT_TRUE(canUndoLastRun(game.state));
+    EXPECT_EQ(undoLastRun(game.state, {}).outcome, UndoOutcome::Done);
+    EXPECT_EQ(gameFiles(game), before);
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+
+    EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    game.write("\\d3d11.dll", "a newer proxy, put there by hand");
+    EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+    EXPECT_EQ(game.read("\\d3d11.dll"), "a newer proxy, put there by hand");
+    EXPECT_EQ(game.read("\\dxgi.dll"), "reshade");
+    const auto files = gameFiles(game);
+    const auto kept = std::find_if(files.begin(), files.end(), [](const auto& file) {
+        return file.first.rfind("d3d11.dll.tervalis-kept-", 0) == 0;
+    });
+    ASSERT_NE(kept, files.end());
+    EXPECT_EQ(kept->second, "loader-d3d11");
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+
+    EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::NothingToMove);
+}
+
+// Switched off, the doctor names the waiting files, calls none of them missing
+// and the rows are told switched off.
+TEST(AddonSwitch, TheDoctorAndTheRowsTellTheSwitch) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.state.dxMode = 1;
+    game.select({kArcdps, kConfigurationRow});
+    game.write("\\Gw2-64.exe", "game");
+    ASSERT_EQ(installPlugins(game.run(), *game.state.release()).failedCount(), 0);
+    SettingsStore store;
+    saveSettings(game.state, store);
+    EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+
+    DoctorOptions options;
+    options.today = {2026, 0, 31};
+    options.judgeRuntime = false;
+    const DoctorReport report = buildDoctorReport(game.dir.path(), options);
+    const std::string text = doctorText(report, DoctorLanguage::English);
+    EXPECT_TRUE(report.problems.empty()) << text;
+    EXPECT_NE(text.find("Add-ons switched off: the loader's entry files wait in "
+                        "Installcache\\switched-off (\\dxgi.dll, \\d3d11.dll)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\\d3d11.dll: switched off"), std::string::npos) << text;
+    EXPECT_EQ(rowStatesOf(report)[kArcdps], RowState::SwitchedOff);
+    EXPECT_STREQ(rowCaption(RowState::SwitchedOff)->text, "已停用");
+}
+
+// Either switch ended at any change, as a kill or a power cut would end it, is
+// put back by the next start: the folder is then as it was before, never
+// between. The switches are the real command line's.
+TEST(AddonSwitch, EveryCutSwitchIsPutBackByTheNextStart) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "enable" : "disable");
+        test::CutSweep cuts;
+        while (const int at = cuts.next()) {
+            SCOPED_TRACE("cut at change:" + std::to_string(at));
+            test::GameFixture game;
+            game.write("\\Gw2-64.exe", "game");
+            game.write("\\d3d9.dll", "launcher-d3d9");
+            game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+            game.write("\\d3d11.dll", "loader-d3d11");
+            if (on) {
+                ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+            }
+            const auto files = gameFiles(game);
+            const auto code = test::runProgram(
+                TERVALIS_CRASHABLE_CLI_PATH, {on ? "enable" : "disable", "--game", game.dir.path()},
+                "TERVALIS_TEST_CRASH_AT", "change:" + std::to_string(at));
+            ASSERT_TRUE(code.has_value());
+            if (*code != 99) {
+                EXPECT_EQ(*code, 0);
+                EXPECT_EQ(addonsSwitchedOff(game.state), !on);
+                cuts.ranToTheEnd();
+                continue;
+            }
+            cuts.cutShort();
+            EXPECT_EQ(recoverInterruptedRun(game.state), Recovery::Recovered);
+            EXPECT_EQ(gameFiles(game), files);
+            EXPECT_EQ(addonsSwitchedOff(game.state), on);
+            if (HasFailure()) {
+                break;
+            }
+        }
+        EXPECT_GE(cuts.places(), 3);
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -4,6 +4,7 @@
 #include "remote/release_client.h"
 #include "screen_fixture.h"
 #include "shell/actions.h"
+#include "shell/addon_switch.h"
 #include "shell/journaled_run.h"
 #include "shell/recovery.h"
 #include "state/catalogue.h"
@@ -219,6 +220,31 @@ TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
     // The bars show the folder after the undo, not the install's 100 %.
     EXPECT_TRUE(barsRead("未安装")) << f.harness.text();
     EXPECT_EQ(f.harness.text().find("100%"), std::string::npos) << f.harness.text();
+}
+
+// The switch stands beside the buttons; it asks, moves the entry files aside
+// as a job, and its caption then offers to switch them on again.
+TEST(ActionAreaScreen, SwitchButtonAsksAndItsCaptionFollowsTheFolder) {
+    ScreenFixture f;
+    f.game.write("\\d3d11.dll", "loader-d3d11");
+    f.harness.frames(2);
+    ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
+    EXPECT_EQ(f.harness.item(kSwitchOffLabel).min.y, f.harness.item("卸载插件").min.y)
+        << "beside the last button";
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switching on" : "switching off");
+        f.game.dialogs.answerNext(true);
+        f.harness.click(on ? kSwitchOnLabel : kSwitchOffLabel);
+        ASSERT_TRUE(f.screen.jobs.addonSwitch);
+        test::waitFor([&] { return f.screen.jobs.addonSwitch->finished(); }, "the switch");
+        const auto dialogs = f.game.dialogs.dialogs();
+        ASSERT_GE(dialogs.size(), 2u);
+        EXPECT_EQ(dialogs[dialogs.size() - 2].caption, on ? "是否启用插件?" : "是否停用插件?");
+        EXPECT_EQ(dialogs.back().caption, on ? "插件已启用!" : "插件已停用!");
+        f.harness.frame();
+        EXPECT_TRUE(f.harness.shown(on ? kSwitchOffLabel : kSwitchOnLabel));
+        EXPECT_EQ(f.game.exists("\\d3d11.dll"), on);
+    }
 }
 
 // An install pressed while the fetch is held shows the wait with 取消, which

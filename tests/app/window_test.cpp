@@ -3,15 +3,20 @@
 #include "platform/platform.h"
 #include "program_run.h"
 #include "remote/http_client.h"
+#include "remote/release_client.h"
 #include "remote/remote_source.h"
 #include "sample_game.h"
 #include "screen_fixture.h"
+#include "shell/addon_switch.h"
+#include "shell/install_flow.h"
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
 #include "state/catalogue.h"
 #include "state/run_journal.h"
+#include "state/settings.h"
 #include "support/files.h"
 #include "support/package_repo.h"
+#include "support/recorders.h"
 #include "window_driving.h"
 #include "x_session.h"
 
@@ -217,6 +222,43 @@ TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {
 
 namespace tervalis {
 namespace {
+
+// Installed, then switched off after a game update: the window offers to
+// switch on again and the rows say the add-ons are off.
+TEST(Window, SwitchedOffTheButtonAndTheRowsSaySo) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, 6, kWrapper, 15});
+    {
+        const test::DialogRecorder boxes;
+        AppState& state = *new AppState();
+        state.gameDir = game.folder();
+        SettingsStore store;
+        loadSettings(state, store);
+        fetchReleaseRecord(state, repo.source());
+        const auto install = startInstall(state, store, false);
+        ASSERT_TRUE(install);
+        ASSERT_TRUE(install->wait().succeeded());
+        const auto off = startAddonSwitch(state, false);
+        ASSERT_TRUE(off);
+        ASSERT_EQ(off->wait(), SwitchOutcomeKind::Done);
+    }
+    ASSERT_FALSE(platform::pathExists(game.path("\\bin64\\d3d9.dll")));
+
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    ASSERT_TRUE(test::waitForTheFetch(run, server));
+    // The rows are judged on a worker once the fetch is in.
+    platform::nativePause(1500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-switched-off")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
+}
 
 // Where the undo button stands once a finished run left its store.
 test::DrawnItem whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {

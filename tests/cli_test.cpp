@@ -203,6 +203,27 @@ TEST(Cli, FetchPrintsTheRecordAsJson) {
     EXPECT_EQ(nlohmann::json::parse(local.out)["fetchStatus"], 103);
 }
 
+// disable and enable move the loader's entry files aside and back; while they
+// are aside an install, even a dry run, is refused with what to do.
+TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
+    Game game;
+    test::writeFile(game.dir / "\\d3d11.dll", "loader-d3d11");
+    const std::string in = " --game '" + game.dir.path() + "'";
+    const Result off = runCli("disable" + in, "/");
+    EXPECT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_NE(off.out.find("已停用插件:移开了1个文件"), std::string::npos) << off.out;
+    EXPECT_EQ(test::readFile(game.dir / "\\Installcache\\switched-off\\d3d11.dll"), "loader-d3d11");
+    EXPECT_EQ(runCli("disable" + in, "/").out.find("already switched off") != std::string::npos,
+              true);
+    const Result dryRun = runCli("install --local --dry-run" + in, "/");
+    EXPECT_EQ(dryRun.exitCode, 1);
+    EXPECT_NE(dryRun.err.find("tervalis-cli enable"), std::string::npos) << dryRun.err;
+    const Result on = runCli("enable" + in, "/");
+    EXPECT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_EQ(test::readFile(game.dir / "\\d3d11.dll"), "loader-d3d11");
+    EXPECT_NE(runCli("enable" + in, "/").out.find("not switched off"), std::string::npos);
+}
+
 TEST(Cli, InstallAndUninstallAGameFolderEndToEnd) {
     test::PackageRepo repo;
     repo.addStandardPackages();

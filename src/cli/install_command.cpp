@@ -18,6 +18,7 @@
 #include "remote/local_record.h"
 #include "shell/action_area.h"
 #include "shell/actions.h"
+#include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/install_flow.h"
 #include "shell/recovery.h"
@@ -329,6 +330,11 @@ int dryRun(const InstallRequest& request) {
         return failure(
             "install --dry-run: an earlier run's journal is open; the next install, uninstall or "
             "rollback puts that run back first, so its plan cannot be told now");
+    }
+    if (addonsSwitchedOff(state)) {
+        return failure(
+            "install --dry-run: the add-ons are switched off, and an install is refused until "
+            "`tervalis-cli enable` puts their loader files back");
     }
     if (!readReleaseRecord(state, request.local)) {
         return nothingToInstallFrom(state, request.local);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/local_record.h"
 #include "remote/publisher_keys.h"
@@ -272,6 +273,22 @@ TEST(SignedRelease, TheSavedRecordIsCheckedLikeAFetchedOne) {
         EXPECT_EQ(state.release()->signedBy,
                   c.status == FetchStatus::Fine ? keyIdOf(publishers.first) : "");
     }
+}
+
+// The doctor's fetch checks the sequence but writes nothing to the folder.
+TEST(SignedRelease, ALookThatWritesNothingKeepsNoSequence) {
+    const Publishers publishers;
+    SignedRepo signedRepo;
+    signedRepo.repo.addStandardPackages();
+    const std::string manifest = manifestOf(signedRepo.repo).dump();
+    signedRepo.start(std::pair{manifest, publishers.first.sign(manifest, "seq:8")});
+    RemoteSource source = signedRepo.repo.source();
+    source.publisherKeys = publishers.keys();
+    source.publisherKeys.keepsAccepted = false;
+    AppState state;
+    state.gameDir = signedRepo.game.path();
+    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::Fine);
+    EXPECT_FALSE(platform::pathExists(cacheFilePath(state, kSequenceFileName)));
 }
 
 // A key text that reads as no key still asks for a signature: a garbled

@@ -243,7 +243,9 @@ int runDoctor(const std::vector<std::string>& args) {
         // The fetch fills a state of its own: nothing of it reaches the folder.
         AppState fetched;
         fetched.gameDir = *folder;
-        if (fetchReleaseRecord(fetched, remoteSourceFromSettings()) == FetchStatus::Fine) {
+        RemoteSource source = remoteSourceFromSettings();
+        source.publisherKeys.keepsAccepted = false;
+        if (fetchReleaseRecord(fetched, source) == FetchStatus::Fine) {
             options.record = recordOfState(fetched, PackageRecord::Origin::Fetched);
         } else {
             std::cerr << "tervalis-cli: doctor: the release record could not be fetched; "

@@ -77,7 +77,8 @@ RecordOutcome applySignedRelease(AppState& state, const quicktype::Giteejson& re
     }
     applyAssetUrls(release, record, source.archiveUrl);
     release.signedBy = checked->keyId;
-    if (!recordSequence(state, checked->keyId, checked->sequence)) {
+    if (source.publisherKeys.keepsAccepted &&
+        !recordSequence(state, checked->keyId, checked->sequence)) {
         appendLog(state, "已接受的发布序号无法保存到" + cacheFilePath(state, kSequenceFileName));
     }
     state.publish(std::move(release));

@@ -80,6 +80,8 @@ pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 add_library(tervalis::libdeflate ALIAS PkgConfig::LIBDEFLATE)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 add_library(tervalis::sodium ALIAS PkgConfig::SODIUM)
+# libcrypto, for the platform layer's SHA-256.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(tervalis_simpleini INTERFACE)

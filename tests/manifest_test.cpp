@@ -43,8 +43,10 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
     nlohmann::json withoutDigest = manifest(nlohmann::json::array());
     withoutDigest.erase("dxmd5");
     nlohmann::json wrongSize = manifest({{{"id", 0}, {"name", "a"}, {"md5", "m"}, {"size", "10"}}});
-    for (const std::string& text :
-         {withoutDigest.dump(), wrongSize.dump(), std::string("not json"), std::string("[]")}) {
+    nlohmann::json wrongSha256 =
+        manifest({{{"id", 0}, {"name", "a"}, {"md5", "m"}, {"size", 10}, {"sha256", nullptr}}});
+    for (const std::string& text : {withoutDigest.dump(), wrongSize.dump(), wrongSha256.dump(),
+                                    std::string("not json"), std::string("[]")}) {
         AppState state;
         test::changeRelease(state,
                             [&](Release& release) { release.rows[0].remoteFileName = "kept.zip"; });
@@ -54,6 +56,30 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
                   "开始解析获取的插件信息数据\r\n解析插件信息数据方法失败!\r\n");
         EXPECT_EQ(state.release()->latestFileDate, "未获取到/获取中");
         EXPECT_EQ(state.release()->rows[0].remoteFileName, "kept.zip");
+    }
+}
+
+// A SHA-256 is taken as it stands: one the package cannot meet (upper case,
+// cut short) fails its row at the check instead of leaving it to its MD5
+// alone. A later entry without one leaves its row without one.
+TEST(Manifest, Sha256IsOptionalAndTakenAsItStands) {
+    const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    AppState state;
+    test::changeRelease(state,
+                        [&](Release& release) { release.rows[3].expectedSha256 = "earlier"; });
+    applyManifest(
+        state,
+        manifest({{{"id", 0}, {"name", "a.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", digest}},
+                  {{"id", 1}, {"name", "b.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", "BA78"}},
+                  {{"id", 2}, {"name", "c.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", digest}},
+                  {{"id", 2}, {"name", "c.zip"}, {"md5", "m"}, {"size", 1}},
+                  {{"id", 3}, {"name", "d.zip"}, {"md5", "m"}, {"size", 1}}})
+            .dump());
+    EXPECT_EQ(test::logAfterConstruction(state),
+              "开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n");
+    const std::vector<std::string> expected = {digest, "BA78", "", ""};
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(state.release()->rows[row].expectedSha256, expected[row]) << row;
     }
 }
 

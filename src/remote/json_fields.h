@@ -35,6 +35,15 @@ inline std::string text(const nlohmann::json& object, const char* key) {
     return value.get<std::string>();
 }
 
+// An optional member: nothing when absent, and when present checked like a
+// required one.
+inline std::optional<std::string> optionalText(const nlohmann::json& object, const char* key) {
+    if (object.is_object() && !object.contains(key)) {
+        return std::nullopt;
+    }
+    return text(object, key);
+}
+
 inline bool boolean(const nlohmann::json& object, const char* key) {
     const nlohmann::json& value = member(object, key);
     if (!value.is_boolean()) {

@@ -28,6 +28,7 @@ quicktype2::GiteEboyd readManifest(const nlohmann::json& json) {
         file.name = text(entry, "name");
         file.md5 = text(entry, "md5");
         file.size = int32(entry, "size");
+        file.sha256 = optionalText(entry, "sha256");
         manifest.files.push_back(std::move(file));
     }
     return manifest;
@@ -82,6 +83,7 @@ bool applyManifest(AppState& state, Release& release, std::string text) {
             named.remoteFileName = file.name;
             named.expectedMd5 = file.md5;
             named.expectedSize = file.size;
+            named.expectedSha256 = file.sha256.value_or("");
         }
     }
     appendLog(state, "解析插件信息数据方法完成!");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class File {
     std::string name;
     std::string md5;
     std::int32_t size = 0;
+    // The only optional member: lower-case hexadecimal, taken as it stands.
+    std::optional<std::string> sha256;
 };
 
 class GiteEboyd {

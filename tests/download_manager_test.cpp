@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "remote/download_manager.h"
 #include "remote/release_client.h"
 #include "state/md5.h"
@@ -95,22 +96,37 @@ TEST(DownloadManager, FreshFileIsJudgedByWhatTheTransferWroteAndWhatIsLeft) {
     }
 }
 
-// The body passes through the hashing thread's ring several times over.
-TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigest) {
-    test::GameFixture game;
-    test::PackageRepo repo;
+// The body passes through the hashing threads' ring several times over; the
+// SHA-256 is taken only for a row that names one.
+TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigests) {
     const std::string body = test::noiseBytes((std::size_t{9} << 20) + 3);
-    repo.addBytes(0, "arcdps.zip", body);
-    repo.start();
-    fetchReleaseRecord(game.state, repo.source());
-    PluginEntry& row = game.state.plugins[kArcdps];
-    const DownloadedFile file = downloadOne(game.state, game.state.release()->rows[kArcdps], row);
-    EXPECT_TRUE(file.complete);
-    EXPECT_EQ(file.bytes, body.size());
-    Md5 whole;
-    whole.update(body.data(), body.size());
-    EXPECT_EQ(file.md5, md5Text(whole.finish()));
-    EXPECT_EQ(file.md5, releaseRow(game.state, *game.state.release(), row).expectedMd5);
+    Md5 md5;
+    md5.update(body.data(), body.size());
+    const std::string wholeMd5 = md5Text(md5.finish());
+    platform::Sha256 sha256;
+    sha256.update(body.data(), body.size());
+    const std::string wholeSha256 = platform::sha256Text(sha256.finish());
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "SHA-256 named" : "no SHA-256");
+        test::GameFixture game;
+        test::PackageRepo repo;
+        repo.addBytes(0, "arcdps.zip", body);
+        repo.start();
+        fetchReleaseRecord(game.state, repo.source());
+        if (named) {
+            test::changeRelease(game.state, [&](Release& release) {
+                release.rows[kArcdps].expectedSha256 = wholeSha256;
+            });
+        }
+        PluginEntry& row = game.state.plugins[kArcdps];
+        const DownloadedFile file =
+            downloadOne(game.state, game.state.release()->rows[kArcdps], row);
+        EXPECT_TRUE(file.complete);
+        EXPECT_EQ(file.bytes, body.size());
+        EXPECT_EQ(file.md5, wholeMd5);
+        EXPECT_EQ(file.md5, releaseRow(game.state, *game.state.release(), row).expectedMd5);
+        EXPECT_EQ(file.sha256, named ? wholeSha256 : "");
+    }
 }
 
 // A stop ends a transfer that has stalled after filling the ring; the download

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "state/file_basics.h"
 #include "state/md5.h"
+#include "state/package_digests.h"
 
 namespace tervalis {
 
@@ -229,7 +230,7 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
     bool intact = heldIdentity && heldIdentity == verified;
     if (heldIdentity && !intact) {
         // Another file, or one written since: its bytes decide.
-        const auto digested = digestOpenFile(held);
+        const auto digested = digestOpenFile(held, false);
         intact =
             digested && digested->md5 == named.expectedMd5 && digested->identity == *heldIdentity;
     }

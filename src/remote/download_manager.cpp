@@ -1,15 +1,16 @@
 #include "remote/download_manager.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
+#include "state/digest_pipe.h"
 #include "state/file_basics.h"
-#include "state/md5.h"
-#include "state/md5_pipe.h"
+#include "state/package_digests.h"
 
 namespace tervalis {
 
@@ -57,12 +58,12 @@ bool downloadAndCheckRow(AppState& state, const ReleaseRow& named, PluginEntry& 
 // through the stream they were read from.
 std::optional<platform::FileIdentity> matchingCacheFile(const std::string& path,
                                                         const std::string& expectedMd5) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               std::fclose);
     if (file == nullptr) {
         return std::nullopt;
     }
-    const auto digested = digestOpenFile(file);
-    std::fclose(file);
+    const auto digested = digestOpenFile(file.get(), false);
     if (!digested || digested->md5 != expectedMd5) {
         return std::nullopt;
     }
@@ -144,14 +145,14 @@ DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry
     TransferLimits transfer = limits.transfer;
     transfer.maxBodyBytes =
         2 * static_cast<std::uint64_t>(std::max(size, std::int32_t{0})) + limits.slackBytes;
-    std::array<std::uint8_t, 16> digest{};
+    DigestTexts digests;
     bool ok = false;
     try {
         writeBuffer.resize(kWriteBufferBytes);
         std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
-        // The digest is taken on a thread of its own, beside the receiving rather
-        // than between its pieces; leaving this block on any path joins it.
-        Md5Pipe pipe;
+        // The digests are taken on threads of their own, beside the receiving
+        // rather than between its pieces; leaving this block on any path joins them.
+        DigestPipe pipe(!named.expectedSha256.empty());
         HttpClient client;
         ok = client.download(
             url, out,
@@ -169,7 +170,7 @@ DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry
                 file.bytes += bytes;
             });
         if (ok) {
-            digest = pipe.finish();
+            digests = pipe.finish();
         }
     } catch (const platform::ThreadStartError& error) {
         appendLog(state, error.what());
@@ -185,7 +186,8 @@ DownloadedFile downloadOne(AppState& state, const ReleaseRow& named, PluginEntry
     }
     file.complete = std::fclose(out) == 0 && ok;
     if (file.complete) {
-        file.md5 = md5Text(digest);
+        file.md5 = std::move(digests.md5);
+        file.sha256 = std::move(digests.sha256);
     }
     return file;
 }

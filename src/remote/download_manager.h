@@ -42,14 +42,16 @@ void prepareDownloadRun(AppState& state);
 // removed. A stop request is honoured between rows.
 DownloadResult downloadAll(AppState& state, const Release& release, const StopToken& stop = {},
                            const DownloadLimits& limits = {});
-// What one transfer left in the cache folder. The digest is taken from the
+// What one transfer left in the cache folder. The digests are taken from the
 // bytes as they go to the file, so a fresh file needs no second reading.
 struct DownloadedFile {
     // The transfer ended whole and the file was written and closed.
     bool complete = false;
     std::uint64_t bytes = 0;
-    // Digest text of those bytes; empty unless complete.
+    // Digest texts of those bytes; empty unless complete, the SHA-256 also
+    // where the row names none.
     std::string md5;
+    std::string sha256;
     // The file they were written to, as it was once they all were.
     std::optional<platform::FileIdentity> identity;
 };

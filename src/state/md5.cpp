@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -207,19 +206,6 @@ std::optional<std::string> md5OfFile(const std::string& path) {
     auto digest = md5OfStream(file);
     std::fclose(file);
     return digest;
-}
-
-std::optional<DigestedFile> digestOpenFile(std::FILE* file) {
-    const auto before = platform::fileIdentity(file);
-    if (!before) {
-        return std::nullopt;
-    }
-    auto digest = md5OfStream(file);
-    // Written to while it was read: the digest may be of no version of the file.
-    if (!digest || platform::fileIdentity(file) != before) {
-        return std::nullopt;
-    }
-    return DigestedFile{std::move(*digest), *before};
 }
 
 bool md5Matches(const std::string& path, const std::string& expected) {

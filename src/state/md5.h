@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
-
 namespace tervalis {
 
 // MD5 as RFC 1321 defines it.
@@ -34,14 +32,6 @@ std::optional<std::string> md5OfFile(const std::string& path);
 // Digest text of what the stream holds from its start to its end; nothing when
 // it cannot be read.
 std::optional<std::string> md5OfStream(std::FILE* file);
-// A file's digest and the identity of the file those bytes came from, both
-// taken through one open stream.
-struct DigestedFile {
-    std::string md5;
-    platform::FileIdentity identity;
-};
-// Nothing when the stream cannot be read, or its file changed while it was.
-std::optional<DigestedFile> digestOpenFile(std::FILE* file);
 // True when the file's digest text equals `expected` exactly (case-sensitive).
 bool md5Matches(const std::string& path, const std::string& expected);
 

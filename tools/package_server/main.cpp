@@ -24,7 +24,7 @@ const char kUsage[] =
     "                               [--fault-status N] [--fault-body TEXT] [--fault-file NAME]\n"
     "                               [--fault-bytes N] [--fault-interval MS]\n"
     "Faults: api-status api-body download-status download-truncate download-drop\n"
-    "        download-stall wrong-digest file-scheme redirect-to-file\n"
+    "        download-stall wrong-digest wrong-sha256 file-scheme redirect-to-file\n"
     "        api-trickle api-oversized api-compressed download-flood\n"
     "        download-compressed download-trickle\n"
     "Floods and bombs stop at --fault-bytes (default 2 GiB); trickles send one byte\n"
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         {"download-drop", Fault::DownloadDrop},
         {"download-stall", Fault::DownloadStall},
         {"wrong-digest", Fault::WrongDigest},
+        {"wrong-sha256", Fault::WrongSha256},
         {"file-scheme", Fault::FileScheme},
         {"redirect-to-file", Fault::RedirectToFile},
         {"api-trickle", Fault::ApiTrickle},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "index_file.h"
+#include "platform/sha256.h"
 #include "remote/manifest.h"
 #include "state/md5.h"
 
@@ -35,10 +36,12 @@ struct Index {
     int mos = 0;
     int days = 1;
     std::string dxmd5;
+    bool sha256 = false;
 };
 
 // index.txt: "<id> <file>" per package, and optional "fileday <text>",
-// "date <year> <month from 0> <day>", "dxmd5 <digest>" lines; '#' starts a comment.
+// "date <year> <month from 0> <day>", "dxmd5 <digest>" lines, and a "sha256"
+// line for a manifest that names each file's SHA-256 too; '#' starts a comment.
 Index readIndex(const std::string& folder) {
     Index index;
     const auto lines = readIndexLines(folder + "/index.txt");
@@ -50,6 +53,8 @@ Index readIndex(const std::string& folder) {
             words >> index.yer >> index.mos >> index.days;
         } else if (line.first == "dxmd5") {
             words >> index.dxmd5;
+        } else if (line.first == "sha256") {
+            index.sha256 = true;
         } else {
             Package package{std::stoi(line.first), ""};
             words >> package.name;
@@ -238,17 +243,25 @@ std::string PackageServer::releaseRecord() const {
     for (const Package& package : index.packages) {
         const auto file = impl_->files.find(package.name);
         const std::string bytes = file == impl_->files.end() ? std::string() : file->second;
+        const bool affected = options_.faultFile.empty() || options_.faultFile == package.name;
         Md5 md5;
         md5.update(bytes.data(), bytes.size());
         std::string digest = md5Text(md5.finish());
-        if (options_.fault == Fault::WrongDigest &&
-            (options_.faultFile.empty() || options_.faultFile == package.name)) {
+        if (options_.fault == Fault::WrongDigest && affected) {
             digest = std::string(32, '0');
         }
-        manifest["files"].push_back({{"id", package.id},
-                                     {"name", package.name},
-                                     {"md5", digest},
-                                     {"size", static_cast<int>(bytes.size())}});
+        nlohmann::json entry = {{"id", package.id},
+                                {"name", package.name},
+                                {"md5", digest},
+                                {"size", static_cast<int>(bytes.size())}};
+        if (options_.fault == Fault::WrongSha256 && affected) {
+            entry["sha256"] = std::string(64, '0');
+        } else if (index.sha256) {
+            platform::Sha256 sha256;
+            sha256.update(bytes.data(), bytes.size());
+            entry["sha256"] = platform::sha256Text(sha256.finish());
+        }
+        manifest["files"].push_back(std::move(entry));
         std::string address = downloads + package.name;
         if (options_.fault == Fault::FileScheme) {
             address = "file:///etc/passwd";

@@ -18,6 +18,7 @@ enum class Fault {
     DownloadDrop,      // downloads send the headers, then close the connection
     DownloadStall,     // downloads send half the file, then nothing
     WrongDigest,       // the manifest names a digest no file has
+    WrongSha256,       // the manifest names a SHA-256 no file has, beside the right MD5
     FileScheme,        // asset addresses are file:// addresses
     RedirectToFile,    // asset addresses redirect to a file:// address
     // Hostile servers, each bounded by `faultBytes` or paced by `faultIntervalMs`:

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/sha256.h"
@@ -11,6 +12,7 @@
 #include "state/md5.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/md5_twins.h"
 #include "support/package_repo.h"
 #include "support/release_edit.h"
 #include "support/wait.h"
@@ -126,6 +128,80 @@ TEST(DownloadManager, PackageLargerThanTheHashingRingKeepsItsDigests) {
         EXPECT_EQ(file.md5, wholeMd5);
         EXPECT_EQ(file.md5, releaseRow(game.state, *game.state.release(), row).expectedMd5);
         EXPECT_EQ(file.sha256, named ? wholeSha256 : "");
+    }
+}
+
+// Two packages of one MD5, each an MD5 twin of the other, swapped between
+// their rows: in the cache, or by addresses that lead each row to the other's
+// file. By MD5 alone each passes for the other; a manifest that names their
+// SHA-256s tells them apart: cached ones are deleted and fetched anew, fetched
+// ones fail and are removed.
+TEST(DownloadManager, PackagesOfOneMd5SwappedBetweenRowsAreToldApartBySha256) {
+    using Lines = std::function<std::string(const std::string& name, const std::string& path)>;
+    struct Case {
+        std::string name;
+        bool sha256;
+        bool inCache;  // else the addresses
+        Lines lines;
+        int errors;
+        int downloads;
+    };
+    const Lines missing = [](const std::string& name, const std::string&) {
+        return name + "文件未发现开始下载文件\r\n" + name + "下载完成\r\n";
+    };
+    const std::vector<Case> cases = {
+        {"in the cache, MD5 alone", false, true,
+         [](const std::string&, const std::string&) { return ""; }, 0, 0},
+        {"in the cache", true, true,
+         [](const std::string& name, const std::string& path) {
+             return name + "文件SHA-256不一致,删除文件\r\n删除" + path + "成功\r\n" + name +
+                    "下载完成\r\n";
+         },
+         0, 2},
+        {"by address, MD5 alone", false, false, missing, 0, 2},
+        {"by address", true, false,
+         [&](const std::string& name, const std::string& path) {
+             return missing(name, path) + name + "的文件SHA-256校验不一致请重新下载!\r\n";
+         },
+         2, 2},
+    };
+    const auto [first, second] = test::md5Twins();
+    const std::vector<std::pair<std::size_t, std::string>> rows = {{kArcdps, "arcdps.zip"},
+                                                                   {6, "sytool.zip"}};
+    const std::vector<std::string> bytes = {first + "package", second + "package"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        test::PackageRepo repo;
+        repo.addBytes(0, rows[0].second, bytes[0]);
+        repo.addBytes(6, rows[1].second, bytes[1]);
+        if (c.sha256) {
+            repo.addIndexLine("sha256");
+        }
+        const tools::PackageServer& server = repo.start();
+        fetchReleaseRecord(game.state, repo.source());
+        if (c.inCache) {
+            game.write("\\Installcache\\" + rows[0].second, bytes[1]);
+            game.write("\\Installcache\\" + rows[1].second, bytes[0]);
+        } else {
+            test::changeRelease(game.state, [](Release& release) {
+                std::swap(release.rows[kArcdps].downloadUrl, release.rows[6].downloadUrl);
+            });
+        }
+        game.select({kArcdps, 6});
+        const std::size_t fetched = game.log().size();
+        const DownloadResult result = downloadAll(game.state, *game.state.release());
+        std::string expected;
+        for (const auto& [position, file] : rows) {
+            expected += c.lines(game.state.plugins[position].displayName,
+                                game.path("\\Installcache\\" + file));
+        }
+        EXPECT_EQ(game.log().substr(fetched),
+                  expected + "项目数量:2错误数量:" + std::to_string(c.errors) + "\r\n" +
+                      (c.errors == 0 ? "全部下载完成!开始安装进程!\r\n"
+                                     : "下载过程中有错误项目!请重试!\r\n"));
+        EXPECT_EQ(result.errors(), c.errors);
+        EXPECT_EQ(server.downloadRequests(), c.downloads);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/platform.h"
@@ -12,6 +13,7 @@
 #include "state/md5.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
+#include "support/md5_twins.h"
 #include "support/package_repo.h"
 #include "support/release_edit.h"
 #include "support/system.h"
@@ -22,10 +24,15 @@ namespace {
 
 // A game folder, a package server, and a fetched release record, with the
 // standard selection: arcdps, two extensions, the wrapper and the configuration.
+// `prepare` changes the repository before it is served.
 class FlowRun {
   public:
-    explicit FlowRun(tools::ServerOptions options = {}) {
+    explicit FlowRun(tools::ServerOptions options = {},
+                     const std::function<void(test::PackageRepo&)>& prepare = {}) {
         repo.addStandardPackages();
+        if (prepare) {
+            prepare(repo);
+        }
         server = &repo.start(options);
         fetchReleaseRecord(game.state, repo.source());
         game.select({kArcdps, 6, 7, kWrapper, 15});
@@ -70,6 +77,11 @@ class FlowRun {
     tools::PackageServer* server = nullptr;
     JobFaults faults;
 };
+
+// The manifest names each file's SHA-256 too.
+void withSha256(test::PackageRepo& repo) {
+    repo.addIndexLine("sha256");
+}
 
 std::optional<platform::FileIdentity> identityOf(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -199,6 +211,101 @@ TEST(InstallFlow, PackageChangedAfterItsCheckIsNotInstalled) {
         // The other items of the run were left as they were and went in.
         EXPECT_EQ(run.game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
     }
+}
+
+// A manifest that names every file's SHA-256 changes nothing the player sees
+// while the files meet it: a cached file kept, one of another MD5 deleted,
+// downloads, the install, every line the same.
+TEST(InstallFlow, Sha256ThatEveryFileMeetsLeavesTheLogAsWithout) {
+    std::vector<std::string> logs;
+    for (bool sha256 : {false, true}) {
+        SCOPED_TRACE(sha256);
+        FlowRun run({}, sha256 ? withSha256 : nullptr);
+        run.cache("peizi.zip");
+        run.game.write("\\Installcache\\arcdps.zip", "an older package");
+        const InstallFlowResult result = run.runToCompletion();
+        EXPECT_TRUE(result.succeeded());
+        std::string log = run.game.log();
+        const std::string game = run.game.dir.path();
+        for (std::size_t at = log.find(game); at != std::string::npos; at = log.find(game, at)) {
+            log.replace(at, game.size(), "GAME");
+        }
+        logs.push_back(log);
+    }
+    EXPECT_NE(logs[0].find("ARCDPS插件文件MD5不一致,删除文件\r\n"), std::string::npos);
+    EXPECT_EQ(logs[0], logs[1]);
+}
+
+// A SHA-256 the file does not have fails its row however right its MD5: a
+// fresh download is refused and removed, a cached file is deleted and fetched
+// again first. The other rows meet theirs and pass; nothing is installed.
+TEST(InstallFlow, WrongSha256FailsItsRowOnly) {
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "fresh");
+        tools::ServerOptions options;
+        options.fault = tools::Fault::WrongSha256;
+        options.faultFile = "arcdps.zip";
+        FlowRun run(options, withSha256);
+        if (cached) {
+            run.cache("arcdps.zip");
+        }
+        const InstallFlowResult result = run.runToCompletion();
+        const std::string log = run.game.log();
+        const std::string first = cached
+                                      ? "ARCDPS插件文件SHA-256不一致,删除文件\r\n删除" +
+                                            run.game.path("\\Installcache\\arcdps.zip") + "成功\r\n"
+                                      : "ARCDPS插件文件未发现开始下载文件\r\n";
+        EXPECT_NE(
+            log.find(first +
+                     "ARCDPS插件下载完成\r\nARCDPS插件的文件SHA-256校验不一致请重新下载!\r\n"),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("MD5"), std::string::npos);
+        EXPECT_NE(log.find("项目数量:5错误数量:1\r\n下载过程中有错误项目!请重试!\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(result.downloads.failedRows, std::vector<std::size_t>{kArcdps});
+        EXPECT_FALSE(result.install);
+        EXPECT_EQ(run.game.lastDialog().caption, "请重试!");
+        EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps.zip"));
+        EXPECT_TRUE(run.game.exists("\\Installcache\\sytool.zip"));
+        EXPECT_FALSE(run.game.exists("\\addons\\arcdps"));
+    }
+}
+
+// After its check the package is swapped for its MD5 twin, of the same size,
+// with its write time set back: the digest taken again before the extraction
+// finds the MD5 right and the SHA-256 wrong, and nothing of it is installed.
+TEST(InstallFlow, PackageSwappedForItsMd5TwinAfterItsCheckIsNotInstalled) {
+    const auto [first, second] = test::md5Twins();
+    test::TempDir scratch;
+    const std::string zip = scratch / "\\arcdps.zip";
+    test::writeZip(zip, {{"d3d9.dll", "arcdps"}});
+    const std::string entries = test::readFile(zip);
+    // Read from past the twin's block, as from a self-extracting archive.
+    FlowRun run({}, [&](test::PackageRepo& repo) {
+        withSha256(repo);
+        test::writeFile(repo.folder() + "/arcdps.zip", first + entries);
+    });
+    const std::string package = run.game.path("\\Installcache\\arcdps.zip");
+    const std::string twin = run.game.path("\\twin.zip");
+    test::writeFile(twin, second + entries);
+    run.faults.atStep = [&](const std::string& step) {
+        if (step == "install") {
+            ASSERT_TRUE(test::copyWriteTime(package, twin));
+            ASSERT_TRUE(platform::renameReplace(twin, package));
+        }
+    };
+    const InstallFlowResult result = run.runToCompletion();
+    ASSERT_TRUE(result.install);
+    EXPECT_TRUE(md5Matches(package, run.game.state.release()->rows[kArcdps].expectedMd5));
+    const std::string log = run.game.log();
+    EXPECT_NE(log.find("ARCDPS插件的文件SHA-256校验不一致请重新下载!\r\n"
+                       "ARCDPS插件压缩文件解压失败!\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(result.install->failedCount(), 1);
+    EXPECT_FALSE(run.game.exists("\\addons\\arcdps\\gw2addon_arcdps.dll"));
+    EXPECT_EQ(run.game.read("\\addons\\arcdps\\d3d9_arcdps_MountTool.dll"), "ext-7");
 }
 
 // Hostile and broken servers. Each run ends as a counted error with no cache file
@@ -400,11 +507,16 @@ TEST(InstallFlow, ThreadsThatCannotStartSayWhich) {
     struct Case {
         std::string thread;
         std::string lines;
+        bool sha256 = false;
     };
     const std::vector<Case> cases = {
         {"安装/更新插件", "开始下载进程\r\n无法启动线程:安装/更新插件" + reason},
         {"MD5校验", "ARCDPS插件文件未发现开始下载文件\r\n无法启动线程:MD5校验" + reason +
                         "ARCDPS插件下载过程中出错!\r\n"},
+        {"SHA-256校验",
+         "ARCDPS插件文件未发现开始下载文件\r\n无法启动线程:SHA-256校验" + reason +
+             "ARCDPS插件下载过程中出错!\r\n",
+         true},
         {"解压",
          "出错后游戏目录已恢复到开始之前的样子\r\n"
          "安装/更新插件意外中止:无法启动线程:解压" +
@@ -413,7 +525,7 @@ TEST(InstallFlow, ThreadsThatCannotStartSayWhich) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thread);
         platform::setThreadStartRefusal([&](const std::string& what) { return what == c.thread; });
-        FlowRun run;
+        FlowRun run({}, c.sha256 ? withSha256 : nullptr);
         const InstallFlowResult result = run.runToCompletion();
         platform::setThreadStartRefusal(nullptr);
         const std::string log = run.game.log();

@@ -25,7 +25,7 @@
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 #include "state/game_folder_lock.h"
-#include "state/md5.h"
+#include "state/package_digests.h"
 #include "state/run_journal.h"
 
 namespace tervalis::cli {
@@ -274,7 +274,7 @@ std::optional<int> waitForJob(const Job<Result>& job, const std::function<void()
 }
 
 // The packages a dry run reads: each one the download would handle, from
-// the cache when its digest is right. False when one would be downloaded.
+// the cache when its digests are right. False when one would be downloaded.
 bool cachedPackages(const AppState& state, const Release& release, PackageEntries& entries,
                     EntryStamps& stamps) {
     bool all = true;
@@ -287,8 +287,7 @@ bool cachedPackages(const AppState& state, const Release& release, PackageEntrie
         const std::string name = forTerminal(named.remoteFileName);
         const std::string size = std::to_string(named.expectedSize) + " bytes";
         const std::string path = packagePath(state, named);
-        const auto listed =
-            md5Matches(path, named.expectedMd5) ? zipFileEntries(path) : std::nullopt;
+        const auto listed = packageMatches(path, named) ? zipFileEntries(path) : std::nullopt;
         if (!listed) {
             std::cout << "would download: " << name << " (" << size << ")\n";
             all = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "install/file_ops.h"
@@ -225,24 +226,28 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
     if (!verified || archive != packagePath(state, named) || !platform::pathExists(archive)) {
         return extractZip(run, archive, target);
     }
-    std::FILE* held = platform::openHeldForReading(archive);
-    const auto heldIdentity = held != nullptr ? platform::fileIdentity(held) : std::nullopt;
-    bool intact = heldIdentity && heldIdentity == verified;
-    if (heldIdentity && !intact) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(
+        platform::openHeldForReading(archive), std::fclose);
+    const auto heldIdentity = held != nullptr ? platform::fileIdentity(held.get()) : std::nullopt;
+    DigestCheck check =
+        heldIdentity && heldIdentity == verified ? DigestCheck::Match : DigestCheck::WrongMd5;
+    if (heldIdentity && check != DigestCheck::Match) {
         // Another file, or one written since: its bytes decide.
-        const auto digested = digestOpenFile(held, false);
-        intact =
-            digested && digested->md5 == named.expectedMd5 && digested->identity == *heldIdentity;
+        const auto digested = digestOpenFile(held.get(), !named.expectedSha256.empty());
+        if (digested && digested->identity == *heldIdentity) {
+            check = checkDigests(digested->md5, digested->sha256, named);
+        }
     }
-    bool extracted = intact && extractZip(run, archive, target);
+    bool extracted = check == DigestCheck::Match && extractZip(run, archive, target);
     // The extraction opens the package by its name again; where nothing holds
     // the name, another file may have taken it in the meantime.
-    intact = intact && identityOf(archive) == heldIdentity;
-    if (held != nullptr) {
-        std::fclose(held);
+    if (check == DigestCheck::Match && identityOf(archive) != heldIdentity) {
+        check = DigestCheck::WrongMd5;
     }
-    if (!intact) {
-        appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+    if (check != DigestCheck::Match) {
+        appendLog(state, row.displayName + (check == DigestCheck::WrongSha256
+                                                ? "的文件SHA-256校验不一致请重新下载!"
+                                                : "的文件MD5校验不一致请重新下载!"));
         extracted = false;
     }
     return extracted;

@@ -36,12 +36,18 @@ bool downloadAndCheckRow(AppState& state, const ReleaseRow& named, PluginEntry& 
     appendLog(state, row.displayName + (row.downloadFailed ? "下载过程中出错!" : "下载完成"));
     row.downloading = false;
     platform::pause(1000);
-    // The digest is that of the bytes written; a file cut or removed since then
-    // no longer holds them.
-    if (!row.downloadFailed && (file.md5 != named.expectedMd5 || !file.identity ||
-                                platform::fileSize(path) != file.bytes)) {
-        row.downloadFailed = true;
-        appendLog(state, row.displayName + "的文件MD5校验不一致请重新下载!");
+    // The digests are those of the bytes written; a file cut or removed since
+    // then no longer holds them.
+    if (!row.downloadFailed) {
+        const DigestCheck check = file.identity && platform::fileSize(path) == file.bytes
+                                      ? checkDigests(file.md5, file.sha256, named)
+                                      : DigestCheck::WrongMd5;
+        if (check != DigestCheck::Match) {
+            row.downloadFailed = true;
+            appendLog(state, row.displayName + (check == DigestCheck::WrongSha256
+                                                    ? "的文件SHA-256校验不一致请重新下载!"
+                                                    : "的文件MD5校验不一致请重新下载!"));
+        }
     }
     if (!row.downloadFailed) {
         state.set(row.verifiedPackage, file.identity);
@@ -54,20 +60,24 @@ bool downloadAndCheckRow(AppState& state, const ReleaseRow& named, PluginEntry& 
     return !row.downloadFailed;
 }
 
-// The identity of the cache file when its bytes match the digest, taken
-// through the stream they were read from.
-std::optional<platform::FileIdentity> matchingCacheFile(const std::string& path,
-                                                        const std::string& expectedMd5) {
+// How the cache file compares with the row's digests (one that cannot be read
+// fails its MD5), and the identity of the file its bytes were read from.
+struct CacheVerdict {
+    DigestCheck check = DigestCheck::WrongMd5;
+    platform::FileIdentity identity;
+};
+
+CacheVerdict checkCacheFile(const std::string& path, const ReleaseRow& named) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     if (file == nullptr) {
-        return std::nullopt;
+        return {};
     }
-    const auto digested = digestOpenFile(file.get(), false);
-    if (!digested || digested->md5 != expectedMd5) {
-        return std::nullopt;
+    const auto digested = digestOpenFile(file.get(), !named.expectedSha256.empty());
+    if (!digested) {
+        return {};
     }
-    return digested->identity;
+    return {checkDigests(digested->md5, digested->sha256, named), digested->identity};
 }
 
 }  // namespace
@@ -104,13 +114,16 @@ DownloadResult downloadAll(AppState& state, const Release& release, const StopTo
         ++result.items;
         const std::string path = packagePath(state, named);
         bool need = false;
-        if (const auto cached = matchingCacheFile(path, named.expectedMd5)) {
-            state.set(row.verifiedPackage, cached);
+        const CacheVerdict cached = checkCacheFile(path, named);
+        if (cached.check == DigestCheck::Match) {
+            state.set(row.verifiedPackage, cached.identity);
             row.downloadDone = true;
             row.downloadFailed = false;
             addProgress(state.progressDone);
         } else if (platform::pathExists(path)) {
-            appendLog(state, row.displayName + "文件MD5不一致,删除文件");
+            appendLog(state, row.displayName + (cached.check == DigestCheck::WrongSha256
+                                                    ? "文件SHA-256不一致,删除文件"
+                                                    : "文件MD5不一致,删除文件"));
             deleteFile(state, path);
             need = true;
         } else {

@@ -48,4 +48,28 @@ std::optional<DigestedFile> digestOpenFile(std::FILE* file, bool sha256) {
     return DigestedFile{std::move(digests->md5), std::move(digests->sha256), *before};
 }
 
+DigestCheck checkDigests(const std::string& md5, const std::string& sha256,
+                         const ReleaseRow& named) {
+    if (md5 != named.expectedMd5) {
+        return DigestCheck::WrongMd5;
+    }
+    if (!named.expectedSha256.empty() && sha256 != named.expectedSha256) {
+        return DigestCheck::WrongSha256;
+    }
+    return DigestCheck::Match;
+}
+
+bool packageMatches(const std::string& path, const ReleaseRow& named) {
+    if (named.expectedSha256.empty()) {
+        return md5Matches(path, named.expectedMd5);
+    }
+    std::FILE* file = platform::openForReading(path);
+    if (file == nullptr) {
+        return false;
+    }
+    const auto digested = digestOpenFile(file, true);
+    std::fclose(file);
+    return digested && checkDigests(digested->md5, digested->sha256, named) == DigestCheck::Match;
+}
+
 }  // namespace tervalis

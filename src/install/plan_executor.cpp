@@ -90,7 +90,7 @@ class Executor {
                                         ? packagePath(state_, releaseRow(state_, release_, row))
                                         : path(step.archive);
         // An extraction cut short by a stop is no failure of the item.
-        if (extractPackage(run_, release_, row, archive, path(step.into)) ||
+        if (extractPackage(run_, release_, row, archive, path(step.into), !step.archive.empty()) ||
             run_.stop.requested()) {
             return;
         }
@@ -219,11 +219,18 @@ void uninstallPlugins(const RunContext& run) {
 }
 
 bool extractPackage(const RunContext& run, const Release& release, const PluginEntry& row,
-                    const std::string& archive, const std::string& target) {
+                    const std::string& archive, const std::string& target, bool byFixedName) {
     AppState& state = run.state;
     const ReleaseRow& named = releaseRow(state, release, row);
     const auto verified = state.get(row.verifiedPackage);
-    if (!verified || archive != packagePath(state, named) || !platform::pathExists(archive)) {
+    const bool rowsOwn = verified && archive == packagePath(state, named);
+    // A signature vouches for the files its release names, as this run found
+    // them; a fixed name may hold any file.
+    if (byFixedName && !release.signedBy.empty() && !rowsOwn) {
+        appendLog(state, row.displayName + "的安装包未经签名校验,未安装!");
+        return false;
+    }
+    if (!rowsOwn || !platform::pathExists(archive)) {
         return extractZip(run, archive, target);
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(

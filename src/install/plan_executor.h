@@ -34,9 +34,11 @@ void uninstallPlugins(const RunContext& run);
 // it is another file or was written since, and judged once more when the
 // extraction is over. One that no longer matches fails with the line of a
 // download that failed its check. A package the run did not verify, or a file
-// other than the row's package, is extracted as it is.
+// other than the row's package, is extracted as it is; but an archive opened
+// `byFixedName` in a signed release must be the row's verified package, or it
+// fails unopened.
 bool extractPackage(const RunContext& run, const Release& release, const PluginEntry& row,
-                    const std::string& archive, const std::string& target);
+                    const std::string& archive, const std::string& target, bool byFixedName);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
 

@@ -13,6 +13,7 @@ struct Programs {
     std::string window;
     std::string packageServer;
     std::string downloadChild;
+    std::string digestsChild;
     std::string installChild;
     std::string screenChild;
     // A Dear ImGui window with nothing of Tervalis's, to set the window's figures against.

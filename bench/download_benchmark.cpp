@@ -41,8 +41,11 @@ void downloadBenchmark(Context& context) {
         const std::string url = downloads + file.name;
         const std::string digest =
             runToEnd({{"md5sum", served + "/" + file.name}}).output.substr(0, 32);
+        // The manifest names the SHA-256 too, as a signed release does.
+        const std::string sha256 =
+            runToEnd({{"sha256sum", served + "/" + file.name}}).output.substr(0, 64);
         const Command download{{context.programs.downloadChild, game, file.name, url,
-                                std::to_string(file.size), digest}};
+                                std::to_string(file.size), digest, sha256}};
         const std::string target = received + "/" + file.name;
         const Command curl{{"curl", "-s", "-o", target, url}};
         // One contender whose time is the sum of both; the shell's peak

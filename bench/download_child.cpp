@@ -1,6 +1,7 @@
-// tervalis-bench-download GAME NAME URL SIZE MD5: one package fetched and
-// verified into GAME's cache folder as an install run does it: the cache
-// checked, the transfer, the digest verdict. The fixed pause before the
+// tervalis-bench-download GAME NAME URL SIZE MD5 SHA256: one package fetched
+// and verified into GAME's cache folder as an install run does it, by a
+// release that names both digests: the cache checked, the transfer, the
+// digests' verdict. The fixed pause before the
 // verdict is no work and is not waited.
 
 #include <iostream>
@@ -13,8 +14,8 @@
 using namespace tervalis;
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: tervalis-bench-download GAME NAME URL SIZE MD5\n";
+    if (argc != 7) {
+        std::cerr << "usage: tervalis-bench-download GAME NAME URL SIZE MD5 SHA256\n";
         return 2;
     }
     static AppState state;
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     row.downloadUrl = argv[3];
     row.expectedSize = std::stoi(argv[4]);
     row.expectedMd5 = argv[5];
+    row.expectedSha256 = argv[6];
     state.publish(release);
     platform::setPauseFunction([](int) {});
     const DownloadResult result = downloadAll(state, *state.release());

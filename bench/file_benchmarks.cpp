@@ -30,15 +30,26 @@ void md5Benchmark(Context& context) {
     const std::string file = context.work + "/md5-256MiB.bin";
     ensureNoiseFile(file, 256 * kMiB);
     const Command ours{{context.programs.cli, "md5", file}};
+    const Command both{{context.programs.digestsChild, file}};
     const Command md5sum{{"md5sum", file}};
-    if (runToEnd(md5sum).output.substr(0, 32) != runToEnd(ours).output.substr(0, 32)) {
+    const std::string md5 = runToEnd(md5sum).output.substr(0, 32);
+    if (md5 != runToEnd(ours).output.substr(0, 32)) {
         throw std::runtime_error("tervalis-cli md5 and md5sum disagree on " + file);
     }
-    const auto outcomes = interleave({{"tervalis-cli md5", nullptr, [&] { return timed(ours); }},
-                                      {"md5sum", nullptr, [&] { return timed(md5sum); }}},
-                                     context.rounds);
+    const std::string sha256 = runToEnd({{"sha256sum", file}}).output.substr(0, 64);
+    if (runToEnd(both).output.substr(0, 97) != md5 + " " + sha256) {
+        throw std::runtime_error("the digests disagree with md5sum and sha256sum on " + file);
+    }
+    const auto outcomes =
+        interleave({{"tervalis-cli md5", nullptr, [&] { return timed(ours); }},
+                    {"md5sum", nullptr, [&] { return timed(md5sum); }},
+                    {"MD5 and SHA-256 together", nullptr, [&] { return timed(both); }}},
+                   context.rounds);
     context.report.compare("MD5 of a 256 MiB file", outcomes[0], outcomes[1],
                            Goal{Goal::Kind::AtLeast, 1.0});
+    // The SHA-256 runs on a thread beside the MD5 one, so the MD5 alone sets the pace.
+    context.report.relate("MD5 and SHA-256 of a 256 MiB file, as a download takes them",
+                          outcomes[2], outcomes[1], Goal{Goal::Kind::AtMost, 1.15});
 }
 
 void extractBenchmark(Context& context) {

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
                                             "frame", "atlas",   "window",   "doctor"};
     Report report;
     Context context{{TERVALIS_BENCH_CLI, TERVALIS_BENCH_WINDOW, TERVALIS_BENCH_PACKAGE_SERVER,
-                     TERVALIS_BENCH_DOWNLOAD, TERVALIS_BENCH_INSTALL, TERVALIS_BENCH_SCREEN,
-                     TERVALIS_BENCH_BARE_WINDOW, TERVALIS_BENCH_SHIM},
+                     TERVALIS_BENCH_DOWNLOAD, TERVALIS_BENCH_DIGESTS, TERVALIS_BENCH_INSTALL,
+                     TERVALIS_BENCH_SCREEN, TERVALIS_BENCH_BARE_WINDOW, TERVALIS_BENCH_SHIM},
                     TERVALIS_BENCH_WORK,
                     {},
                     report};

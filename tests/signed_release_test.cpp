@@ -199,6 +199,7 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
                       signer + ",发布序号5\r\n解析获取的api数据完成\r\n");
         EXPECT_EQ(release.signedBy, signer);
         EXPECT_EQ(release.latestFileDate, "签名发布");
+        EXPECT_EQ(release.rows[kArcdps].expectedSha256, std::string(64, 'a'));
         EXPECT_NE(release.rows[kArcdps].downloadUrl, "");
         // The body names rows the signed manifest does not: they stay empty.
         EXPECT_EQ(release.rows[kWrapper].remoteFileName, "");

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/remote_source.h"
@@ -28,7 +29,6 @@
 #include "support/posix/child_run.h"
 #include "support/posix/cli_run.h"
 #include "support/posix/ordinary_user.h"
-#include "support/signer.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
@@ -122,7 +122,7 @@ TEST(Cli, VerifyAgreesWithMinisign) {
         << changed.err;
     EXPECT_EQ(runCli(verify, "/").exitCode, 2) << "no key";
 
-    const test::Signer signer;
+    const tools::Signer signer;
     test::writeFile(dir / "\\ours.pub", signer.publicKeyText());
     test::writeFile(dir / "\\SHA256SUMS.minisig", signer.sign("abd  Tervalis.exe\n", "seq:6"));
     EXPECT_EQ(test::runShell(in + "minisign -V -q -m SHA256SUMS -p ours.pub").exitCode, 0);

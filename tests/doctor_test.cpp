@@ -14,6 +14,7 @@
 #include "doctor_sample.h"
 #include "install/expected_layout.h"
 #include "install/placement.h"
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "remote/minisign.h"
 #include "shell/doctor_report.h"
@@ -23,7 +24,6 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/pe_builder.h"
-#include "support/signer.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/zip_builder.h"
@@ -264,7 +264,7 @@ TEST(Doctor, TellsTheKeysTheSignerAndTheSequences) {
     SampleServer sample;
     test::GameFixture game;
     installSample(game, sample, {});
-    const test::Signer publisher;
+    const tools::Signer publisher;
     nlohmann::json manifest = nlohmann::json::parse(
         nlohmann::json::parse(game.read("\\Installcache\\data.txt"))["body"].get<std::string>());
     for (nlohmann::json& file : manifest["files"]) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "minisign_signer.h"
 #include "remote/minisign.h"
-#include "support/signer.h"
 
 namespace tervalis {
 namespace {
@@ -33,9 +33,9 @@ std::string joined(const std::vector<std::string>& split) {
 // Every way a signature can fail is refused with what failed; a signature by
 // either key the build carries, with LF or CR LF line ends, passes.
 TEST(Minisign, SignaturesAreCheckedWholeAgainstTheKeysCarried) {
-    const test::Signer first;
-    const test::Signer second;
-    const test::Signer stranger;
+    const tools::Signer first;
+    const tools::Signer second;
+    const tools::Signer stranger;
     const std::vector<PublicKey> keys = {*parsePublicKey(first.publicKeyText()),
                                          *parsePublicKey(second.publicKeyText())};
     const std::string manifest = R"({"yer":2027,"files":[]})";
@@ -100,7 +100,7 @@ TEST(Minisign, SignaturesAreCheckedWholeAgainstTheKeysCarried) {
 }
 
 TEST(Minisign, KeysAndSequencesAreReadStrictly) {
-    const test::Signer signer;
+    const tools::Signer signer;
     const std::string text = signer.publicKeyText();
     ASSERT_TRUE(parsePublicKey(text));
     const std::string line = text.substr(text.find('\n') + 1);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "remote/http_client.h"
 #include "remote/local_record.h"
@@ -18,7 +19,6 @@
 #include "support/files.h"
 #include "support/log.h"
 #include "support/package_repo.h"
-#include "support/signer.h"
 #include "support/temp_dir.h"
 
 namespace tervalis {
@@ -27,12 +27,12 @@ namespace {
 const char* const kPackages[] = {"arcdps.zip", "peizi.zip", "ReShade64.zip"};
 
 // The key line of a public key file, as a build setting holds it.
-std::string keyLine(const test::Signer& signer) {
+std::string keyLine(const tools::Signer& signer) {
     const std::string text = signer.publicKeyText();
     return text.substr(text.find('\n') + 1);
 }
 
-std::string keyIdOf(const test::Signer& signer) {
+std::string keyIdOf(const tools::Signer& signer) {
     return keyIdText(parsePublicKey(signer.publicKeyText())->id);
 }
 
@@ -75,9 +75,9 @@ std::string joined(const std::vector<std::string>& split) {
 }
 
 struct Publishers {
-    test::Signer first;
-    test::Signer second;
-    test::Signer stranger;
+    tools::Signer first;
+    tools::Signer second;
+    tools::Signer stranger;
 
     PublisherKeys keys() const {
         PublisherKeys keys;

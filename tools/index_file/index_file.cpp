@@ -27,4 +27,26 @@ std::optional<std::vector<IndexLine>> readIndexLines(const std::string& path) {
     return lines;
 }
 
+ReleaseIndex readReleaseIndex(const std::string& folder) {
+    ReleaseIndex index;
+    const auto lines = readIndexLines(folder + "/index.txt");
+    for (const IndexLine& line : lines.value_or(std::vector<IndexLine>{})) {
+        std::istringstream words(line.rest);
+        if (line.first == "fileday") {
+            index.fileday = line.rest;
+        } else if (line.first == "date") {
+            words >> index.yer >> index.mos >> index.days;
+        } else if (line.first == "dxmd5") {
+            words >> index.dxmd5;
+        } else if (line.first == "sha256") {
+            index.sha256 = true;
+        } else {
+            IndexedPackage package{std::stoi(line.first), ""};
+            words >> package.name;
+            index.packages.push_back(package);
+        }
+    }
+    return index;
+}
+
 }  // namespace tervalis::tools

@@ -12,57 +12,15 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "index_file.h"
-#include "platform/sha256.h"
+#include "release_manifest.h"
 #include "remote/manifest.h"
-#include "state/md5.h"
 
 namespace tervalis::tools {
 
 namespace {
-
-struct Package {
-    int id;
-    std::string name;
-};
-
-struct Index {
-    std::vector<Package> packages;
-    std::string fileday = "2000-01-01";
-    int yer = 2000;
-    int mos = 0;
-    int days = 1;
-    std::string dxmd5;
-    bool sha256 = false;
-};
-
-// index.txt: "<id> <file>" per package, and optional "fileday <text>",
-// "date <year> <month from 0> <day>", "dxmd5 <digest>" lines, and a "sha256"
-// line for a manifest that names each file's SHA-256 too; '#' starts a comment.
-Index readIndex(const std::string& folder) {
-    Index index;
-    const auto lines = readIndexLines(folder + "/index.txt");
-    for (const IndexLine& line : lines.value_or(std::vector<IndexLine>{})) {
-        std::istringstream words(line.rest);
-        if (line.first == "fileday") {
-            index.fileday = line.rest;
-        } else if (line.first == "date") {
-            words >> index.yer >> index.mos >> index.days;
-        } else if (line.first == "dxmd5") {
-            words >> index.dxmd5;
-        } else if (line.first == "sha256") {
-            index.sha256 = true;
-        } else {
-            Package package{std::stoi(line.first), ""};
-            words >> package.name;
-            index.packages.push_back(package);
-        }
-    }
-    return index;
-}
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -194,7 +152,7 @@ void sendGzipBomb(httplib::Response& response, std::uint64_t fillerBytes, char f
 
 struct PackageServer::Impl {
     httplib::Server server;
-    Index index;
+    ReleaseIndex index;
     std::map<std::string, std::string> files;  // name -> bytes
     // The signed manifest and its signature, when the folder holds them.
     std::vector<std::string> attachments;
@@ -233,35 +191,22 @@ std::string PackageServer::archiveUrl() const {
 }
 
 std::string PackageServer::releaseRecord() const {
-    const Index& index = impl_->index;
-    nlohmann::json manifest = {{"yer", index.yer},     {"mos", index.mos},
-                               {"days", index.days},   {"fileday", index.fileday},
-                               {"dxmd5", index.dxmd5}, {"files", nlohmann::json::array()}};
+    const ReleaseIndex& index = impl_->index;
+    nlohmann::json manifest = releaseManifest(index, impl_->files);
+    for (nlohmann::json& file : manifest["files"]) {
+        if (!options_.faultFile.empty() && options_.faultFile != file["name"]) {
+            continue;
+        }
+        if (options_.fault == Fault::WrongDigest) {
+            file["md5"] = std::string(32, '0');
+        } else if (options_.fault == Fault::WrongSha256) {
+            file["sha256"] = std::string(64, '0');
+        }
+    }
     nlohmann::json assets = nlohmann::json::array();
     const std::string downloads = baseUrl() + "/" + options_.owner + "/" + options_.repo +
                                   "/releases/download/" + options_.tag + "/";
-    for (const Package& package : index.packages) {
-        const auto file = impl_->files.find(package.name);
-        const std::string bytes = file == impl_->files.end() ? std::string() : file->second;
-        const bool affected = options_.faultFile.empty() || options_.faultFile == package.name;
-        Md5 md5;
-        md5.update(bytes.data(), bytes.size());
-        std::string digest = md5Text(md5.finish());
-        if (options_.fault == Fault::WrongDigest && affected) {
-            digest = std::string(32, '0');
-        }
-        nlohmann::json entry = {{"id", package.id},
-                                {"name", package.name},
-                                {"md5", digest},
-                                {"size", static_cast<int>(bytes.size())}};
-        if (options_.fault == Fault::WrongSha256 && affected) {
-            entry["sha256"] = std::string(64, '0');
-        } else if (index.sha256) {
-            platform::Sha256 sha256;
-            sha256.update(bytes.data(), bytes.size());
-            entry["sha256"] = platform::sha256Text(sha256.finish());
-        }
-        manifest["files"].push_back(std::move(entry));
+    for (const IndexedPackage& package : index.packages) {
         std::string address = downloads + package.name;
         if (options_.fault == Fault::FileScheme) {
             address = "file:///etc/passwd";
@@ -288,8 +233,8 @@ std::string PackageServer::releaseRecord() const {
 
 bool PackageServer::start() {
     Impl& impl = *impl_;
-    impl.index = readIndex(options_.folder);
-    for (const Package& package : impl.index.packages) {
+    impl.index = readReleaseIndex(options_.folder);
+    for (const IndexedPackage& package : impl.index.packages) {
         if (isPlainFileName(package.name)) {
             impl.files[package.name] = readBytes(options_.folder + "/" + package.name);
         }

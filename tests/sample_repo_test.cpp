@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 
+#include "minisign_signer.h"
 #include "package_server.h"
 #include "platform/platform.h"
+#include "remote/http_client.h"
 #include "remote/manifest.h"
+#include "remote/publisher_keys.h"
 #include "remote/release_client.h"
+#include "remote/release_sequence.h"
 #include "shell/install_flow.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
@@ -198,6 +203,47 @@ TEST(SampleRepository, GateDateLiesAheadWithinTheYear) {
     const std::string index = test::readFile(output / "\\index.txt");
     EXPECT_NE(index.find("\ndate 2031 4 10\n"), std::string::npos) << index;
     EXPECT_EQ(index.find("date 2020"), std::string::npos) << index;
+}
+
+// A build that carries the key takes the signed sample release at its
+// sequence; the signed manifest is the one the body carries, with each file's
+// SHA-256 added.
+TEST(SampleRepository, ItsSignedReleaseIsTakenByABuildWithTheKey) {
+    test::TempDir output;
+    std::string error;
+    ASSERT_TRUE(
+        tools::buildSampleRepository({TERVALIS_SAMPLE_SOURCE, output.path(), std::nullopt}, error))
+        << error;
+    const tools::Signer signer;
+    ASSERT_TRUE(tools::signSampleRepository(output.path(), signer, 5, error)) << error;
+    tools::ServerOptions options;
+    options.folder = output.path();
+    tools::PackageServer server(options);
+    ASSERT_TRUE(server.start());
+    RemoteSource source{server.baseUrl(), "tervalis", "gw2-addons", "", server.archiveUrl(), {}};
+    addPublisherKeys(source.publisherKeys, signer.publicKeyText());
+
+    test::GameFixture game;
+    ASSERT_EQ(fetchReleaseRecord(game.state, source), FetchStatus::Fine) << game.log();
+    const auto release = game.state.release();
+    EXPECT_EQ(release->signedBy, signer.keyId());
+    EXPECT_EQ(acceptedSequences(game.state).at(signer.keyId()), 5u);
+
+    HttpClient client;
+    const auto record =
+        nlohmann::json::parse(client.get(releaseRequestUrl(source), "", kReleaseRecordLimits).body);
+    nlohmann::json manifest = nlohmann::json::parse(test::readFile(output / "\\manifest.json"));
+    std::map<std::string, std::string> sha256s;
+    for (auto& file : manifest["files"]) {
+        sha256s[file["name"]] = file["sha256"];
+        file.erase("sha256");
+    }
+    EXPECT_EQ(manifest, nlohmann::json::parse(record["body"].get<std::string>()));
+    for (const PluginEntry& entry : game.state.plugins) {
+        const ReleaseRow& row = releaseRow(game.state, *release, entry);
+        EXPECT_EQ(row.expectedSha256, sha256s[row.remoteFileName]) << entry.displayName;
+        EXPECT_EQ(row.expectedSha256.size(), 64u) << entry.displayName;
+    }
 }
 
 TEST(SampleRepository, RefusesAFileThatDoesNotSayItIsASample) {

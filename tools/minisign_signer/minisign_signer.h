@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ class Signer {
   public:
     // A fresh key pair.
     Signer();
+    // The key of a minisign secret key file made without a password
+    // (minisign -G -W); nothing for any other text, and `error` says why.
+    static std::optional<Signer> fromSecretKeyFile(std::string_view text, std::string& error);
+    ~Signer();
+
+    // The key's id as minisign shows it.
+    std::string keyId() const;
 
     // The public key file's text: its comment line, then the key.
     std::string publicKeyText() const;
@@ -23,6 +31,8 @@ class Signer {
                      bool legacy = false) const;
 
   private:
+    Signer(const std::array<std::uint8_t, 8>& id, const std::array<std::uint8_t, 64>& secret);
+
     std::array<std::uint8_t, 8> id_{};
     std::array<std::uint8_t, 32> public_{};
     std::array<std::uint8_t, 64> secret_{};

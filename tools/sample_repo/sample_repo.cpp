@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "index_file.h"
+#include "release_manifest.h"
 #include "remote/manifest.h"
+#include "remote/signed_manifest.h"
 #include "state/catalogue.h"
 #include "state/md5.h"
 
@@ -39,6 +42,17 @@ struct SourceIndex {
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool writeBytes(const fs::path& path, const std::string& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    if (!out) {
+        error = path.string() + ": cannot be written";
+        return false;
+    }
+    return true;
 }
 
 bool readSourceIndex(const fs::path& source, SourceIndex& index, std::string& error) {
@@ -137,6 +151,8 @@ bool buildSampleRepository(const SampleOptions& options, std::string& error) {
     }
     std::error_code failure;
     fs::create_directories(output, failure);
+    fs::remove(output / kManifestAssetName, failure);
+    fs::remove(output / kSignatureAssetName, failure);
     std::string text;
     std::string dxmd5;
     for (const Package& package : index.packages) {
@@ -163,14 +179,25 @@ bool buildSampleRepository(const SampleOptions& options, std::string& error) {
     if (!dxmd5.empty()) {
         text += "dxmd5 " + dxmd5 + "\n";
     }
-    std::ofstream out(output / "index.txt", std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        error = (output / "index.txt").string() + ": cannot be written";
-        return false;
+    return writeBytes(output / "index.txt", text, error);
+}
+
+// The manifest exactly as the package server puts it into the release body,
+// from the index and the packages written, and with each file's SHA-256
+// whether or not the index has the body name them.
+bool signSampleRepository(const std::string& output, const Signer& signer, std::uint64_t sequence,
+                          std::string& error) {
+    const fs::path folder(output);
+    ReleaseIndex index = readReleaseIndex(output);
+    index.sha256 = true;
+    std::map<std::string, std::string> files;
+    for (const IndexedPackage& package : index.packages) {
+        files[package.name] = readBytes(folder / package.name);
     }
-    return true;
+    const std::string text = releaseManifest(index, files).dump(2) + "\n";
+    return writeBytes(folder / kManifestAssetName, text, error) &&
+           writeBytes(folder / kSignatureAssetName,
+                      signer.sign(text, "seq:" + std::to_string(sequence)), error);
 }
 
 std::optional<platform::LocalDate> gateDateAfter(const platform::LocalDate& today) {

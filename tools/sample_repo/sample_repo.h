@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "minisign_signer.h"
 #include "platform/platform.h"
 
 namespace tervalis::tools {
@@ -22,9 +24,16 @@ struct SampleOptions {
 
 // Builds one ZIP per "<id> <name>.zip" line of the source's index.txt from the
 // folder <name>, and the index the local package server reads, with the digest
-// of the d912pxy DLL that the d912pxy package installs. On failure `error`
-// says why.
+// of the d912pxy DLL that the d912pxy package installs. A signed manifest and
+// its signature in the output, which would describe other packages, are
+// removed. On failure `error` says why.
 bool buildSampleRepository(const SampleOptions& options, std::string& error);
+
+// Writes into a built sample repository the manifest that the package server
+// puts into the release body, with each file's SHA-256, and its signature by
+// `signer` with the trusted comment "seq:<sequence>".
+bool signSampleRepository(const std::string& output, const Signer& signer, std::uint64_t sequence,
+                          std::string& error);
 
 // A date that turns the install-date gate on today: a week ahead, kept within
 // this year, since the gate compares month and day as if in this year. None on

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "program_run.h"
 #include "sample_game.h"
@@ -17,13 +18,15 @@ namespace {
 using test::XSession;
 
 // Tervalis.exe itself, the product, under Wine. scripts/test runs these in its
-// Windows stage and names the program and the Wine runner; elsewhere they are
-// skipped. The windows go where the run's Wine server already draws: its
-// desktop keeps the display it started on.
+// Windows stage and names the program and the Wine runner, and the secret key
+// of the publisher key built into the program; elsewhere they are skipped. The
+// windows go where the run's Wine server already draws: its desktop keeps the
+// display it started on.
 struct WineProgram {
     std::string exe;
     std::string wineRun;
     std::string display;
+    std::optional<tools::Signer> publisher;
 };
 
 std::optional<WineProgram> wineProgram() {
@@ -33,7 +36,13 @@ std::optional<WineProgram> wineProgram() {
     if (exe == nullptr || wineRun == nullptr || display == nullptr) {
         return std::nullopt;
     }
-    return WineProgram{exe, wineRun, display};
+    WineProgram program{exe, wineRun, display, std::nullopt};
+    if (const char* keyFile = std::getenv("TERVALIS_WINDOWS_PROGRAM_KEY")) {
+        std::string error;
+        program.publisher = tools::Signer::fromSecretKeyFile(test::readFile(keyFile), error);
+        EXPECT_TRUE(program.publisher) << keyFile << ": " << error;
+    }
+    return program;
 }
 
 // A box Wine shows as a window of its own, titled with the box's caption;
@@ -69,6 +78,9 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::PackageRepo repo;
     repo.addStandardPackages();
+    if (wine->publisher) {
+        repo.sign(*wine->publisher, 1);
+    }
     tools::PackageServer& server = repo.start();
     test::SampleGame game(wine->exe, 0, {kArcdps, 6, kReshade, kWrapper, 15});
     test::ProgramRun run(x, {wine->wineRun, game.program()}, game.folder(),

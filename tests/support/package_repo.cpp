@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sample_repo.h"
 #include "support/files.h"
 
 namespace tervalis::test {
@@ -43,8 +44,17 @@ void PackageRepo::addStandardPackages() {
     addIndexLine("dxmd5 d41d8cd98f00b204e9800998ecf8427e");
 }
 
+void PackageRepo::sign(const tools::Signer& signer, std::uint64_t sequence) {
+    signer_ = signer;
+    sequence_ = sequence;
+}
+
 tools::PackageServer& PackageRepo::start(tools::ServerOptions options) {
     writeFile(dir_ / "\\index.txt", index_);
+    std::string error;
+    if (signer_ && !tools::signSampleRepository(dir_.path(), *signer_, sequence_, error)) {
+        throw std::runtime_error(error);
+    }
     options.folder = dir_.path();
     if (options.token.empty()) {
         options.token = kTestToken;

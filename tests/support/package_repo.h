@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "minisign_signer.h"
 #include "package_server.h"
 #include "remote/remote_source.h"
 #include "support/temp_dir.h"
@@ -26,6 +29,9 @@ class PackageRepo {
     void addIndexLine(const std::string& line);
     // Every package the install steps need, for the catalogue's ids.
     void addStandardPackages();
+    // Has start() attach the release body's manifest, with each file's SHA-256,
+    // signed by `signer` with the trusted comment "seq:<sequence>".
+    void sign(const tools::Signer& signer, std::uint64_t sequence);
 
     tools::PackageServer& start(tools::ServerOptions options = {});
     // Where the client finds this server, with the server's token.
@@ -35,6 +41,8 @@ class PackageRepo {
   private:
     TempDir dir_;
     std::string index_;
+    std::optional<tools::Signer> signer_;
+    std::uint64_t sequence_ = 0;
     std::unique_ptr<tools::PackageServer> server_;
 };
 

@@ -234,7 +234,7 @@ TEST(Window, SwitchedOffTheButtonAndTheRowsSaySo) {
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, 6, kWrapper, 15});
     {
         const test::DialogRecorder boxes;
-        AppState& state = *new AppState();
+        AppState state;
         state.gameDir = game.folder();
         SettingsStore store;
         loadSettings(state, store);

@@ -203,6 +203,40 @@ TEST(Cli, FetchPrintsTheRecordAsJson) {
     EXPECT_EQ(nlohmann::json::parse(local.out)["fetchStatus"], 103);
 }
 
+// A build that carries the tests takes a publisher key from the environment:
+// a release its key signed installs, its packages held to the signed SHA-256;
+// under another key nothing is downloaded or installed.
+TEST(Cli, ASignedReleaseInstallsOnlyUnderItsKey) {
+    const tools::Signer publisher;
+    const tools::Signer stranger;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.sign(publisher, 3);
+    tools::PackageServer& server = repo.start();
+    // The key line, as a build setting holds it; the blanks around it do not count.
+    const auto keyLine = [](const tools::Signer& signer) {
+        const std::string text = signer.publicKeyText();
+        return text.substr(text.find('\n') + 1);
+    };
+    for (const bool ours : {false, true}) {
+        SCOPED_TRACE(ours ? "the publisher's key" : "another key");
+        Game game;
+        const Result result =
+            runCli("install --game '" + game.dir.path() + "' --select 0 --yes", "/",
+                   environmentFor(repo) + " TERVALIS_PUBLISHER_KEY='" +
+                       keyLine(ours ? publisher : stranger) + "'");
+        EXPECT_EQ(result.exitCode, ours ? 0 : 1) << result.out << result.err;
+        EXPECT_EQ(result.out.find("签名清单校验通过:发布者公钥") != std::string::npos, ours)
+            << result.out;
+        EXPECT_EQ(
+            result.out.find("签名清单校验失败:签名不是用已知的发布者公钥做的") != std::string::npos,
+            !ours)
+            << result.out;
+        EXPECT_EQ(platform::pathExists(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), ours);
+    }
+    EXPECT_GT(server.downloadRequests(), 2) << "the attachments, then the packages";
+}
+
 // disable and enable move the loader's entry files aside and back; while they
 // are aside an install, even a dry run, is refused with what to do.
 TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {

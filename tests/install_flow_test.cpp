@@ -10,11 +10,13 @@
 #include "remote/release_client.h"
 #include "shell/install_flow.h"
 #include "state/game_folder_lock.h"
+#include "state/game_record.h"
 #include "state/md5.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/md5_twins.h"
 #include "support/package_repo.h"
+#include "support/pe_builder.h"
 #include "support/release_edit.h"
 #include "support/system.h"
 #include "support/wait.h"
@@ -110,6 +112,35 @@ TEST(InstallFlow, CachedFilesAreKeptAndTheInstallStarts) {
     EXPECT_EQ(run.game.state.progressTotal, 12.0f);
     EXPECT_EQ(run.game.state.progressDone, 12.0f);
     EXPECT_TRUE(run.game.state.plugins[kArcdps].downloadDone);
+}
+
+// The add-ons then fit the game as it is: an install that ended without a
+// failed item records Gw2-64.exe, whose notice then ends; one with a failed
+// item leaves the record as it was.
+TEST(InstallFlow, OnlyAnInstallWithoutFailuresRecordsTheGame) {
+    for (const bool itemFails : {false, true}) {
+        SCOPED_TRACE(itemFails ? "an item failed" : "every item went in");
+        FlowRun run;
+        run.game.write("\\Gw2-64.exe", test::peWithProductVersion("1.0.100.0"));
+        if (itemFails) {
+            // Other bytes under the checked package's name: arcdps is refused.
+            run.faults.atStep = [&run](const std::string& step) {
+                if (step == "install") {
+                    test::writeZip(run.game.path("\\Installcache\\arcdps.zip"),
+                                   {{"d3d9.dll", "forged"}});
+                }
+            };
+        }
+        EXPECT_EQ(run.runToCompletion().succeeded(), !itemFails);
+        const auto recorded = readGameRecord(run.game.state.gameDir);
+        if (itemFails) {
+            EXPECT_FALSE(recorded);
+            continue;
+        }
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(recorded->version, "1.0.100.0");
+        EXPECT_EQ(recorded, readGameFileStamp(run.game.state.gameDir));
+    }
 }
 
 TEST(InstallFlow, MissingAndDamagedFilesAreFetchedAndChecked) {

@@ -61,6 +61,13 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 // Size in bytes of the file the path names itself (a link is not followed);
 // nothing for a missing path, a folder or a link.
 std::optional<std::uint64_t> fileSize(const std::string& path);
+// Size and last write time, in Unix seconds, of the file the path leads to (a
+// link is followed); nothing for a missing path or a folder.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t lastWrite = 0;
+};
+std::optional<FileStamp> fileStamp(const std::string& path);
 // How many names the file has (hard links); nothing when it cannot be asked.
 std::optional<std::uint64_t> nameCount(const std::string& path);
 // Copies a file; fails when `to` exists.
@@ -179,12 +186,15 @@ struct LocalDate {
 };
 // Today's date with the time of day.
 LocalDate today();
+// A moment in Unix seconds as the local calendar shows it.
+LocalDate localDate(std::int64_t unixSeconds);
 
 // True when a running process's executable name equals one of the names, byte
 // for byte. Linux also looks at the names Wine gives the game's processes.
 bool processRunning(const std::vector<std::string>& names);
 
-// The product-version text of a DLL's version resource, or "" when it has none.
+// The product-version text of a DLL's or an executable's version resource, or
+// "" when it has none.
 std::string productVersion(const std::string& dllPath);
 // Where a fixed Windows system path ("C:\\Windows\\System32\\x.dll") is for a game in
 // `gameDir`: on Windows the path itself; on Linux the same file inside the Wine

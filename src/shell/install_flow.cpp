@@ -8,6 +8,7 @@
 #include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
+#include "state/game_record.h"
 #include "state/support_groups.h"
 
 namespace tervalis {
@@ -135,6 +136,10 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
                 result.error = journaledRunError(changes);
             }
             return result;
+        }
+        // The add-ons now fit this build of the game, whose notice ends.
+        if (result.install->failedCount() == 0) {
+            recordGameVersion(state);
         }
         hold->releaseLock();
         reportInstallResult(state, *result.install);

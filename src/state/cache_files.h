@@ -39,6 +39,10 @@ inline constexpr char kSequenceTemporaryFileName[] = "release-sequence.txt.tmp";
 // The loader's entry files while the add-ons are switched off, each by its
 // path in the game folder ("switched-off\bin64\d3d9.dll").
 inline constexpr char kSwitchedOffFolderName[] = "switched-off";
+// Gw2-64.exe as the last install or switch of the add-ons found it, so that
+// the next start can tell the game has been updated since.
+inline constexpr char kGameRecordFileName[] = "game-version.txt";
+inline constexpr char kGameRecordTempFileName[] = "game-version.txt.tmp";
 
 // Sized by its names, so that a name added cannot leave an empty place.
 inline constexpr std::array kCacheOwnNames = {kSettingsFileName,      kSettingsTemporaryFileName,
@@ -47,7 +51,8 @@ inline constexpr std::array kCacheOwnNames = {kSettingsFileName,      kSettingsT
                                               kLogFileName,           kEarlierLogFileName,
                                               kSavedManifestFileName, kSavedSignatureFileName,
                                               kSequenceFileName,      kSequenceTemporaryFileName,
-                                              kSwitchedOffFolderName};
+                                              kSwitchedOffFolderName, kGameRecordFileName,
+                                              kGameRecordTempFileName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

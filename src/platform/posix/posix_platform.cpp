@@ -86,6 +86,15 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec)};
+}
+
 std::optional<std::uint64_t> nameCount(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
@@ -380,9 +389,13 @@ bool setFileTimes(const std::string& path, const FileTimes& times) {
 }
 
 LocalDate today() {
-    const time_t now = ::time(nullptr);
+    return localDate(static_cast<std::int64_t>(::time(nullptr)));
+}
+
+LocalDate localDate(std::int64_t unixSeconds) {
+    const auto moment = static_cast<time_t>(unixSeconds);
     struct tm fields {};
-    ::localtime_r(&now, &fields);
+    ::localtime_r(&moment, &fields);
     return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday,
             fields.tm_hour,        fields.tm_min, fields.tm_sec};
 }

@@ -103,8 +103,9 @@ bool processRunning(const std::vector<std::string>& names) {
 }
 
 std::string productVersion(const std::string& dllPath) {
-    // A runtime DLL is a few hundred KiB; a folder or a huge file has no version.
-    const auto bytes = readWholeFile(dllPath, std::uint64_t{64} << 20);
+    // A runtime DLL is a few hundred KiB, the game's executable some tens of MiB;
+    // a folder or a far larger file has no version.
+    const auto bytes = readWholeFile(dllPath, std::uint64_t{256} << 20);
     return bytes ? readPeProductVersion(*bytes) : std::string();
 }
 

@@ -165,6 +165,19 @@ std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::string& path,
 
 }  // namespace
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    const auto information = informationOf(path, true);
+    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(information->ftLastWriteTime.dwHighDateTime) << 32 |
+        information->ftLastWriteTime.dwLowDateTime;
+    return FileStamp{
+        static_cast<std::uint64_t>(information->nFileSizeHigh) << 32 | information->nFileSizeLow,
+        static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL};
+}
+
 std::optional<std::uint64_t> nameCount(const std::string& path) {
     const auto information = informationOf(path, false);
     return information ? std::optional<std::uint64_t>(information->nNumberOfLinks) : std::nullopt;
@@ -480,9 +493,13 @@ bool setFileTimes(const std::string& path, const FileTimes& times) {
 }
 
 LocalDate today() {
-    const __time64_t now = _time64(nullptr);
+    return localDate(static_cast<std::int64_t>(_time64(nullptr)));
+}
+
+LocalDate localDate(std::int64_t unixSeconds) {
+    const auto moment = static_cast<__time64_t>(unixSeconds);
     struct tm fields {};
-    _localtime64_s(&fields, &now);
+    _localtime64_s(&fields, &moment);
     return {fields.tm_year + 1900, fields.tm_mon, fields.tm_mday,
             fields.tm_hour,        fields.tm_min, fields.tm_sec};
 }

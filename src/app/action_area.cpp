@@ -6,6 +6,7 @@
 #include "shell/action_area.h"
 #include "shell/action_buttons.h"
 #include "shell/addon_switch.h"
+#include "shell/game_change.h"
 #include "shell/recovery.h"
 
 namespace tervalis::app {
@@ -15,6 +16,8 @@ namespace {
 const ImVec4 kReminderText(1.0f, 0.2f, 1.0f, 1.0f);
 const ImVec4 kDateGateText(1.0f, 0.0f, 1.0f, 1.0f);
 const ImVec4 kPuzzleButton(0.8f, 0.5f, 0.5f, 1.0f);
+// Apart from the reminders' colour: news, not a standing request.
+const ImVec4 kGameNoticeText(1.0f, 0.8f, 0.25f, 1.0f);
 constexpr const char* kPuzzlePayload = "DND_DEMO_CELL";
 
 void coloredText(const ImVec4& color, const char* text) {
@@ -133,6 +136,11 @@ void recovery(Screen& screen) {
 }  // namespace
 
 void drawActionArea(Screen& screen) {
+    if (showsGameNotice(screen.state, screen.gameChange.noticeShown())) {
+        for (const char* line : kGameChangedNotice) {
+            coloredText(kGameNoticeText, line);
+        }
+    }
     switch (chooseActionArea(screen.state)) {
         case ActionArea::OrderPuzzle:
             orderPuzzle(screen);

@@ -9,6 +9,7 @@ namespace tervalis::app {
 namespace {
 
 constexpr float kTightFramePaddingY = 2.0f;
+constexpr float kTighterFramePaddingY = 1.0f;
 constexpr float kTightItemSpacingY = 2.0f;
 
 }  // namespace
@@ -23,21 +24,26 @@ void drawPanel(Screen& screen) {
     ImGui::Begin(
         "TervalisVC2", nullptr,
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+    // Whichever tab is shown: the game's log line is not kept waiting for it.
+    screen.gameChange.follow(screen.state, screen.jobs);
     if (ImGui::BeginTabBar("MyTabBar")) {
         if (ImGui::BeginTabItem("安装和更新")) {
-            // The recovery buttons need three more lines than the window has
-            // room for: tighter lines keep the offline route in view in every
-            // mode, with d912pxy's profiles and SweetFX's row shown.
-            const bool recovery = showsRecoveryButtons(screen.state);
-            if (recovery) {
+            // Tighter lines keep the offline route and the game's notice in
+            // view in every mode, with d912pxy's profiles and SweetFX's row shown.
+            const TabSpacing spacing =
+                firstTabSpacing(showsRecoveryButtons(screen.state),
+                                showsGameNotice(screen.state, screen.gameChange.noticeShown()));
+            if (spacing != TabSpacing::Usual) {
+                const float paddingY =
+                    spacing == TabSpacing::Tighter ? kTighterFramePaddingY : kTightFramePaddingY;
                 ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                                    ImVec2(ImGui::GetStyle().FramePadding.x, kTightFramePaddingY));
+                                    ImVec2(ImGui::GetStyle().FramePadding.x, paddingY));
                 ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
                                     ImVec2(ImGui::GetStyle().ItemSpacing.x, kTightItemSpacingY));
             }
             drawSelectionArea(screen);
             drawActionArea(screen);
-            if (recovery) {
+            if (spacing != TabSpacing::Usual) {
                 ImGui::PopStyleVar(2);
             }
             ImGui::EndTabItem();

@@ -8,6 +8,7 @@
 #include "shell/dialog_queue.h"
 #include "shell/doctor_tab.h"
 #include "shell/download_pace.h"
+#include "shell/game_change.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
 #include "shell/row_states.h"
@@ -19,7 +20,8 @@ namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
-// pace of the download under way and the rows' states last judged.
+// pace of the download under way, the rows' states last judged and whether the
+// game was found changed.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -42,6 +44,7 @@ struct Screen {
     LogIndex log;
     DownloadPace pace;
     RowStatesWatch rows;
+    GameChangeWatch gameChange;
     // What the pace is measured by; tests set their own.
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;

@@ -22,6 +22,17 @@ bool showsRecoveryButtons(const AppState& state) {
            state.fetchStatus != FetchStatus::Fine;
 }
 
+bool showsGameNotice(const AppState& state, bool gameChanged) {
+    return gameChanged && chooseActionArea(state) != ActionArea::OrderPuzzle;
+}
+
+TabSpacing firstTabSpacing(bool recoveryButtons, bool gameNotice) {
+    if (recoveryButtons && gameNotice) {
+        return TabSpacing::Tighter;
+    }
+    return recoveryButtons || gameNotice ? TabSpacing::Tight : TabSpacing::Usual;
+}
+
 std::string dateGateText(const AppState& state) {
     return "请在 " + std::to_string(state.gateMonth + 1) + "月" + std::to_string(state.gateDay) +
            "日 游戏更新后安装";

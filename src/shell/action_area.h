@@ -14,6 +14,15 @@ enum class ActionArea { OrderPuzzle, DateGate, Progress, Buttons };
 ActionArea chooseActionArea(const AppState& state);
 // The recovery buttons follow every area but the puzzle while the last fetch failed.
 bool showsRecoveryButtons(const AppState& state);
+// The game's notice heads every area but the puzzle while the game differs
+// from what the last install or switch recorded.
+bool showsGameNotice(const AppState& state, bool gameChanged);
+
+// How close the first tab's lines stand. The recovery buttons, like the game's
+// notice, need more lines than the window has room for at the usual spacing:
+// either makes the lines tight; both make the frames thinner too.
+enum class TabSpacing { Usual, Tight, Tighter };
+TabSpacing firstTabSpacing(bool recoveryButtons, bool gameNotice);
 
 // "请在 5月20日 游戏更新后安装": the manifest counts months from 0.
 std::string dateGateText(const AppState& state);

@@ -8,6 +8,7 @@
 #include "shell/install_flow.h"
 #include "shell/job.h"
 #include "shell/row_state.h"
+#include "state/game_record.h"
 
 namespace tervalis {
 
@@ -22,6 +23,8 @@ struct RunningJobs {
     // Judges the rows' states; it only reads the folder, so nothing waits for it
     // but the window's end.
     std::optional<Job<RowStates>> rowStates;
+    // Compares Gw2-64.exe with its record; it only reads, like the above.
+    std::optional<Job<std::optional<GameChange>>> gameChange;
 
     // The fetch changes no file: closing the window need not ask before it
     // ends.
@@ -60,7 +63,8 @@ struct RunningJobs {
     bool endedBy(std::chrono::steady_clock::time_point deadline) const {
         return endedBy(install, deadline) && endedBy(uninstall, deadline) &&
                endedBy(fetch, deadline) && endedBy(undo, deadline) &&
-               endedBy(addonSwitch, deadline) && endedBy(rowStates, deadline);
+               endedBy(addonSwitch, deadline) && endedBy(rowStates, deadline) &&
+               endedBy(gameChange, deadline);
     }
 
   private:

@@ -5,6 +5,7 @@
 #include "screen_fixture.h"
 #include "shell/actions.h"
 #include "shell/addon_switch.h"
+#include "shell/game_change.h"
 #include "shell/journaled_run.h"
 #include "shell/recovery.h"
 #include "state/catalogue.h"
@@ -113,8 +114,9 @@ TEST(ActionAreaScreen, RecoveryButtonsReachTheServiceTheBrowserAndTheSavedRecord
 
 // With the fetch failed, the offline route's three buttons are in view without
 // scrolling whatever the catalogue shows: DX9 with d912pxy's profiles and
-// SweetFX's row, DX11, the date gate and the progress view.
-TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
+// SweetFX's row, DX11, the date gate and the progress view; so is the game's
+// notice above them, with them or alone; no line is wider than the window.
+TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
     struct Case {
         const char* name;
         std::int32_t dxMode;
@@ -123,6 +125,8 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         bool busy;
         bool undo = false;
         bool launcher = false;
+        bool gameChanged = false;
+        bool fetchFailed = true;
     };
     const std::vector<Case> cases = {
         {"DX9", 0, {kArcdps}, false, false},
@@ -133,10 +137,17 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         {"DX9, installing", 0, {kD912pxy}, false, true},
         {"DX9, d912pxy, SweetFX's row and the undo", 0, {kD912pxy}, false, false, true},
         {"the same in a launcher edition", 0, {kD912pxy}, false, false, true, true},
+        {"the same with the game's notice", 0, {kD912pxy}, false, false, true, true, true},
+        {"the same, fetched", 0, {kD912pxy}, false, false, true, true, true, false},
+        {"DX9, date gate and the game's notice", 0, {kD912pxy}, true, false, false, false, true},
+        {"DX11 and the game's notice", 1, {kArcdps}, false, false, true, false, true},
     };
     ScreenFixture f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The screen looks at the game again once the last case's run is over.
+        f.game.state.busy = false;
+        f.changeTheGame(c.gameChanged);
         f.game.state.dxMode = c.dxMode;
         for (PluginEntry& row : f.game.state.plugins) {
             row.selected = false;
@@ -146,7 +157,7 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         }
         f.game.state.dateGateActive = c.dateGate;
         f.game.state.busy = c.busy;
-        f.game.state.fetchStatus = FetchStatus::RequestFailed;
+        f.game.state.fetchStatus = c.fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
         f.game.state.overseasClient = !c.launcher;
         if (c.undo) {
             // A finished run leaves its undo.
@@ -154,16 +165,25 @@ TEST(ActionAreaScreen, RecoveryButtonsFitTheWindowInEveryMode) {
         }
         f.harness.frames(2);
         EXPECT_EQ(f.harness.shown(kUndoLabel), c.undo);
+        EXPECT_EQ(
+            f.harness.showsText(std::string(kGameChangedNotice[0]) + "\n" + kGameChangedNotice[1]),
+            c.gameChanged);
         const float bottom = 550.0f - ImGui::GetStyle().WindowPadding.y;
         float above = 0.0f;
         for (const std::string& label : kRecoveryButtons) {
+            if (!c.fetchFailed) {
+                EXPECT_FALSE(f.harness.shown(label));
+                continue;
+            }
             const test::DrawnItem button = f.harness.item(label);
             EXPECT_GE(button.min.y, above) << label << " overlaps the item above";
             EXPECT_LE(button.max.y, bottom) << label;
             EXPECT_LE(button.max.x, 340.0f) << label;
             above = button.max.y;
         }
-        EXPECT_EQ(ImGui::FindWindowByName("TervalisVC2")->ScrollMax.y, 0.0f) << "nothing to scroll";
+        const ImGuiWindow* panel = ImGui::FindWindowByName("TervalisVC2");
+        EXPECT_EQ(panel->ScrollMax.y, 0.0f) << "nothing to scroll";
+        EXPECT_EQ(panel->ScrollMax.x, 0.0f) << "nothing wider than the window";
     }
 }
 

@@ -66,6 +66,7 @@ TEST(Fonts, FirstAtlasHoldsEveryCharacterOfTheScreens) {
              f.game.select({kArcdps, kD912pxy});
          }},
         {"the order puzzle", [](ScreenFixture& f) { f.game.state.showOrderPuzzle = true; }},
+        {"main tab after a game update", [](ScreenFixture& f) { f.changeTheGame(true); }},
         {"log tab after an uninstall",
          [](ScreenFixture& f) {
              uninstall(f);

@@ -5,7 +5,9 @@
 
 #include "app/screen.h"
 #include "screen_harness.h"
+#include "state/game_record.h"
 #include "support/game_fixture.h"
+#include "support/wait.h"
 
 namespace tervalis::test {
 
@@ -23,6 +25,19 @@ struct ScreenFixture {
               [this](int code) { endedWith.push_back(code); }),
           harness([this] { app::drawPanel(screen); }, glyphs) {
         game.state.showOrderPuzzle = false;
+    }
+
+    // Gw2-64.exe as the last install recorded it, or updated since; the screen
+    // looks again, as after a run, and its next frames show what it found.
+    void changeTheGame(bool updated) {
+        game.write("\\Gw2-64.exe", "game");
+        recordGameVersion(game.state);
+        if (updated) {
+            game.write("\\Gw2-64.exe", "the game, updated");
+        }
+        ++game.state.folderChanges;
+        waitFor([&] { return screen.gameChange.noticeShown() == updated; }, "the game's look",
+                kWaitLimit, [&] { harness.frame(); });
     }
 
     GameFixture game;

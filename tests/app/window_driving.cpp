@@ -1,6 +1,7 @@
 #include "window_driving.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "app/screen.h"
 #include "platform/platform.h"
@@ -10,11 +11,14 @@
 namespace tervalis::test {
 
 ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
-               std::initializer_list<std::size_t> ticked, bool fetchFailed) {
+               std::initializer_list<std::size_t> ticked, bool fetchFailed, bool gameChanged) {
     ScreenFixture screen;
     screen.game.state.dxMode = dxMode;
     screen.game.state.fetchStatus = fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
     screen.game.select(ticked);
+    if (gameChanged) {
+        screen.changeTheGame(true);
+    }
     // A tab bar lays its tabs out in its second frame.
     screen.harness.frames(2);
     return screen.harness.item(label).center();
@@ -41,13 +45,56 @@ bool buttonColoured(const std::array<int, 3>& rgb) {
 
 }  // namespace
 
-ImVec2 whereIsYesOf(const std::string& caption, const std::string& question) {
+namespace {
+
+// Where the window's own box shows a button, once asked for by `ask`.
+DrawnItem whereIsInBox(const std::function<void(const platform::DialogHandler&)>& ask,
+                       const std::string& button) {
     DialogQueue dialogs;
     ScreenHarness harness([&] { app::drawDialogs(dialogs); });
-    dialogs.handler().askYesNoThen(caption, question, [](bool) {});
+    ask(dialogs.handler());
     // A popup that sizes itself to its text needs a frame to do so.
     harness.frames(2);
-    return harness.item("是").center();
+    return harness.item(button);
+}
+
+// The game's notice at full strength or nearly: amber, which no other text is.
+bool noticeColoured(const std::array<int, 3>& rgb) {
+    const int red = rgb[0];
+    return red >= 200 && rgb[1] * 10 >= red * 7 && rgb[1] * 100 <= red * 88 &&
+           rgb[2] * 10 <= red * 4;
+}
+
+}  // namespace
+
+ImVec2 whereIsYesOf(const std::string& caption, const std::string& question) {
+    return whereIsInBox(
+               [&](const platform::DialogHandler& boxes) {
+                   boxes.askYesNoThen(caption, question, [](bool) {});
+               },
+               "是")
+        .center();
+}
+
+DrawnItem whereIsOkOf(const std::string& caption, const std::string& text) {
+    return whereIsInBox(
+        [&](const platform::DialogHandler& boxes) { boxes.messageThen(caption, text, [] {}); },
+        "确定");
+}
+
+bool showsTheGameNotice(XSession& x, XSession::WindowId window) {
+    const auto shot = x.picture(window);
+    if (!shot) {
+        return false;
+    }
+    int coloured = 0;
+    for (int y = 0; y < shot->height; ++y) {
+        for (int px = 0; px < shot->width; ++px) {
+            coloured += noticeColoured(shot->at(px, y)) ? 1 : 0;
+        }
+    }
+    // A few dozen of its glyphs' pixels, not a stray one.
+    return coloured >= 20;
 }
 
 bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 point) {

@@ -10,6 +10,7 @@
 
 #include "package_server.h"
 #include "program_run.h"
+#include "screen_harness.h"
 #include "support/package_repo.h"
 #include "x_session.h"
 
@@ -19,19 +20,25 @@ namespace tervalis::test {
 inline constexpr const char* kTitle = "Tervalis" TERVALIS_PRODUCT_VERSION;
 
 // Where the real window shows an item: the same screen drawn headless, with the
-// same fonts and the same options, and the recovery buttons when the fetch failed.
+// same fonts and the same options, the recovery buttons when the fetch failed
+// and the game's notice when the game was updated since the last install.
 ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
-               std::initializer_list<std::size_t> ticked, bool fetchFailed = false);
+               std::initializer_list<std::size_t> ticked, bool fetchFailed = false,
+               bool gameChanged = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
 
 // Where the window's own box shows its "是" button for this question.
 ImVec2 whereIsYesOf(const std::string& caption, const std::string& question);
+// Where the window's own box shows its "确定" button for this message.
+DrawnItem whereIsOkOf(const std::string& caption, const std::string& text);
 // True once the real window shows a button (in the button's colour) at that point.
 bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 leftEdge);
 
 // What the real window shows, read from its pixels. The help tab's link
 // buttons are where the headless screen puts them, in the button's colour.
 bool showsHelpLinks(XSession& x, XSession::WindowId window);
+// The game's notice is on the screen: its colour is no other text's.
+bool showsTheGameNotice(XSession& x, XSession::WindowId window);
 // The log tab shows a log that scrolls: the wheel moves it off its end, and
 // back down the view follows the end again, as before.
 bool showsAScrollingLog(ProgramRun& run, XSession& x, XSession::WindowId window);

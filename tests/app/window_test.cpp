@@ -12,10 +12,13 @@
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
 #include "state/catalogue.h"
+#include "state/game_record.h"
 #include "state/run_journal.h"
 #include "state/settings.h"
+#include "state/support_groups.h"
 #include "support/files.h"
 #include "support/package_repo.h"
+#include "support/pe_builder.h"
 #include "support/recorders.h"
 #include "window_driving.h"
 #include "x_session.h"
@@ -198,6 +201,51 @@ TEST(Window, ClosedAsSoonAsItShowsEndsAsUsual) {
     EXPECT_EQ(run.waitForExit(), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("首次使用"),
               std::string::npos);
+}
+
+// The game was updated since the last install: the main screen says so, the
+// log once, naming both versions; the next install records the game anew and
+// the notice goes.
+TEST(Window, AGameUpdatedSinceTheInstallIsNoticedUntilTheNextInstall) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, kWrapper, 15});
+    test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.100.0"));
+    AppState installed;
+    installed.gameDir = game.folder();
+    ASSERT_TRUE(recordGameVersion(installed));
+    test::writeFile(game.path("\\Gw2-64.exe"),
+                    test::peWithProductVersion("1.0.200.0") + "the update's bytes");
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(
+        run.waitFor([&] { return test::showsTheGameNotice(x, *window); }, "the game's notice"));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-game-changed")));
+
+    click(x, *window, whereIs("安装/更新插件", 0, {kArcdps}, false, true));
+    const test::DrawnItem ok = test::whereIsOkOf("安装完成!", installDoneText());
+    // Inside the button's frame, left of its text.
+    const ImVec2 frame(ok.min.x + 2.0f, ok.center().y);
+    ASSERT_TRUE(run.waitFor([&] { return test::showsButtonAt(x, *window, frame); },
+                            "the install's closing box"));
+    click(x, *window, ok.center());
+    ASSERT_TRUE(run.waitFor([&] { return !test::showsTheGameNotice(x, *window); },
+                            "the notice gone after the install"));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-game-change-installed")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
+
+    const std::string log = test::readFile(game.path("\\Installcache\\tervalis.log"));
+    const std::string line = "游戏已更新:版本1.0.100.0变为1.0.200.0\r\n";
+    const auto first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("游戏已更新", first + 1), std::string::npos) << log;
+    EXPECT_EQ(readGameRecord(game.folder()), readGameFileStamp(game.folder()));
 }
 
 TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {

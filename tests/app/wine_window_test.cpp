@@ -7,8 +7,10 @@
 #include "program_run.h"
 #include "sample_game.h"
 #include "state/catalogue.h"
+#include "state/game_record.h"
 #include "support/files.h"
 #include "support/package_repo.h"
+#include "support/pe_builder.h"
 #include "window_driving.h"
 #include "x_session.h"
 
@@ -116,6 +118,41 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     const std::string settings = test::readFile(game.path("\\Installcache\\install.ini"));
     EXPECT_NE(settings.find("首次使用 = false\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("dx11模式 = 1\r\n"), std::string::npos) << settings;
+}
+
+// The game updated since the last install: Tervalis.exe reads Gw2-64.exe's
+// version as Windows gives it, shows the notice and logs the change once.
+TEST(WineWindow, AGameUpdatedSinceTheInstallIsNoticed) {
+    const auto wine = wineProgram();
+    if (!wine) {
+        GTEST_SKIP() << "needs Tervalis.exe, the Wine runner and a display, as scripts/test gives";
+    }
+    XSession x(wine->display);
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::SampleGame game(wine->exe, 0, {kArcdps, kWrapper, 15});
+    test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.100.0"));
+    AppState installed;
+    installed.gameDir = game.folder();
+    ASSERT_TRUE(recordGameVersion(installed));
+    test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.200.0"));
+    test::ProgramRun run(x, {wine->wineRun, game.program()}, game.folder(),
+                         test::programEnvironment(x, repo));
+
+    const auto window = run.waitForWindow(test::kTitle);
+    ASSERT_TRUE(window);
+    answerBox(run, x, "vc++版本不合格");
+    ASSERT_TRUE(
+        run.waitFor([&] { return test::showsTheGameNotice(x, *window); }, "the game's notice"));
+    EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-game-changed")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
+    const std::string log = test::readFile(game.path("\\Installcache\\tervalis.log"));
+    const auto first = log.find("游戏已更新:版本1.0.100.0变为1.0.200.0\r\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("游戏已更新", first + 1), std::string::npos) << log;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doctor_sample.h"
+#include "state/game_record.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/pe_builder.h"
@@ -47,6 +48,27 @@ TEST(DoctorCli, ExitCodesSayWhetherAProblemWasFound) {
     EXPECT_EQ(notGame.exitCode, 4);
     EXPECT_NE(notGame.out.find("not a game folder"), std::string::npos) << notGame.out;
     EXPECT_EQ(runDoctor("--game '" + empty.path() + "/missing' --json").exitCode, 4);
+}
+
+// A game updated since the last install is information: the exit code stays
+// 0, and scripts read both builds.
+TEST(DoctorCli, AnUpdatedGameIsNoProblem) {
+    test::GameFixture fixture;
+    fixture.write("\\Gw2-64.exe", test::peWithProductVersion("1.0.100.0"));
+    ASSERT_TRUE(recordGameVersion(fixture.state));
+    fixture.write("\\Gw2-64.exe", test::peWithProductVersion("1.0.200.0") + "patched");
+    const test::CliRun text = runDoctor(game(fixture));
+    EXPECT_EQ(text.exitCode, 0) << text.out;
+    EXPECT_NE(text.out.find("\nGame: updated since the add-ons were last installed or switched: "
+                            "Gw2-64.exe then version 1.0.100.0"),
+              std::string::npos)
+        << text.out;
+    const test::CliRun json = runDoctor(game(fixture) + " --json");
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["game"]["changed"], true) << json.out;
+    EXPECT_EQ(parsed["game"]["recorded"]["version"], "1.0.100.0");
+    EXPECT_EQ(parsed["game"]["file"]["version"], "1.0.200.0");
+    EXPECT_EQ(parsed["game"]["file"]["size"], test::peWithProductVersion("1.0.200.0").size() + 7);
 }
 
 // Scripts read the same problems as JSON; names from outside arrive escaped,

@@ -21,6 +21,7 @@
 #include "shell/doctor_tab.h"
 #include "shell/doctor_text.h"
 #include "state/game_folder_lock.h"
+#include "state/game_record.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/pe_builder.h"
@@ -418,6 +419,49 @@ TEST(Doctor, NamesWhatTheJournalAndTheUndoLeft) {
     found = report(game);
     EXPECT_TRUE(found.problems.empty());
     EXPECT_TRUE(found.orphanStore);
+}
+
+// Gw2-64.exe against what the last install recorded, with both builds'
+// versions and dates: information, never a problem.
+TEST(Doctor, TellsTheGameAgainstItsRecordAsInformation) {
+    test::GameFixture game;
+    const std::int64_t installed = 1767225600;
+    const std::int64_t updated = installed + 6 * 24 * 3600;
+    const auto build = [&game](const std::string& version, std::int64_t written) {
+        game.write("\\Gw2-64.exe", test::peWithProductVersion(version));
+        ASSERT_TRUE(platform::setFileTimes(game.path("\\Gw2-64.exe"), {written, written, written}));
+    };
+    const std::string then = "version 1.0.100.0, dated " + timeText(platform::localDate(installed));
+    const std::string now = "version 1.0.200.0, dated " + timeText(platform::localDate(updated));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::string line;
+        const char* chinese;
+    };
+    const std::vector<Step> steps = {
+        {"never installed", [&] { build("1.0.100.0", installed); },
+         "Game: Gw2-64.exe " + then + "; not recorded yet, each install records it",
+         "游戏: Gw2-64.exe 版本1.0.100.0, 日期"},
+        {"installed", [&] { ASSERT_TRUE(recordGameVersion(game.state)); },
+         "Game: Gw2-64.exe " + then + ", as when the add-ons were last installed or switched",
+         ", 与上次安装或启用/停用插件时相同"},
+        {"updated since", [&] { build("1.0.200.0", updated); },
+         "Game: updated since the add-ons were last installed or switched: Gw2-64.exe then " +
+             then + "; now " + now +
+             "; if the game crashes at start, switch the add-ons off (停用插件, tervalis-cli "
+             "disable) until they are updated",
+         "游戏: 上次安装或启用/停用插件后已更新: Gw2-64.exe 当时版本1.0.100.0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const DoctorReport found = report(game);
+        EXPECT_TRUE(found.problems.empty()) << doctorText(found, DoctorLanguage::English);
+        const std::string english = doctorText(found, DoctorLanguage::English);
+        EXPECT_NE(english.find("\n" + step.line + "\n"), std::string::npos) << english;
+        EXPECT_NE(doctorText(found, DoctorLanguage::Chinese).find(step.chinese), std::string::npos);
+    }
 }
 
 TEST(Doctor, RefusesWhatIsNoGameFolder) {

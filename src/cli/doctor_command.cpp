@@ -139,6 +139,24 @@ const char* runtimeName(VcRuntimeVerdict::Kind kind) {
     return "";
 }
 
+Json stampJson(const std::optional<GameFileStamp>& stamp) {
+    if (!stamp) {
+        return nullptr;
+    }
+    return {{"size", stamp->size},
+            {"modified", timeText(platform::localDate(stamp->modified))},
+            {"version", stamp->version}};
+}
+
+// Gw2-64.exe now and as last recorded; "changed" is information, not a problem.
+Json gameJson(const DoctorReport& report) {
+    const bool changed =
+        report.gameFile && report.recordedGameFile && *report.gameFile != *report.recordedGameFile;
+    return {{"file", stampJson(report.gameFile)},
+            {"recorded", stampJson(report.recordedGameFile)},
+            {"changed", changed}};
+}
+
 Json recordJson(const DoctorReport& report) {
     if (!report.record) {
         return nullptr;
@@ -182,6 +200,7 @@ Json reportJson(const DoctorReport& report) {
                         {"d912pxyProfile", report.d912pxyProfile},
                         {"selected", selected}};
     json["edition"] = editionName(report.edition);
+    json["game"] = gameJson(report);
     json["runtime"] = {{"verdict", runtimeName(report.runtime.kind)},
                        {"version", clean(report.runtime.version)}};
     json["record"] = recordJson(report);

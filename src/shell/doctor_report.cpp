@@ -839,6 +839,10 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
         report.selected = *options.selection;
     }
     report.edition = clientEdition(gameDir);
+    if (options.lookAtGame) {
+        report.gameFile = readGameFileStamp(gameDir);
+        report.recordedGameFile = readGameRecord(gameDir);
+    }
     if (options.judgeRuntime) {
         report.runtime = judgeVcRuntime(gameDir);
     }

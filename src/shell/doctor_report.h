@@ -13,6 +13,7 @@
 #include "remote/publisher_keys.h"
 #include "shell/startup_checks.h"
 #include "state/app_state.h"
+#include "state/game_record.h"
 
 namespace tervalis {
 
@@ -114,6 +115,10 @@ struct DoctorReport {
     std::int32_t d912pxyProfile = 2;
     std::array<bool, kPluginCount> selected{};
     ClientEdition edition = ClientEdition::Overseas;
+    // Gw2-64.exe as it is, and as the last install or switch recorded it (none
+    // before the first): a game updated since is worth knowing, not a problem.
+    std::optional<GameFileStamp> gameFile;
+    std::optional<GameFileStamp> recordedGameFile;
     VcRuntimeVerdict runtime;
     std::optional<PackageRecord> record;
     std::optional<std::int64_t> recordAgeDays;
@@ -151,6 +156,9 @@ struct DoctorOptions {
     std::optional<PackageRecord> record;
     // Whether the runtime verdict is computed (it looks outside the folder).
     bool judgeRuntime = true;
+    // Whether Gw2-64.exe is compared with its record (its version is read
+    // from the whole file where the system has no reader of its own).
+    bool lookAtGame = true;
     // The rows judged as ticked, in place of the saved ticks.
     std::optional<std::array<bool, kPluginCount>> selection;
     PublisherKeys keys = publisherKeysFromSettings();

@@ -35,13 +35,6 @@ std::string joined(const std::vector<std::string>& paths) {
     return text;
 }
 
-std::string timeText(const platform::LocalDate& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month + 1,
-                  date.day, date.hour, date.minute, date.second);
-    return text;
-}
-
 std::string modeName(std::int32_t dxMode) {
     return dxMode == 1 ? "DX11" : dxMode == 0 ? "DX9" : "?" + std::to_string(dxMode);
 }
@@ -80,6 +73,36 @@ void writeSettings(Writer& w, const DoctorReport& report) {
     w.line(w.pick("Ticked: ", "已勾选: ") + (ticked.empty() ? w.pick("none", "无") : ticked));
 }
 
+std::string stampText(const Writer& w, const GameFileStamp& stamp) {
+    return w.pick("version ", "版本") +
+           (stamp.version.empty() ? w.pick("unknown", "未知") : stamp.version) +
+           w.pick(", dated ", ", 日期") + timeText(platform::localDate(stamp.modified));
+}
+
+// Information, never a problem: the add-ons may need an update of their own.
+void writeGame(Writer& w, const DoctorReport& report) {
+    if (!report.gameFile) {
+        return;
+    }
+    const std::string now = stampText(w, *report.gameFile);
+    if (!report.recordedGameFile) {
+        w.line(w.pick("Game: Gw2-64.exe ", "游戏: Gw2-64.exe ") + now +
+               w.pick("; not recorded yet, each install records it", "; 尚未记录, 每次安装后记录"));
+    } else if (*report.recordedGameFile == *report.gameFile) {
+        w.line(w.pick("Game: Gw2-64.exe ", "游戏: Gw2-64.exe ") + now +
+               w.pick(", as when the add-ons were last installed or switched",
+                      ", 与上次安装或启用/停用插件时相同"));
+    } else {
+        w.line(w.pick("Game: updated since the add-ons were last installed or switched: "
+                      "Gw2-64.exe then ",
+                      "游戏: 上次安装或启用/停用插件后已更新: Gw2-64.exe 当时") +
+               stampText(w, *report.recordedGameFile) + w.pick("; now ", "; 现在") + now +
+               w.pick("; if the game crashes at start, switch the add-ons off (停用插件, "
+                      "tervalis-cli disable) until they are updated",
+                      "; 如果游戏启动后闪退, 请先停用插件, 等插件更新后再启用"));
+    }
+}
+
 void writeEnvironment(Writer& w, const DoctorReport& report) {
     switch (report.edition) {
         case ClientEdition::Overseas:
@@ -92,6 +115,7 @@ void writeEnvironment(Writer& w, const DoctorReport& report) {
             w.line(w.pick("Client: other launcher edition", "客户端: 顺网版或其他"));
             break;
     }
+    writeGame(w, report);
     const std::string version = shown(report.runtime.version);
     switch (report.runtime.kind) {
         case VcRuntimeVerdict::Kind::Suitable:
@@ -293,6 +317,13 @@ void writeRows(Writer& w, const DoctorReport& report) {
 }
 
 }  // namespace
+
+std::string timeText(const platform::LocalDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month + 1,
+                  date.day, date.hour, date.minute, date.second);
+    return text;
+}
 
 std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
     const Writer w(language);

@@ -50,6 +50,7 @@ DoctorReport reportJudging(const RowJudging& judging, const std::array<bool, kPl
     options.today = platform::today();
     options.record = judging.record;
     options.judgeRuntime = false;
+    options.lookAtGame = false;
     options.selection = rows;
     return buildDoctorReport(judging.gameDir, options);
 }

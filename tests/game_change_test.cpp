@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "shell/addon_switch.h"
 #include "shell/game_change.h"
 #include "state/cache_files.h"
 #include "state/game_record.h"
@@ -101,6 +102,23 @@ TEST(GameChange, AChangedGameShowsTheNoticeAndLogsOnceUntilRecordedAgain) {
         lookAtTheGame(watch, game.state, jobs);
         EXPECT_FALSE(watch.noticeShown());
         EXPECT_EQ(count(game.log(), "游戏已更新"), 1u);
+    }
+}
+
+// Off or on, a switch that ran to its end records the game: the add-ons were
+// seen to for this build, and the notice ends.
+TEST(GameChange, ASwitchRecordsTheGame) {
+    test::GameFixture game;
+    installedGame(game);
+    game.write("\\bin64\\d3d9.dll", "the loader");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        game.write("\\Gw2-64.exe", test::peWithProductVersion(on ? "1.0.300.0" : "1.0.200.0"));
+        ASSERT_TRUE(gameChangeSinceRecord(game.state.gameDir));
+        const auto job = startAddonSwitch(game.state, on);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->wait(), SwitchOutcomeKind::Done);
+        EXPECT_FALSE(gameChangeSinceRecord(game.state.gameDir));
     }
 }
 

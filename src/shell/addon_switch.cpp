@@ -8,6 +8,7 @@
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
 #include "shell/recovery.h"
+#include "state/game_record.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -75,6 +76,11 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
             state, on ? "switch-on" : "switch-off", stop, [&](const RunContext& journaled) {
                 outcome = on ? switchAddonsOn(journaled) : switchAddonsOff(journaled);
             });
+        // Off or on, the add-ons were seen to for this build of the game: its
+        // notice ends.
+        if (changes == JournaledRun::Done) {
+            recordGameVersion(state);
+        }
         held->release();
         if (changes == JournaledRun::Stopped) {
             return SwitchOutcomeKind::Stopped;

@@ -242,7 +242,8 @@ void writeLock(Writer& w, const DoctorReport& report) {
     }
     if (report.undoAvailable) {
         w.line(
-            w.pick("Undo: the last install, uninstall or removal of addons can be undone "
+            w.pick("Undo: the last install, uninstall, removal of addons or add-on switch can be "
+                   "undone "
                    "(Installcache\\rb)",
                    "撤销: 可以撤销上次的操作(Installcache\\rb)"));
     }

@@ -205,9 +205,9 @@ UndoResult undoLastRun(AppState& state, const UndoOptions& options) {
     }
     if (kind != JournalKind::Closed) {
         appendLog(state, "没有可以撤销的操作");
-        showMessage(
-            "无法撤销!",
-            "没有找到上次安装、卸载或删除addons目录的备份\r\n可能已经撤销过,或者还没有安装过");
+        showMessage("无法撤销!",
+                    "没有找到上次安装、卸载、删除addons目录或停用/"
+                    "启用插件的备份\r\n可能已经撤销过,或者还没有安装过");
         result.outcome = UndoOutcome::NothingToUndo;
         return result;
     }
@@ -237,7 +237,8 @@ bool showsUndoButton(const AppState& state, bool working) {
 void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started) {
     platform::askYesNoThen(
         "是否撤销?",
-        "将把游戏目录恢复到上次安装、卸载或删除addons目录之前的样子\r\n之后游戏新建的文件会保留\r\n"
+        "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/"
+        "启用插件之前的样子\r\n之后游戏新建的文件会保留\r\n"
         "是否撤销?",
         [&state, started](bool yes) {
             if (!yes) {

@@ -356,10 +356,10 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
         run.waitFor([&] { return test::showsButtonAt(x, *window, frame); }, "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
     click(x, *window, undo.center());
-    const ImVec2 yes =
-        test::whereIsYesOf("是否撤销?",
-                           "将把游戏目录恢复到上次安装、卸载或删除addons目录之前的样子\r\n"
-                           "之后游戏新建的文件会保留\r\n是否撤销?");
+    const ImVec2 yes = test::whereIsYesOf(
+        "是否撤销?",
+        "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/启用插件之前的样子\r\n"
+        "之后游戏新建的文件会保留\r\n是否撤销?");
     ASSERT_TRUE(
         run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
                     "the undo's question"));

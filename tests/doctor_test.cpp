@@ -386,6 +386,13 @@ TEST(Doctor, ProbesTheLockOnlyWhenItsFileIsThere) {
                                             "wait for its end"}));
     }
     EXPECT_EQ(report(game).lock, DoctorReport::LockState::Free);
+    // A look that must not take the lock even for a moment (the rows' states,
+    // while the player may start a run) leaves it alone.
+    DoctorOptions unprobed;
+    unprobed.judgeRuntime = false;
+    unprobed.probeLock = false;
+    EXPECT_EQ(buildDoctorReport(game.dir.path(), unprobed).lock,
+              DoctorReport::LockState::NoLockFile);
     auto again = GameFolderLock::take(game.state);
     EXPECT_TRUE(again) << "the probe gave the lock back";
 }

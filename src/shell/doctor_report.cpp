@@ -855,7 +855,9 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     if (report.record) {
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
     }
-    report.lock = probeLock(gameDir);
+    if (options.probeLock) {
+        report.lock = probeLock(gameDir);
+    }
     lookAtJournal(gameDir, report);
     // Every run writes both; the check itself writes nothing to find out.
     for (const char* folder : {"", kCacheFolder}) {

@@ -162,6 +162,10 @@ struct DoctorOptions {
     // The rows judged as ticked, in place of the saved ticks.
     std::optional<std::array<bool, kPluginCount>> selection;
     PublisherKeys keys = publisherKeysFromSettings();
+    // Whether the lock is probed. The probe takes the lock for a moment, so a
+    // look made on its own (the rows' states) leaves it to a run the player
+    // starts at that moment; the lock then stays NoLockFile.
+    bool probeLock = true;
 };
 
 // Looks at the game folder, its cache and its saved settings, and writes

@@ -51,6 +51,7 @@ DoctorReport reportJudging(const RowJudging& judging, const std::array<bool, kPl
     options.record = judging.record;
     options.judgeRuntime = false;
     options.lookAtGame = false;
+    options.probeLock = false;
     options.selection = rows;
     return buildDoctorReport(judging.gameDir, options);
 }

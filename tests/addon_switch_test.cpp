@@ -8,6 +8,7 @@
 #include "install/addon_switch.h"
 #include "install/placement.h"
 #include "install/plan_executor.h"
+#include "platform/platform.h"
 #include "shell/addon_switch.h"
 #include "shell/doctor_report.h"
 #include "shell/doctor_text.h"
@@ -20,6 +21,7 @@
 #include "support/files.h"
 #include "support/game_fixture.h"
 #include "support/system.h"
+#include "support/temp_dir.h"
 
 namespace tervalis {
 namespace {
@@ -149,6 +151,25 @@ TEST(AddonSwitch, InstallsWaitTheUndoUndoesItAndNothingIsLost) {
     EXPECT_FALSE(addonsSwitchedOff(game.state));
 
     EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::NothingToMove);
+}
+
+// A switch folder that leads out of the game folder is refused before a file
+// moves: no entry file goes out, and none comes in from elsewhere.
+TEST(AddonSwitch, ASwitchFolderThatLeadsOutIsRefused) {
+    test::GameFixture game;
+    test::TempDir elsewhere;
+    test::writeFile(elsewhere / "\\d3d9.dll", "from elsewhere");
+    if (!test::makeFolderLink(elsewhere.path(), game.path("\\Installcache\\switched-off"))) {
+        GTEST_SKIP() << "this system cannot make a link to a folder";
+    }
+    game.write("\\d3d11.dll", "loader-d3d11");
+    LockRefusal refusal = LockRefusal::InUse;
+    EXPECT_FALSE(startAddonSwitch(game.state, false, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::OutsideLink);
+    EXPECT_FALSE(startAddonSwitch(game.state, true, &refusal));
+    EXPECT_EQ(game.read("\\d3d11.dll"), "loader-d3d11");
+    EXPECT_FALSE(game.exists("\\d3d9.dll"));
+    EXPECT_FALSE(platform::pathExists(elsewhere / "\\d3d11.dll"));
 }
 
 // Switched off, the doctor names the waiting files, calls none of them missing

@@ -11,10 +11,11 @@
 namespace tervalis {
 
 // Every folder beneath the game folder that an install, its cleanup, an
-// uninstall or the removal of the addons folder writes into or deletes from;
-// the cache folder holds the settings, the lock and the packages. Folders an
-// extraction makes beneath these are the extraction's to check.
-inline constexpr std::array<const char*, 16> kWrittenFolders = {
+// uninstall, the removal of the addons folder or the add-on switch writes
+// into or deletes from; the cache folder holds the settings, the lock and the
+// packages. Folders an extraction makes beneath these are the extraction's to
+// check.
+inline constexpr std::array kWrittenFolders = {
     "\\Installcache",
     "\\addons",
     "\\addons\\arcdps",
@@ -31,6 +32,8 @@ inline constexpr std::array<const char*, 16> kWrittenFolders = {
     "\\bin64\\SweetFX",
     "\\reshade-shaders",
     "\\bin64\\reshade-shaders",
+    "\\Installcache\\switched-off",
+    "\\Installcache\\switched-off\\bin64",
 };
 
 // The first folder on the way to `folder` (relative, with backslashes) whose

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <string>
@@ -46,16 +47,6 @@ SwitchOutcomeKind switchNow(test::GameFixture& game, bool on) {
     return job ? job->wait() : SwitchOutcomeKind::Refused;
 }
 
-std::vector<std::string> entryFilesInPlace(const test::GameFixture& game) {
-    std::vector<std::string> found;
-    for (const char* entry : kEntryDllFiles) {
-        if (game.exists(entry)) {
-            found.emplace_back(entry);
-        }
-    }
-    return found;
-}
-
 struct Mode {
     std::string name;
     int dxMode;
@@ -79,7 +70,7 @@ TEST(AddonSwitch, OffThenOnGivesBackTheFolderInEveryMode) {
          1,
          false,
          {kArcdps, kReshade, kConfigurationRow},
-         {"\\dxgi.dll", "\\d3d11.dll"}},
+         {"\\d3d11.dll", "\\dxgi.dll"}},
         {"launcher sweetfx", 0, true, {kSweetFx}, {"\\d3d9.dll", "\\dxgi.dll"}},
         {"d912pxy alone", 0, false, {kD912pxy}, {"\\bin64\\d3d9.dll"}},
     };
@@ -98,7 +89,7 @@ TEST(AddonSwitch, OffThenOnGivesBackTheFolderInEveryMode) {
         const auto addons = under(game, "addons", true);
 
         EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
-        EXPECT_TRUE(entryFilesInPlace(game).empty());
+        EXPECT_TRUE(entryFilesInPlace(game.dir.path()).empty());
         EXPECT_EQ(under(game, "addons", true), addons);
         EXPECT_EQ(switchedOffFiles(game.dir.path()), setup.moved);
         EXPECT_TRUE(addonsSwitchedOff(game.state));
@@ -172,6 +163,32 @@ TEST(AddonSwitch, ASwitchFolderThatLeadsOutIsRefused) {
     EXPECT_FALSE(platform::pathExists(elsewhere / "\\d3d11.dll"));
 }
 
+// Windows and Wine find a DLL in any letter case, so the switch does too; a
+// folder where a waiting file belongs is kept as a new file is.
+TEST(AddonSwitch, NamesInAnyCaseAndFoldersInTheWayLoseNothing) {
+    test::GameFixture game;
+    game.write("\\DXGI.dll", "reshade");
+    game.write("\\bin64\\D3D9.DLL", "loader-d3d9");
+    const auto before = gameFiles(game);
+    EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    EXPECT_TRUE(entryFilesInPlace(game.dir.path()).empty());
+    EXPECT_EQ(switchedOffFiles(game.dir.path()),
+              (std::vector<std::string>{"\\DXGI.dll", "\\bin64\\D3D9.DLL"}));
+    EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+    EXPECT_EQ(gameFiles(game), before);
+
+    EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    ASSERT_TRUE(platform::makeDirectory(game.path("\\dxgi.dll")));
+    EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+    EXPECT_TRUE(platform::isDirectory(game.path("\\dxgi.dll")));
+    EXPECT_EQ(game.read("\\bin64\\D3D9.DLL"), "loader-d3d9");
+    const auto files = gameFiles(game);
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& file) {
+        return file.first.rfind("DXGI.dll.tervalis-kept-", 0) == 0 && file.second == "reshade";
+    })) << "the waiting file, kept beside what took its place";
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+}
+
 // Switched off, the doctor names the waiting files, calls none of them missing
 // and the rows are told switched off.
 TEST(AddonSwitch, TheDoctorAndTheRowsTellTheSwitch) {
@@ -192,7 +209,7 @@ TEST(AddonSwitch, TheDoctorAndTheRowsTellTheSwitch) {
     const std::string text = doctorText(report, DoctorLanguage::English);
     EXPECT_TRUE(report.problems.empty()) << text;
     EXPECT_NE(text.find("Add-ons switched off: the loader's entry files wait in "
-                        "Installcache\\switched-off (\\dxgi.dll, \\d3d11.dll)"),
+                        "Installcache\\switched-off (\\d3d11.dll, \\dxgi.dll)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\\d3d11.dll: switched off"), std::string::npos) << text;

@@ -18,6 +18,7 @@
 #include "minisign_signer.h"
 #include "platform/platform.h"
 #include "remote/http_client.h"
+#include "remote/minisign.h"
 #include "remote/remote_source.h"
 #include "state/file_basics.h"
 #include "state/game_folder_lock.h"
@@ -237,6 +238,34 @@ TEST(Cli, ASignedReleaseInstallsOnlyUnderItsKey) {
     EXPECT_GT(server.downloadRequests(), 2) << "the attachments, then the packages";
 }
 
+// The sequence a signed release was taken at is kept from the first install
+// on, the folder having no Installcache before it, so that an older release
+// signed by the same key is refused the next time.
+TEST(Cli, TheFirstInstallKeepsTheSequenceItTook) {
+    const tools::Signer publisher;
+    const std::string text = publisher.publicKeyText();
+    const std::string key = " TERVALIS_PUBLISHER_KEY='" + text.substr(text.find('\n') + 1) + "'";
+    test::PackageRepo newer;
+    newer.addStandardPackages();
+    newer.sign(publisher, 5);
+    newer.start();
+    test::PackageRepo older;
+    older.addStandardPackages();
+    older.sign(publisher, 2);
+    older.start();
+    Game game;
+    const std::string install = "install --game '" + game.dir.path() + "' --select 0 --yes";
+
+    const Result first = runWithoutPauses(install, environmentFor(newer) + key);
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(test::readFile(game.dir / "\\Installcache\\release-sequence.txt"),
+              keyIdText(parsePublicKey(text)->id) + " 5\r\n");
+    const Result replay = runWithoutPauses(install, environmentFor(older) + key);
+    EXPECT_EQ(replay.exitCode, 1) << replay.out;
+    EXPECT_NE(replay.out.find("签名清单校验失败:发布序号2低于已接受的5"), std::string::npos)
+        << replay.out;
+}
+
 // disable and enable move the loader's entry files aside and back; while they
 // are aside an install, even a dry run, is refused with what to do.
 TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
@@ -249,12 +278,17 @@ TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
     EXPECT_EQ(test::readFile(game.dir / "\\Installcache\\switched-off\\d3d11.dll"), "loader-d3d11");
     EXPECT_EQ(runCli("disable" + in, "/").out.find("already switched off") != std::string::npos,
               true);
+    // A file put where the game loads add-ons since is still moved aside.
+    test::writeFile(game.dir / "\\dxgi.dll", "reshade");
+    EXPECT_NE(runCli("disable" + in, "/").out.find("已停用插件:移开了1个文件"), std::string::npos);
+    EXPECT_FALSE(platform::pathExists(game.dir / "\\dxgi.dll"));
     const Result dryRun = runCli("install --local --dry-run" + in, "/");
     EXPECT_EQ(dryRun.exitCode, 1);
     EXPECT_NE(dryRun.err.find("tervalis-cli enable"), std::string::npos) << dryRun.err;
     const Result on = runCli("enable" + in, "/");
     EXPECT_EQ(on.exitCode, 0) << on.err;
     EXPECT_EQ(test::readFile(game.dir / "\\d3d11.dll"), "loader-d3d11");
+    EXPECT_EQ(test::readFile(game.dir / "\\dxgi.dll"), "reshade");
     EXPECT_NE(runCli("enable" + in, "/").out.find("not switched off"), std::string::npos);
 }
 

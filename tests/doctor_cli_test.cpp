@@ -71,6 +71,21 @@ TEST(DoctorCli, AnUpdatedGameIsNoProblem) {
     EXPECT_EQ(parsed["game"]["file"]["size"], test::peWithProductVersion("1.0.200.0").size() + 7);
 }
 
+// The game record is the player's file: whatever its version line holds, both
+// reports are written, and the version arrives escaped like every name.
+TEST(DoctorCli, AHostileGameRecordIsReportedEscaped) {
+    test::GameFixture fixture;
+    fixture.write("\\Installcache\\game-version.txt",
+                  "size=1\r\nmodified=1\r\nversion=1.0\x1b[31m\xff\r\n");
+    const test::CliRun text = runDoctor(game(fixture));
+    EXPECT_EQ(text.exitCode, 0) << text.out;
+    EXPECT_NE(text.out.find("then version 1.0\\x1b[31m\\xff, dated"), std::string::npos)
+        << text.out;
+    const test::CliRun json = runDoctor(game(fixture) + " --json");
+    ASSERT_EQ(json.exitCode, 0) << json.out << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["game"]["recorded"]["version"], "1.0\\x1b[31m\\xff");
+}
+
 // Scripts read the same problems as JSON; names from outside arrive escaped,
 // so neither the JSON nor a terminal sees a raw control byte or broken UTF-8.
 TEST(DoctorCli, JsonCarriesTheProblemsWithHostileNamesEscaped) {

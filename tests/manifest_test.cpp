@@ -59,11 +59,13 @@ TEST(Manifest, UnreadableManifestChangesNothing) {
     }
 }
 
-// A SHA-256 is taken as it stands: one the package cannot meet (upper case,
-// cut short) fails its row at the check instead of leaving it to its MD5
-// alone. A later entry without one leaves its row without one.
-TEST(Manifest, Sha256IsOptionalAndTakenAsItStands) {
+// A SHA-256 is taken in lower case, as digests are compared: upper case names
+// the same digest. One the package cannot meet (cut short) fails its row at
+// the check instead of leaving it to its MD5 alone. A later entry without one
+// leaves its row without one.
+TEST(Manifest, Sha256IsOptionalAndTakenInLowerCase) {
     const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string upper = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     AppState state;
     test::changeRelease(state,
                         [&](Release& release) { release.rows[3].expectedSha256 = "earlier"; });
@@ -71,13 +73,14 @@ TEST(Manifest, Sha256IsOptionalAndTakenAsItStands) {
         state,
         manifest({{{"id", 0}, {"name", "a.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", digest}},
                   {{"id", 1}, {"name", "b.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", "BA78"}},
+                  {{"id", 4}, {"name", "e.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", upper}},
                   {{"id", 2}, {"name", "c.zip"}, {"md5", "m"}, {"size", 1}, {"sha256", digest}},
                   {{"id", 2}, {"name", "c.zip"}, {"md5", "m"}, {"size", 1}},
                   {{"id", 3}, {"name", "d.zip"}, {"md5", "m"}, {"size", 1}}})
             .dump());
     EXPECT_EQ(test::logAfterConstruction(state),
               "开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n");
-    const std::vector<std::string> expected = {digest, "BA78", "", ""};
+    const std::vector<std::string> expected = {digest, "ba78", "", "", digest};
     for (std::size_t row = 0; row < expected.size(); ++row) {
         EXPECT_EQ(state.release()->rows[row].expectedSha256, expected[row]) << row;
     }

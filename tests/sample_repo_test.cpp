@@ -227,7 +227,7 @@ TEST(SampleRepository, ItsSignedReleaseIsTakenByABuildWithTheKey) {
     ASSERT_EQ(fetchReleaseRecord(game.state, source), FetchStatus::Fine) << game.log();
     const auto release = game.state.release();
     EXPECT_EQ(release->signedBy, signer.keyId());
-    EXPECT_EQ(acceptedSequences(game.state).at(signer.keyId()), 5u);
+    EXPECT_EQ(release->sequence, 5u);
 
     HttpClient client;
     const auto record =

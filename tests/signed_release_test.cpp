@@ -203,7 +203,9 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         EXPECT_NE(release.rows[kArcdps].downloadUrl, "");
         // The body names rows the signed manifest does not: they stay empty.
         EXPECT_EQ(release.rows[kWrapper].remoteFileName, "");
-        EXPECT_EQ(acceptedSequences(state).at(signer), 5u);
+        EXPECT_EQ(release.sequence, 5u);
+        // A fetch only looks; the install that takes the release keeps its sequence.
+        EXPECT_EQ(acceptedSequences(state)->count(signer), c.keptSequence.empty() ? 0u : 1u);
     }
 }
 
@@ -224,7 +226,7 @@ TEST(SignedRelease, WithoutAKeyAttachmentsChangeNothing) {
         EXPECT_EQ(fetchReleaseRecord(state, signedRepo.repo.source()), FetchStatus::Fine);
         EXPECT_EQ(state.release()->signedBy, "");
         EXPECT_EQ(state.release()->latestFileDate, "2026-12-01 测试版");
-        EXPECT_TRUE(acceptedSequences(state).empty());
+        EXPECT_TRUE(acceptedSequences(state)->empty());
         logs.push_back(test::logAfterConstruction(state));
     }
     EXPECT_EQ(logs[0], logs[1]);
@@ -276,20 +278,25 @@ TEST(SignedRelease, TheSavedRecordIsCheckedLikeAFetchedOne) {
     }
 }
 
-// The doctor's fetch checks the sequence but writes nothing to the folder.
-TEST(SignedRelease, ALookThatWritesNothingKeepsNoSequence) {
+// A kept sequence that cannot be read stops a signed release rather than let
+// an older one pass, and is never written over.
+TEST(SignedRelease, AKeptSequenceThatCannotBeReadRefusesTheRelease) {
     const Publishers publishers;
     SignedRepo signedRepo;
     signedRepo.repo.addStandardPackages();
     const std::string manifest = manifestOf(signedRepo.repo).dump();
     signedRepo.start(std::pair{manifest, publishers.first.sign(manifest, "seq:8")});
+    const std::string kept = keyIdOf(publishers.first) + " 9\r\n" + std::string(8192, ' ');
+    test::writeFile(signedRepo.game / "\\Installcache\\release-sequence.txt", kept);
     RemoteSource source = signedRepo.repo.source();
     source.publisherKeys = publishers.keys();
-    source.publisherKeys.keepsAccepted = false;
     AppState state;
     state.gameDir = signedRepo.game.path();
-    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::Fine);
-    EXPECT_FALSE(platform::pathExists(cacheFilePath(state, kSequenceFileName)));
+    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::SignatureRefused);
+    EXPECT_NE(state.logText().find("签名清单校验失败:已接受的发布序号无法读取"), std::string::npos)
+        << state.logText();
+    EXPECT_FALSE(recordSequence(state, keyIdOf(publishers.first), 1));
+    EXPECT_EQ(test::readFile(signedRepo.game / "\\Installcache\\release-sequence.txt"), kept);
 }
 
 // A key text that reads as no key still asks for a signature: a garbled

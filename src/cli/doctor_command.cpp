@@ -145,7 +145,7 @@ Json stampJson(const std::optional<GameFileStamp>& stamp) {
     }
     return {{"size", stamp->size},
             {"modified", timeText(platform::localDate(stamp->modified))},
-            {"version", stamp->version}};
+            {"version", clean(stamp->version)}};
 }
 
 // Gw2-64.exe now and as last recorded; "changed" is information, not a problem.
@@ -210,7 +210,8 @@ Json reportJson(const DoctorReport& report) {
     }
     json["signing"] = {{"required", report.signingRequired},
                        {"keyIds", report.publisherKeyIds},
-                       {"acceptedSequences", sequences}};
+                       {"acceptedSequences", sequences},
+                       {"sequencesUnreadable", report.sequencesUnreadable}};
     json["lock"] = lockState(report.lock);
     json["undoAvailable"] = report.undoAvailable;
     json["orphanStore"] = report.orphanStore;
@@ -262,9 +263,7 @@ int runDoctor(const std::vector<std::string>& args) {
         // The fetch fills a state of its own: nothing of it reaches the folder.
         AppState fetched;
         fetched.gameDir = *folder;
-        RemoteSource source = remoteSourceFromSettings();
-        source.publisherKeys.keepsAccepted = false;
-        if (fetchReleaseRecord(fetched, source) == FetchStatus::Fine) {
+        if (fetchReleaseRecord(fetched, remoteSourceFromSettings()) == FetchStatus::Fine) {
             options.record = recordOfState(fetched, PackageRecord::Origin::Fetched);
         } else {
             std::cerr << "tervalis-cli: doctor: the release record could not be fetched; "

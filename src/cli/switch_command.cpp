@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
+#include "install/addon_switch.h"
 #include "platform/platform.h"
 #include "shell/addon_switch.h"
 #include "shell/recovery.h"
@@ -30,7 +31,9 @@ int runSwitch(const std::vector<std::string>& args, bool on) {
         return *refused;
     }
     recoverInterruptedRun(state);
-    if (addonsSwitchedOff(state) != on) {
+    // Switched off, a file put at an entry name since is still moved aside.
+    const bool off = addonsSwitchedOff(state);
+    if (on ? !off : off && entryFilesInPlace(state.gameDir).empty()) {
         printer.printNew();
         std::cout << (on ? "the add-ons are not switched off\n"
                          : "the add-ons are already switched off\n");

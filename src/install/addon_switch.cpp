@@ -1,5 +1,6 @@
 #include "install/addon_switch.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "install/placement.h"
@@ -13,9 +14,47 @@ namespace tervalis {
 
 namespace {
 
-// A file or a link (moved as a link, never followed); a folder is no entry file.
-bool fileAt(const std::string& path) {
-    return platform::isLink(path) || (platform::pathExists(path) && !platform::isDirectory(path));
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return text;
+}
+
+bool isEntryName(const std::string& name) {
+    const std::string lower = lowerCase(name);
+    return std::any_of(kEntryDllNames.begin(), kEntryDllNames.end(),
+                       [&lower](const char* entry) { return lower == entry; });
+}
+
+// The entry files (or links, moved as links) in `base` + each entry folder,
+// by their paths beneath `base` in their own letter case, sorted.
+std::vector<std::string> entryFilesBeneath(const AppState& state, const std::string& base) {
+    std::vector<std::string> found;
+    for (const char* folder : kEntryDllFolders) {
+        const auto entries = platform::listDirectory(gamePath(state, base + folder));
+        for (const platform::DirEntry& entry :
+             entries.value_or(std::vector<platform::DirEntry>{})) {
+            if (entry.kind != platform::EntryKind::Directory && isEntryName(entry.name)) {
+                found.push_back(std::string(folder) + "\\" + entry.name);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Something stands at the path, or at the same name in another letter case,
+// which Windows and Wine take for it.
+bool taken(const AppState& state, const std::string& relative) {
+    const std::size_t cut = relative.find_last_of('\\');
+    const std::string name = lowerCase(relative.substr(cut + 1));
+    const std::vector<platform::DirEntry> entries =
+        platform::listDirectory(gamePath(state, relative.substr(0, cut)))
+            .value_or(std::vector<platform::DirEntry>{});
+    return std::any_of(entries.begin(), entries.end(), [&name](const platform::DirEntry& entry) {
+        return lowerCase(entry.name) == name;
+    });
 }
 
 bool move(const RunContext& run, const std::string& from, const std::string& to) {
@@ -35,38 +74,34 @@ std::string switchedOffPath(const std::string& relative) {
     return std::string(kCacheFolder) + "\\" + kSwitchedOffFolderName + relative;
 }
 
+std::vector<std::string> entryFilesInPlace(const std::string& gameDir) {
+    AppState folder;
+    folder.gameDir = gameDir;
+    return entryFilesBeneath(folder, "");
+}
+
 std::vector<std::string> switchedOffFiles(const std::string& gameDir) {
-    std::vector<std::string> waiting;
     AppState folder;
     folder.gameDir = gameDir;
     if (!platform::isDirectory(gamePath(folder, switchedOffPath("")))) {
-        return waiting;
+        return {};
     }
-    for (const char* entry : kEntryDllFiles) {
-        if (fileAt(gamePath(folder, switchedOffPath(entry)))) {
-            waiting.emplace_back(entry);
-        }
-    }
-    return waiting;
+    return entryFilesBeneath(folder, switchedOffPath(""));
 }
 
 SwitchOutcome switchAddonsOff(const RunContext& run) {
     SwitchOutcome outcome;
-    for (const char* entry : kEntryDllFiles) {
-        const std::string from = gamePath(run.state, entry);
-        if (!fileAt(from)) {
-            continue;
-        }
-        const std::string to = gamePath(run.state, switchedOffPath(entry));
-        if (fileAt(to)) {
-            outcome.kept.emplace_back(entry);
+    for (const std::string& entry : entryFilesInPlace(run.state.gameDir)) {
+        if (taken(run.state, switchedOffPath(entry))) {
+            outcome.kept.push_back(entry);
             continue;
         }
         createDirectories(run, gamePath(run.state, parentOf(switchedOffPath(entry))));
-        if (!move(run, from, to)) {
+        const std::string from = gamePath(run.state, entry);
+        if (!move(run, from, gamePath(run.state, switchedOffPath(entry)))) {
             throw std::runtime_error(escapeForDisplay(from) + "无法移动");
         }
-        outcome.moved.emplace_back(entry);
+        outcome.moved.push_back(entry);
     }
     return outcome;
 }
@@ -77,7 +112,7 @@ SwitchOutcome switchAddonsOn(const RunContext& run) {
         const std::string from = gamePath(run.state, switchedOffPath(entry));
         const std::string place = gamePath(run.state, entry);
         std::string to = place;
-        if (fileAt(place)) {
+        if (taken(run.state, entry)) {
             to = keptNameToday(place);
             outcome.kept.push_back(to.substr(run.state.gameDir.size()));
         } else {

@@ -11,9 +11,12 @@ namespace tervalis {
 // the game folder: "\Installcache\switched-off" followed by its own path.
 std::string switchedOffPath(const std::string& relative);
 
+// The entry files where the game loads them, by their paths in their own
+// letter case ("\bin64\D3D9.dll"), sorted. Reads only.
+std::vector<std::string> entryFilesInPlace(const std::string& gameDir);
 // The entry files waiting in the switch folder, by their own paths
-// ("\bin64\d3d9.dll"): the add-ons are switched off while there is one.
-// Reads only.
+// ("\bin64\d3d9.dll"), sorted: the add-ons are switched off while there is
+// one. Reads only.
 std::vector<std::string> switchedOffFiles(const std::string& gameDir);
 
 struct SwitchOutcome {
@@ -25,12 +28,12 @@ struct SwitchOutcome {
     std::vector<std::string> kept;
 };
 
-// Moves every file at an entry name into the switch folder. Nothing under
+// Moves every file at an entry name, in any letter case, into the switch folder. Nothing under
 // \addons is touched, so every add-on keeps its settings. Throws when a file
 // cannot be moved: the run then puts back what it moved.
 SwitchOutcome switchAddonsOff(const RunContext& run);
-// Puts each waiting file back at its path; where another file stands there
-// now, that one stays and the waiting one is kept beside it
+// Puts each waiting file back at its path; where another file (or folder)
+// stands there now, in any letter case, that one stays and the waiting one is kept beside it
 // ("NAME.tervalis-kept-DATE"), so that nothing is lost either way.
 SwitchOutcome switchAddonsOn(const RunContext& run);
 

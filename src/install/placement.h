@@ -72,12 +72,12 @@ inline constexpr const char* kSweetFxKeyFile = "d3d9.dll";
 inline constexpr std::array<const char*, 5> kLoaderChainFiles = {
     "\\d3d9.dll", "\\dxgi.dll", "\\d3d11.dll", "\\bin64\\d3d9.dll", "\\addonLoader.dll"};
 
-// The names through which the game loads add-ons, in the game folder and bin64:
-// the switch moves aside whatever stands at them, whoever put it there, since
-// the saved mode need not say what an earlier install left.
-inline constexpr std::array<const char*, 6> kEntryDllFiles = {
-    "\\d3d9.dll",        "\\dxgi.dll",        "\\d3d11.dll",
-    "\\bin64\\d3d9.dll", "\\bin64\\dxgi.dll", "\\bin64\\d3d11.dll"};
+// The names through which the game loads add-ons, in each of these folders, in
+// any letter case (Windows and Wine find a DLL so): the switch moves aside
+// whatever stands at them, whoever put it there, since the saved mode need not
+// say what an earlier install left.
+inline constexpr std::array<const char*, 3> kEntryDllNames = {"d3d9.dll", "dxgi.dll", "d3d11.dll"};
+inline constexpr std::array<const char*, 2> kEntryDllFolders = {"", "\\bin64"};
 
 // d912pxy: the profile copied as its config.ini, and the proxy of the stand-alone placement.
 inline constexpr const char* kD912pxyAddonConfig = "\\addons\\d912pxy\\config.ini";

@@ -14,6 +14,15 @@ namespace tervalis {
 
 namespace {
 
+std::string lowerCaseHex(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 quicktype2::GiteEboyd readManifest(const nlohmann::json& json) {
     using namespace json_fields;
     quicktype2::GiteEboyd manifest;
@@ -83,7 +92,9 @@ bool applyManifest(AppState& state, Release& release, std::string text) {
             named.remoteFileName = file.name;
             named.expectedMd5 = file.md5;
             named.expectedSize = file.size;
-            named.expectedSha256 = file.sha256.value_or("");
+            // Hexadecimal digits in either case name the same digest (a
+            // publisher's tool may print them in upper case).
+            named.expectedSha256 = lowerCaseHex(file.sha256.value_or(""));
         }
     }
     appendLog(state, "解析插件信息数据方法完成!");

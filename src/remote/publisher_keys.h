@@ -13,9 +13,6 @@ namespace tervalis {
 struct PublisherKeys {
     bool required = false;
     std::vector<PublicKey> keys;
-    // Whether a release accepted raises the sequence the cache folder keeps;
-    // a look that must write nothing (the doctor's fetch) checks only.
-    bool keepsAccepted = true;
 };
 
 // Keys from a setting's text: minisign public key lines, ';' between them.

@@ -77,10 +77,7 @@ RecordOutcome applySignedRelease(AppState& state, const quicktype::Giteejson& re
     }
     applyAssetUrls(release, record, source.archiveUrl);
     release.signedBy = checked->keyId;
-    if (source.publisherKeys.keepsAccepted &&
-        !recordSequence(state, checked->keyId, checked->sequence)) {
-        appendLog(state, "已接受的发布序号无法保存到" + cacheFilePath(state, kSequenceFileName));
-    }
+    release.sequence = checked->sequence;
     state.publish(std::move(release));
     appendLog(state, "签名清单校验通过:发布者公钥" + checked->keyId + ",发布序号" +
                          std::to_string(checked->sequence));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -18,12 +17,15 @@ constexpr std::uint64_t kMaxSequenceFileBytes = 4096;
 
 }  // namespace
 
-std::map<std::string, std::uint64_t> acceptedSequences(const AppState& state) {
+std::optional<std::map<std::string, std::uint64_t>> acceptedSequences(const AppState& state) {
     std::map<std::string, std::uint64_t> sequences;
-    const auto text =
-        platform::readWholeFile(cacheFilePath(state, kSequenceFileName), kMaxSequenceFileBytes);
-    if (!text) {
+    const std::string path = cacheFilePath(state, kSequenceFileName);
+    if (!platform::pathExists(path)) {
         return sequences;
+    }
+    const auto text = platform::readWholeFile(path, kMaxSequenceFileBytes);
+    if (!text) {
+        return std::nullopt;
     }
     // "<key id> <sequence>" per line; a line that does not read so is passed over.
     std::istringstream lines(*text);
@@ -40,17 +42,17 @@ std::map<std::string, std::uint64_t> acceptedSequences(const AppState& state) {
 }
 
 bool recordSequence(const AppState& state, const std::string& keyId, std::uint64_t sequence) {
-    if (!platform::isDirectory(gamePath(state, kCacheFolder))) {
-        return true;
+    auto sequences = acceptedSequences(state);
+    if (!sequences) {
+        return false;
     }
-    std::map<std::string, std::uint64_t> sequences = acceptedSequences(state);
-    std::uint64_t& kept = sequences[keyId];
+    std::uint64_t& kept = (*sequences)[keyId];
     if (kept >= sequence && platform::pathExists(cacheFilePath(state, kSequenceFileName))) {
         return true;
     }
     kept = std::max(kept, sequence);
     std::string text;
-    for (const auto& [id, number] : sequences) {
+    for (const auto& [id, number] : *sequences) {
         text += id + " " + std::to_string(number) + "\r\n";
     }
     return replaceFile(cacheFilePath(state, kSequenceFileName),

@@ -62,8 +62,13 @@ Result<SignedManifest, ManifestRefusal> checkSignedManifest(const AppState& stat
         return manifestRefusal(ManifestRefusal::Sequence, "可信注释中没有seq:发布序号");
     }
     const auto accepted = acceptedSequences(state);
-    const auto kept = accepted.find(keyId);
-    if (kept != accepted.end() && *sequence < kept->second) {
+    if (!accepted) {
+        return manifestRefusal(ManifestRefusal::Sequence,
+                               "已接受的发布序号无法读取(Installcache\\release-sequence.txt),"
+                               "请删除它后再试");
+    }
+    const auto kept = accepted->find(keyId);
+    if (kept != accepted->end() && *sequence < kept->second) {
         return manifestRefusal(ManifestRefusal::Sequence,
                                "发布序号" + std::to_string(*sequence) + "低于已接受的" +
                                    std::to_string(kept->second) + ",不回退到旧的发布");

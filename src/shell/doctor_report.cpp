@@ -18,6 +18,7 @@
 #include "remote/release_sequence.h"
 #include "state/build_settings.h"
 #include "state/cache_files.h"
+#include "state/device_names.h"
 #include "state/journal_rollback.h"
 #include "state/md5.h"
 #include "state/run_journal.h"
@@ -669,8 +670,10 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
         if (here == found.end()) {
-            if (std::find(report.switchedOff.begin(), report.switchedOff.end(), place) !=
-                report.switchedOff.end()) {
+            if (std::any_of(report.switchedOff.begin(), report.switchedOff.end(),
+                            [&place](const std::string& waiting) {
+                                return asciiUpper(waiting) == asciiUpper(place);
+                            })) {
                 check.state = PlacedFileCheck::State::SwitchedOff;
             }
             byRow[source.row].push_back(check);
@@ -850,7 +853,9 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     for (const PublicKey& key : options.keys.keys) {
         report.publisherKeyIds.push_back(keyIdText(key.id));
     }
-    report.acceptedSequences = acceptedSequences(settings);
+    const auto sequences = acceptedSequences(settings);
+    report.acceptedSequences = sequences.value_or(std::map<std::string, std::uint64_t>{});
+    report.sequencesUnreadable = !sequences;
     report.record = options.record ? options.record : readSavedRecord(gameDir, options.keys);
     if (report.record) {
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);

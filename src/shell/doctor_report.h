@@ -127,6 +127,8 @@ struct DoctorReport {
     bool signingRequired = false;
     std::vector<std::string> publisherKeyIds;
     std::map<std::string, std::uint64_t> acceptedSequences;
+    // Installcache\release-sequence.txt is there but cannot be read whole.
+    bool sequencesUnreadable = false;
     std::vector<PackageCheck> packages;
     enum class LockState { NoLockFile, Free, Held, Unknown } lock = LockState::NoLockFile;
     // The last finished run left its store: its undo is there.

@@ -75,7 +75,7 @@ void writeSettings(Writer& w, const DoctorReport& report) {
 
 std::string stampText(const Writer& w, const GameFileStamp& stamp) {
     return w.pick("version ", "版本") +
-           (stamp.version.empty() ? w.pick("unknown", "未知") : stamp.version) +
+           (stamp.version.empty() ? w.pick("unknown", "未知") : shown(stamp.version)) +
            w.pick(", dated ", ", 日期") + timeText(platform::localDate(stamp.modified));
 }
 
@@ -160,6 +160,13 @@ void writeSigning(Writer& w, const DoctorReport& report) {
     }
     w.line(w.pick("Publisher key: ", "发布者公钥: ") + ids +
            w.pick("; only releases it signed are installed", "; 只安装它签名的发布"));
+    if (report.sequencesUnreadable) {
+        w.line(
+            w.pick("Release sequences: Installcache\\release-sequence.txt cannot be read; "
+                   "signed releases are refused until it is deleted",
+                   "发布序号: Installcache\\release-sequence.txt无法读取, "
+                   "删除它之前签名的发布都会被拒绝"));
+    }
     for (const auto& [keyId, sequence] : report.acceptedSequences) {
         w.line(w.pick("Highest release sequence accepted from key ", "已接受的最高发布序号, 公钥") +
                shown(keyId) + ": " + std::to_string(sequence));

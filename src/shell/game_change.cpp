@@ -1,11 +1,14 @@
 #include "shell/game_change.h"
 
+#include "state/text_escape.h"
+
 namespace tervalis {
 
 namespace {
 
+// The recorded version is read from a file the player may change: shown escaped.
 std::string versionText(const std::string& version) {
-    return version.empty() ? "未知" : version;
+    return version.empty() ? "未知" : escapeForDisplay(version);
 }
 
 using Look = std::optional<GameChange>;
@@ -19,7 +22,7 @@ std::string gameChangeLogLine(const GameChange& change) {
         return "游戏已更新:版本" + versionText(before) + "变为" + versionText(now);
     }
     // The same version text, yet another file: still a new build of the game.
-    return "游戏已更新:Gw2-64.exe已改变" + (now.empty() ? "" : ",版本" + now);
+    return "游戏已更新:Gw2-64.exe已改变" + (now.empty() ? "" : ",版本" + versionText(now));
 }
 
 void GameChangeWatch::follow(AppState& state, RunningJobs& jobs) {

@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "install/plan_executor.h"
+#include "remote/release_sequence.h"
 #include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
+#include "state/cache_files.h"
 #include "state/game_record.h"
 #include "state/support_groups.h"
+#include "state/text_escape.h"
 
 namespace tervalis {
 
@@ -112,6 +115,13 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             return result;
         }
         const std::shared_ptr<const Release> release = state.release();
+        // The release is taken now: an older one signed by the same key is
+        // refused from here on. A fetch or a dry run only looks.
+        if (!release->signedBy.empty() &&
+            !recordSequence(state, release->signedBy, release->sequence)) {
+            appendLog(state, "已接受的发布序号无法保存到" +
+                                 escapeForDisplay(cacheFilePath(state, kSequenceFileName)));
+        }
         options.faults.reach("downloads");
         result.downloads = downloadAll(state, *release, stop, options.limits);
         if (result.downloads.stopped || stop.requested()) {

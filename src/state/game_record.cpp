@@ -69,7 +69,10 @@ std::optional<GameFileStamp> readGameRecord(const std::string& gameDir) {
     }
     const auto size = number<std::uint64_t>(values["size"]);
     const auto modified = number<std::int64_t>(values["modified"]);
-    if (!size || !modified || values.count("version") == 0) {
+    // A time no file system gives (before 1970, after 9999) is no record of ours.
+    constexpr std::int64_t kLastTime = 253402300799;
+    if (!size || !modified || *modified < 0 || *modified > kLastTime ||
+        values.count("version") == 0) {
         return std::nullopt;
     }
     return GameFileStamp{*size, *modified, values["version"]};

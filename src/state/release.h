@@ -29,6 +29,8 @@ struct Release {
     // The id of the publisher key whose signature the manifest carried
     // (keyIdText); empty for a release that was not signature-checked.
     std::string signedBy;
+    // The release's sequence from the signed manifest; 0 when not signed.
+    std::uint64_t sequence = 0;
 };
 
 }  // namespace tervalis

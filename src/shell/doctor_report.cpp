@@ -670,10 +670,10 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
         if (here == found.end()) {
-            if (std::any_of(report.switchedOff.begin(), report.switchedOff.end(),
-                            [&place](const std::string& waiting) {
-                                return asciiUpper(waiting) == asciiUpper(place);
-                            })) {
+            const std::string name = asciiUpper(place);
+            if (std::any_of(
+                    report.switchedOff.begin(), report.switchedOff.end(),
+                    [&name](const std::string& waiting) { return asciiUpper(waiting) == name; })) {
                 check.state = PlacedFileCheck::State::SwitchedOff;
             }
             byRow[source.row].push_back(check);

@@ -103,6 +103,32 @@ TEST_F(ZipExtractTest, RunAskedToStopWritesNothingAndSaysNothing) {
     EXPECT_EQ(test::logAfterConstruction(state), "");
 }
 
+// Held to the identity of the file whose digests were checked, an archive put
+// in its place since is not extracted, whichever of the reader's handles would
+// read an entry (small ones are inflated by workers, large ones streamed); the
+// checked file itself is.
+TEST_F(ZipExtractTest, AnArchiveOtherThanTheVerifiedOneIsNotExtracted) {
+    createDirectories(game / "\\Installcache");
+    const std::string large(std::size_t{3} << 20, 'x');
+    test::writeZip(archive, {{"small.txt", "1"}, {"large.bin", large}});
+    const auto identityOf = [](const std::string& path) {
+        std::FILE* file = platform::openForReading(path);
+        const auto identity = platform::fileIdentity(file);
+        std::fclose(file);
+        return identity;
+    };
+    const auto checked = identityOf(archive);
+    const std::string other = game / "\\Installcache\\other.zip";
+    test::writeZip(other, {{"small.txt", "1"}, {"large.bin", large}});
+    const RunContext run(state, nullptr, playerDialogs());
+    const auto refused = extractArchive(run, archive, target, {}, identityOf(other));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ExtractFault::NotVerified);
+    EXPECT_FALSE(platform::pathExists(target + "/small.txt"));
+    EXPECT_TRUE(extractArchive(run, archive, target, {}, checked));
+    EXPECT_EQ(test::readFile(target + "/large.bin"), large);
+}
+
 // Names from the archive, and paths that end in a manifest's name, reach the box
 // and the log on one line, however they are written.
 TEST_F(ZipExtractTest, OutsideNamesAreShownEscaped) {

@@ -245,9 +245,11 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
             check = checkDigests(digested->md5, digested->sha256, named);
         }
     }
-    bool extracted = check == DigestCheck::Match && extractZip(run, archive, target);
-    // The extraction opens the package by its name again; where nothing holds
-    // the name, another file may have taken it in the meantime.
+    // The extraction opens the package by its name again: each of its handles
+    // must read the file held and checked here, or nothing is extracted.
+    bool extracted =
+        check == DigestCheck::Match && extractZip(run, archive, target, {}, heldIdentity);
+    // Where nothing holds the name, another file may have taken it meanwhile.
     if (check == DigestCheck::Match && identityOf(archive) != heldIdentity) {
         check = DigestCheck::WrongMd5;
     }

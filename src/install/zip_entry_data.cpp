@@ -86,6 +86,16 @@ EntryDataReader::EntryDataReader(const std::string& archive,
     }
 }
 
+bool EntryDataReader::reads(const platform::FileIdentity& identity) const {
+    if (source_.file.identity() != identity) {
+        return false;
+    }
+    return std::all_of(workerSources_.begin(), workerSources_.end(),
+                       [&identity](const std::unique_ptr<Source>& source) {
+                           return source->file.identity() == identity;
+                       });
+}
+
 EntryDataReader::~EntryDataReader() {
     stopWorkers();
     if (streamReady_) {

@@ -44,6 +44,8 @@ class EntryDataReader {
     EntryDataReader(const EntryDataReader&) = delete;
     EntryDataReader& operator=(const EntryDataReader&) = delete;
 
+    // Whether every handle it opened reads the file of this identity.
+    bool reads(const platform::FileIdentity& identity) const;
     // Copies the data of the archive's entry number `index` into `out`.
     // Entries are asked for in archive order; any may be passed over.
     bool copy(std::size_t index, std::FILE* out);

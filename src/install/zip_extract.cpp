@@ -277,8 +277,12 @@ Error<ExtractFault> failed(ExtractFault fault, const std::string& name) {
 }
 
 Result<void, ExtractFault> extractAll(const RunContext& run, const std::string& archive,
-                                      const std::string& root, const ExtractLimits& limits) {
+                                      const std::string& root, const ExtractLimits& limits,
+                                      const std::optional<platform::FileIdentity>& verified) {
     ZipFile file(archive);
+    if (verified && file.identity() != verified) {
+        return failed(ExtractFault::NotVerified, archive);
+    }
     const auto directory = findDirectory(file);
     std::vector<EntryLocation> entries;
     bool ok = directory.has_value();
@@ -295,6 +299,9 @@ Result<void, ExtractFault> extractAll(const RunContext& run, const std::string& 
     }
     Folders folders(run.journal, root);
     EntryDataReader data(archive, entries, limits.wholeEntryBytes);
+    if (verified && !data.reads(*verified)) {
+        return failed(ExtractFault::NotVerified, archive);
+    }
     for (std::uint64_t index = 0; index < directory->entries; ++index) {
         // Past the last record that could be read, the archive itself is damaged.
         if (index >= entries.size()) {
@@ -316,7 +323,8 @@ Result<void, ExtractFault> extractAll(const RunContext& run, const std::string& 
 }  // namespace
 
 Result<void, ExtractFault> extractArchive(const RunContext& run, const std::string& archive,
-                                          const std::string& target, const ExtractLimits& limits) {
+                                          const std::string& target, const ExtractLimits& limits,
+                                          const std::optional<platform::FileIdentity>& verified) {
     if (!platform::pathExists(archive)) {
         return failed(ExtractFault::Missing, archive);
     }
@@ -325,14 +333,15 @@ Result<void, ExtractFault> extractArchive(const RunContext& run, const std::stri
     const auto root = platform::absolutePath(target);
     const auto source = platform::absolutePath(archive);
     if (root && source && platform::isDirectory(*root)) {
-        return extractAll(run, *source, withSeparator(*root), limits);
+        return extractAll(run, *source, withSeparator(*root), limits, verified);
     }
     return failed(ExtractFault::Unreadable, archive);
 }
 
 bool extractZip(const RunContext& run, const std::string& archive, const std::string& target,
-                const ExtractLimits& limits) {
-    const auto extracted = extractArchive(run, archive, target, limits);
+                const ExtractLimits& limits,
+                const std::optional<platform::FileIdentity>& verified) {
+    const auto extracted = extractArchive(run, archive, target, limits, verified);
     if (extracted) {
         return true;
     }
@@ -346,6 +355,10 @@ bool extractZip(const RunContext& run, const std::string& archive, const std::st
         case ExtractFault::Entry:
             run.dialogs.show("解压文件失败", shown + "解压失败");
             appendLog(run.state, "解压" + shown + "失败");
+            break;
+        case ExtractFault::NotVerified:
+            run.dialogs.show("解压文件失败", shown + "在校验之后被换过,没有解压\r\n请重新安装");
+            appendLog(run.state, "解压" + shown + "失败:校验之后文件被换过");
             break;
         case ExtractFault::Stopped:
             break;

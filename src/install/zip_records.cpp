@@ -86,15 +86,15 @@ std::optional<EndValues> zip64End(ZipFile& file, std::uint64_t locator) {
 }  // namespace
 
 ZipFile::ZipFile(const std::string& path) : file_(platform::openForReading(path)) {
-    const auto identity = file_ == nullptr ? std::nullopt : platform::fileIdentity(file_);
-    if (!identity) {
+    identity_ = file_ == nullptr ? std::nullopt : platform::fileIdentity(file_);
+    if (!identity_) {
         if (file_ != nullptr) {
             std::fclose(file_);
             file_ = nullptr;
         }
         return;
     }
-    size_ = identity->size;
+    size_ = identity_->size;
 }
 
 ZipFile::~ZipFile() {

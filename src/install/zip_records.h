@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 // An archive file read at any offset. Small reads come from one window of its
@@ -21,6 +23,8 @@ class ZipFile {
 
     bool isOpen() const { return file_ != nullptr; }
     std::uint64_t size() const { return size_; }
+    // The file this handle reads, as it was when opened.
+    const std::optional<platform::FileIdentity>& identity() const { return identity_; }
     // The `count` bytes at `offset`; false when the file holds fewer.
     bool read(std::uint64_t offset, unsigned char* out, std::size_t count);
 
@@ -29,6 +33,7 @@ class ZipFile {
 
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::optional<platform::FileIdentity> identity_;
     std::vector<unsigned char> window_;
     std::uint64_t windowStart_ = 0;
     std::size_t windowSize_ = 0;

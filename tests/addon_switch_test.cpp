@@ -93,7 +93,7 @@ TEST(AddonSwitch, OffThenOnGivesBackTheFolderInEveryMode) {
         EXPECT_EQ(under(game, "addons", true), addons);
         EXPECT_EQ(switchedOffFiles(game.dir.path()), setup.moved);
         EXPECT_TRUE(addonsSwitchedOff(game.state));
-        EXPECT_EQ(switchLabel(game.state), std::string(kSwitchOnLabel));
+        EXPECT_EQ(switchLabel(addonsSwitchedOff(game.state)), std::string(kSwitchOnLabel));
         EXPECT_EQ(game.lastDialog().caption, "插件已停用!");
 
         EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::Done) << game.log();

@@ -7,28 +7,13 @@
 
 #include "minisign_signer.h"
 #include "remote/minisign.h"
+#include "support/text_lines.h"
 
 namespace tervalis {
 namespace {
 
-// The signature file's lines, to damage one.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> split;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        split.push_back(text.substr(start, end - start));
-    }
-    return split;
-}
-
-std::string joined(const std::vector<std::string>& split) {
-    std::string text;
-    for (const std::string& line : split) {
-        text += line + "\n";
-    }
-    return text;
-}
+using test::joined;
+using test::lines;
 
 // Every way a signature can fail is refused with what failed; a signature by
 // either key the build carries, with LF or CR LF line ends, passes.

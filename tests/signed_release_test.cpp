@@ -20,9 +20,13 @@
 #include "support/log.h"
 #include "support/package_repo.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace tervalis {
 namespace {
+
+using test::joined;
+using test::lines;
 
 const char* const kPackages[] = {"arcdps.zip", "peizi.zip", "ReShade64.zip"};
 
@@ -53,25 +57,6 @@ nlohmann::json manifestOf(const test::PackageRepo& repo) {
     }
     return {{"yer", 2000},           {"mos", 0},    {"days", 1},
             {"fileday", "签名发布"}, {"dxmd5", ""}, {"files", files}};
-}
-
-// The signature file's lines, to damage one, and back.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> split;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        split.push_back(text.substr(start, end - start));
-    }
-    return split;
-}
-
-std::string joined(const std::vector<std::string>& split) {
-    std::string text;
-    for (const std::string& line : split) {
-        text += line + "\n";
-    }
-    return text;
 }
 
 struct Publishers {

@@ -111,7 +111,8 @@ void buttons(Screen& screen) {
         }
     }
     if (showsSwitchButton(screen.state, screen.jobs.anyChanging())) {
-        const char* label = switchLabel(screen.state);
+        const bool switchedOff = addonsSwitchedOff(screen.state);
+        const char* label = switchLabel(switchedOff);
         besideWhenItFits(label);
         if (ImGui::Button(label)) {
             askToSwitchAddons(screen.state, [&screen](Job<SwitchOutcomeKind> job) {
@@ -119,7 +120,7 @@ void buttons(Screen& screen) {
             });
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", switchTooltip(screen.state));
+            ImGui::SetTooltip("%s", switchTooltip(switchedOff));
         }
     }
 }

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "cli/commands.h"
 #include "platform/platform.h"
+#include "shell/startup_checks.h"
 
 namespace tervalis::cli {
 
@@ -78,6 +80,14 @@ std::optional<std::string> gameFolder(const Arguments& arguments, const std::str
         return std::nullopt;
     }
     return fallback;
+}
+
+std::optional<int> openGameFolder(AppState& state, const Arguments& arguments) {
+    const auto folder = gameFolder(arguments, platform::moduleDirectory());
+    if (!folder) {
+        return failure("the game folder cannot be determined");
+    }
+    return runStartupChecks(state, *folder);
 }
 
 }  // namespace tervalis::cli

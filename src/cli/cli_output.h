@@ -35,4 +35,8 @@ class LogPrinter {
 // neither can be determined.
 std::optional<std::string> gameFolder(const Arguments& arguments, const std::string& fallback);
 
+// The game folder of a command that changes it (default: the program's folder)
+// and the start-up refusals; the exit code when the command must not go on.
+std::optional<int> openGameFolder(AppState& state, const Arguments& arguments);
+
 }  // namespace tervalis::cli

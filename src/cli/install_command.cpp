@@ -32,15 +32,6 @@ namespace tervalis::cli {
 
 namespace {
 
-// The game folder and the start-up refusals shared by install and uninstall.
-std::optional<int> openGameFolder(AppState& state, const Arguments& arguments) {
-    const auto folder = gameFolder(arguments, platform::moduleDirectory());
-    if (!folder) {
-        return failure("the game folder cannot be determined");
-    }
-    return runStartupChecks(state, *folder);
-}
-
 // A single digit from 0 to `last`; no text leaves `out` empty.
 bool parseChoice(const std::optional<std::string>& text, int last,
                  std::optional<std::int32_t>& out) {

@@ -4,10 +4,8 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "install/addon_switch.h"
-#include "platform/platform.h"
 #include "shell/addon_switch.h"
 #include "shell/recovery.h"
-#include "shell/startup_checks.h"
 
 namespace tervalis::cli {
 
@@ -20,13 +18,9 @@ int runSwitch(const std::vector<std::string>& args, bool on) {
     if (!arguments) {
         return usageError(std::string(command) + ": " + error);
     }
-    const auto folder = gameFolder(*arguments, platform::moduleDirectory());
-    if (!folder) {
-        return failure("the game folder cannot be determined");
-    }
     AppState& state = *new AppState();
     LogPrinter printer(state);
-    if (const auto refused = runStartupChecks(state, *folder)) {
+    if (const auto refused = openGameFolder(state, *arguments)) {
         printer.printNew();
         return *refused;
     }

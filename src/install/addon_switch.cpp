@@ -3,36 +3,34 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "install/file_ops.h"
 #include "install/placement.h"
 #include "platform/platform.h"
 #include "state/cache_files.h"
+#include "state/device_names.h"
 #include "state/journal_rollback.h"
-#include "state/run_journal.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
 
 namespace {
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return text;
+bool isEntryName(const std::string& name) {
+    const std::string upper = asciiUpper(name);
+    return std::any_of(kEntryDllNames.begin(), kEntryDllNames.end(),
+                       [&upper](const char* entry) { return upper == asciiUpper(entry); });
 }
 
-bool isEntryName(const std::string& name) {
-    const std::string lower = lowerCase(name);
-    return std::any_of(kEntryDllNames.begin(), kEntryDllNames.end(),
-                       [&lower](const char* entry) { return lower == entry; });
+std::string inGame(const std::string& gameDir, const std::string& relative) {
+    return gameDir + platform::nativePath(relative);
 }
 
 // The entry files (or links, moved as links) in `base` + each entry folder,
 // by their paths beneath `base` in their own letter case, sorted.
-std::vector<std::string> entryFilesBeneath(const AppState& state, const std::string& base) {
+std::vector<std::string> entryFilesBeneath(const std::string& gameDir, const std::string& base) {
     std::vector<std::string> found;
     for (const char* folder : kEntryDllFolders) {
-        const auto entries = platform::listDirectory(gamePath(state, base + folder));
+        const auto entries = platform::listDirectory(inGame(gameDir, base + folder));
         for (const platform::DirEntry& entry :
              entries.value_or(std::vector<platform::DirEntry>{})) {
             if (entry.kind != platform::EntryKind::Directory && isEntryName(entry.name)) {
@@ -48,20 +46,13 @@ std::vector<std::string> entryFilesBeneath(const AppState& state, const std::str
 // which Windows and Wine take for it.
 bool taken(const AppState& state, const std::string& relative) {
     const std::size_t cut = relative.find_last_of('\\');
-    const std::string name = lowerCase(relative.substr(cut + 1));
+    const std::string name = asciiUpper(relative.substr(cut + 1));
     const std::vector<platform::DirEntry> entries =
         platform::listDirectory(gamePath(state, relative.substr(0, cut)))
             .value_or(std::vector<platform::DirEntry>{});
     return std::any_of(entries.begin(), entries.end(), [&name](const platform::DirEntry& entry) {
-        return lowerCase(entry.name) == name;
+        return asciiUpper(entry.name) == name;
     });
-}
-
-bool move(const RunContext& run, const std::string& from, const std::string& to) {
-    if (run.journal != nullptr) {
-        return run.journal->rename(from, to);
-    }
-    return platform::renameNoReplace(from, to);
 }
 
 std::string parentOf(const std::string& relative) {
@@ -75,18 +66,14 @@ std::string switchedOffPath(const std::string& relative) {
 }
 
 std::vector<std::string> entryFilesInPlace(const std::string& gameDir) {
-    AppState folder;
-    folder.gameDir = gameDir;
-    return entryFilesBeneath(folder, "");
+    return entryFilesBeneath(gameDir, "");
 }
 
 std::vector<std::string> switchedOffFiles(const std::string& gameDir) {
-    AppState folder;
-    folder.gameDir = gameDir;
-    if (!platform::isDirectory(gamePath(folder, switchedOffPath("")))) {
+    if (!platform::isDirectory(inGame(gameDir, switchedOffPath("")))) {
         return {};
     }
-    return entryFilesBeneath(folder, switchedOffPath(""));
+    return entryFilesBeneath(gameDir, switchedOffPath(""));
 }
 
 SwitchOutcome switchAddonsOff(const RunContext& run) {
@@ -98,7 +85,7 @@ SwitchOutcome switchAddonsOff(const RunContext& run) {
         }
         createDirectories(run, gamePath(run.state, parentOf(switchedOffPath(entry))));
         const std::string from = gamePath(run.state, entry);
-        if (!move(run, from, gamePath(run.state, switchedOffPath(entry)))) {
+        if (!renameFile(run, from, gamePath(run.state, switchedOffPath(entry)))) {
             throw std::runtime_error(escapeForDisplay(from) + "无法移动");
         }
         outcome.moved.push_back(entry);
@@ -119,7 +106,7 @@ SwitchOutcome switchAddonsOn(const RunContext& run) {
             outcome.moved.push_back(entry);
         }
         createDirectories(run, gamePath(run.state, parentOf(entry)));
-        if (!move(run, from, to)) {
+        if (!renameFile(run, from, to)) {
             throw std::runtime_error(escapeForDisplay(from) + "无法移回");
         }
     }

@@ -47,15 +47,14 @@ bool deleteTree(const RunContext& run, const std::string& folder) {
     return true;
 }
 
-void renameFile(const RunContext& run, const std::string& from, const std::string& to) {
+bool renameFile(const RunContext& run, const std::string& from, const std::string& to) {
     if (!platform::pathExists(from) || platform::pathExists(to)) {
-        return;
+        return false;
     }
     if (run.journal != nullptr) {
-        run.journal->rename(from, to);
-    } else {
-        platform::renameNoReplace(from, to);
+        return run.journal->rename(from, to);
     }
+    return platform::renameNoReplace(from, to);
 }
 
 void copyFile(const RunContext& run, const std::string& from, const std::string& to) {

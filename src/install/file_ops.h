@@ -11,8 +11,9 @@ namespace tervalis {
 // folder cannot be listed (an empty path included). A link (or junction) is
 // removed, never followed.
 bool deleteTree(const RunContext& run, const std::string& folder);
-// Renames only when `from` exists and `to` does not. Silent.
-void renameFile(const RunContext& run, const std::string& from, const std::string& to);
+// Renames only when `from` exists and `to` does not. Silent; false when
+// nothing was renamed.
+bool renameFile(const RunContext& run, const std::string& from, const std::string& to);
 // Copies when `from` exists, never over an existing `to`, under a temporary
 // name first. Silent.
 void copyFile(const RunContext& run, const std::string& from, const std::string& to);

@@ -50,12 +50,12 @@ bool addonsSwitchedOff(const AppState& state) {
     return !switchedOffFiles(state.gameDir).empty();
 }
 
-const char* switchLabel(const AppState& state) {
-    return addonsSwitchedOff(state) ? kSwitchOnLabel : kSwitchOffLabel;
+const char* switchLabel(bool switchedOff) {
+    return switchedOff ? kSwitchOnLabel : kSwitchOffLabel;
 }
 
-const char* switchTooltip(const AppState& state) {
-    return addonsSwitchedOff(state) ? kSwitchOnTooltip : kSwitchOffTooltip;
+const char* switchTooltip(bool switchedOff) {
+    return switchedOff ? kSwitchOnTooltip : kSwitchOffTooltip;
 }
 
 bool showsSwitchButton(const AppState& state, bool working) {

@@ -23,9 +23,10 @@ inline constexpr const char* kSwitchOffTooltip =
     "addons目录不动,插件的设置都会保留";
 inline constexpr const char* kSwitchOnTooltip = "把停用时移开的加载插件的文件放回原处";
 
-// The button beside the undo: its caption follows the state.
-const char* switchLabel(const AppState& state);
-const char* switchTooltip(const AppState& state);
+// The button beside the undo: its caption follows the state, looked at once
+// a frame (addonsSwitchedOff).
+const char* switchLabel(bool switchedOff);
+const char* switchTooltip(bool switchedOff);
 bool showsSwitchButton(const AppState& state, bool working);
 
 enum class SwitchOutcomeKind { Done, NothingToMove, Refused, Failed, Stopped };

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "remote/signed_manifest.h"
+
 namespace tervalis::tools {
 
 // Ways the server can misbehave, for tests of the client's failure handling.
@@ -32,7 +34,7 @@ enum class Fault {
 
 // Files of the folder served as release assets beside the packages, bytes
 // unchanged: the publisher's signed manifest and its minisign signature.
-inline constexpr const char* kAttachmentNames[] = {"manifest.json", "manifest.json.minisig"};
+inline constexpr const char* kAttachmentNames[] = {kManifestAssetName, kSignatureAssetName};
 
 struct ServerOptions {
     // A folder of package files and an "index.txt" naming them (see the README),

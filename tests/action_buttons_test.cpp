@@ -149,6 +149,7 @@ TEST(ActionButtons, ReadLocalRecordLooksForDataTxtInTheCache) {
         pressRecoveryButton(RecoveryButton::ReadLocalRecord, game.state, source, nullptr, jobs);
         EXPECT_EQ(jobs.fetch.has_value(), keyed);
         if (jobs.fetch) {
+            ASSERT_TRUE(test::waitFor([&] { return jobs.fetch->finished(); }, "the reading"));
             EXPECT_EQ(jobs.fetch->wait(), FetchStatus::BadRecord);
         }
         EXPECT_EQ(game.state.fetchStatus, FetchStatus::BadRecord);

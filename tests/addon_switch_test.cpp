@@ -23,6 +23,7 @@
 #include "support/game_fixture.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace tervalis {
 namespace {
@@ -44,7 +45,10 @@ std::map<std::string, std::string> gameFiles(const test::GameFixture& game) {
 SwitchOutcomeKind switchNow(test::GameFixture& game, bool on) {
     auto job = startAddonSwitch(game.state, on);
     EXPECT_TRUE(job);
-    return job ? job->wait() : SwitchOutcomeKind::Refused;
+    if (!job || !test::waitFor([&] { return job->finished(); }, "the switch")) {
+        return SwitchOutcomeKind::Refused;
+    }
+    return job->wait();
 }
 
 struct Mode {

@@ -20,6 +20,7 @@
 #include "support/package_repo.h"
 #include "support/pe_builder.h"
 #include "support/recorders.h"
+#include "support/wait.h"
 #include "window_driving.h"
 #include "x_session.h"
 
@@ -289,9 +290,11 @@ TEST(Window, SwitchedOffTheButtonAndTheRowsSaySo) {
         fetchReleaseRecord(state, repo.source());
         const auto install = startInstall(state, store, false);
         ASSERT_TRUE(install);
+        ASSERT_TRUE(test::waitFor([&] { return install->finished(); }, "the install"));
         ASSERT_TRUE(install->wait().succeeded());
         const auto off = startAddonSwitch(state, false);
         ASSERT_TRUE(off);
+        ASSERT_TRUE(test::waitFor([&] { return off->finished(); }, "the switch"));
         ASSERT_EQ(off->wait(), SwitchOutcomeKind::Done);
     }
     ASSERT_FALSE(platform::pathExists(game.path("\\bin64\\d3d9.dll")));

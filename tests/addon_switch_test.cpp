@@ -107,10 +107,9 @@ TEST(AddonSwitch, OffThenOnGivesBackTheFolderInEveryMode) {
     }
 }
 
-// Switched off, an install or an uninstall is refused until the add-ons are
-// switched on; the undo undoes the switch; a file put at an entry's place
-// since stays, and the waiting one is kept beside it.
-TEST(AddonSwitch, InstallsWaitTheUndoUndoesItAndNothingIsLost) {
+// The undo undoes the switch; a file put at an entry's place since stays, and
+// the waiting one is kept beside it.
+TEST(AddonSwitch, TheUndoUndoesItAndNothingIsLost) {
     test::GameFixture game;
     game.write("\\Gw2-64.exe", "game");
     game.write("\\d3d11.dll", "loader-d3d11");
@@ -119,12 +118,6 @@ TEST(AddonSwitch, InstallsWaitTheUndoUndoesItAndNothingIsLost) {
     const auto before = gameFiles(game);
 
     EXPECT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
-    SettingsStore store;
-    LockRefusal refusal = LockRefusal::InUse;
-    EXPECT_FALSE(startInstall(game.state, store, false, {}, &refusal));
-    EXPECT_EQ(refusal, LockRefusal::Unavailable);
-    EXPECT_EQ(game.lastDialog().caption, "插件已停用!");
-    EXPECT_FALSE(startUninstall(game.state));
     EXPECT_EQ(game.read("\\addonLoader.dll"), "addon-loader") << "the loader is no entry file";
 
     EXPECT_TRUE(canUndoLastRun(game.state));

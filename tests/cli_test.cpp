@@ -267,7 +267,7 @@ TEST(Cli, TheFirstInstallKeepsTheSequenceItTook) {
 }
 
 // disable and enable move the loader's entry files aside and back; while they
-// are aside an install, even a dry run, is refused with what to do.
+// are aside a dry run lists them as the install would move them.
 TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
     Game game;
     test::writeFile(game.dir / "\\d3d11.dll", "loader-d3d11");
@@ -282,9 +282,6 @@ TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
     test::writeFile(game.dir / "\\dxgi.dll", "reshade");
     EXPECT_NE(runCli("disable" + in, "/").out.find("已停用插件:移开了1个文件"), std::string::npos);
     EXPECT_FALSE(platform::pathExists(game.dir / "\\dxgi.dll"));
-    const Result dryRun = runCli("install --local --dry-run" + in, "/");
-    EXPECT_EQ(dryRun.exitCode, 1);
-    EXPECT_NE(dryRun.err.find("tervalis-cli enable"), std::string::npos) << dryRun.err;
     const Result on = runCli("enable" + in, "/");
     EXPECT_EQ(on.exitCode, 0) << on.err;
     EXPECT_EQ(test::readFile(game.dir / "\\d3d11.dll"), "loader-d3d11");
@@ -823,8 +820,13 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     for (auto it = std::filesystem::recursive_directory_iterator(root);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::string relative = std::filesystem::relative(it->path(), root).string();
-        if (relative.rfind("Installcache", 0) == 0) {
-            it.disable_recursion_pending();
+        // The cache is the tool's own, but for the entry files waiting while
+        // switched off.
+        if (relative.rfind("Installcache", 0) == 0 &&
+            relative.rfind("Installcache/switched-off", 0) != 0) {
+            if (relative != "Installcache") {
+                it.disable_recursion_pending();
+            }
             continue;
         }
         if (it->is_symlink()) {
@@ -856,8 +858,11 @@ struct PreparedGame {
         test::writeFile(
             game / "\\Installcache\\data.txt",
             client.get(releaseRequestUrl(repo.source()), "Accept: */*", kReleaseRecordLimits).body);
-        if (!firstRun.empty()) {
-            const Result first = runCli(firstRun + " --game '" + game.path() + "'", "/",
+        // One command, or several with '|' between them.
+        std::istringstream commands(firstRun);
+        std::string command;
+        while (std::getline(commands, command, '|')) {
+            const Result first = runCli(command + " --game '" + game.path() + "'", "/",
                                         environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1", "",
                                         TERVALIS_CRASHABLE_CLI_PATH);
             EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
@@ -980,6 +985,8 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
         // Given other bytes and made read-only before the second run, which
         // is then an ordinary player's: the extraction fails there.
         std::string readOnly = "";
+        // Run between the two.
+        std::string between = "";
     };
     const std::vector<Case> cases = {
         {"dx9 with d912pxy, then dx11", "install --dx 0 --select 0,1,9,10",
@@ -994,12 +1001,17 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
          "install --dx 0 --select 9,10"},
         {"a read-only file of an extension", "install --dx 0 --select 0,1,10",
          "install --dx 0 --select 0,1,10", "addons/arcdps/sct_readme.txt"},
+        {"switched off, then dx11", "install --dx 0 --select 0,1,9,10",
+         "install --dx 1 --select 0,1,10", "", "disable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PreparedGame prepared(repo, c.first);
         const std::string game = prepared.game.path();
         const std::string run = c.second + " --local --game '" + game + "'";
+        if (!c.between.empty()) {
+            ASSERT_EQ(runCli(c.between + " --game '" + game + "'", "/").exitCode, 0);
+        }
         std::string asPlayer;
         if (!c.readOnly.empty()) {
             const std::string locked = game + "/" + c.readOnly;
@@ -1017,6 +1029,10 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
         ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
         EXPECT_EQ(test::folderContents(game), untouched);
         EXPECT_NE(dry.out.find("from the cache: peizi.zip"), std::string::npos) << dry.out;
+        EXPECT_EQ(dry.out.find("would delete: " + game + "/Installcache/switched-off/") !=
+                      std::string::npos,
+                  !c.between.empty())
+            << dry.out;
         EXPECT_EQ(dry.out.find("would ask: ") != std::string::npos,
                   c.second.find("--yes") != std::string::npos ||
                       c.second.find("--no") != std::string::npos);
@@ -1084,6 +1100,9 @@ TEST(CrashSafety, EveryCutInstallOrUninstallIsPutBack) {
         {"dx9 with d912pxy over dx11", "install --local --dx 1 --select 0,6,10", dx9},
         {"dx9 again, d912pxy reinstalled", dx9, dx9},
         {"uninstall", dx9, "uninstall"},
+        // The waiting entry files move into the run's store first.
+        {"switched off, then dx9 again", dx9 + "|disable", dx9},
+        {"switched off, then uninstall", dx9 + "|disable", "uninstall"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include "platform/platform.h"
 #include "remote/release_client.h"
+#include "shell/actions.h"
+#include "shell/addon_switch.h"
 #include "shell/install_flow.h"
+#include "shell/recovery.h"
 #include "state/game_folder_lock.h"
 #include "state/game_record.h"
 #include "state/md5.h"
@@ -170,6 +175,88 @@ TEST(InstallFlow, MissingAndDamagedFilesAreFetchedAndChecked) {
     const auto pauses = run.game.pauses.pauses();
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 1000), 4 + 1);
     EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+}
+
+// The folder as the player and the game see it, and the switch folder: what an
+// undo or a put-back must bring back byte for byte.
+std::map<std::string, std::string> playerView(const test::GameFixture& game) {
+    auto files = test::folderContents(game.dir.path());
+    const std::string waiting = std::string("Installcache") + platform::kSeparator + "switched-off";
+    for (auto it = files.begin(); it != files.end();) {
+        const bool cache = it->first.rfind("Installcache", 0) == 0;
+        it = cache && it->first.rfind(waiting, 0) != 0 ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+SwitchOutcomeKind switchOff(test::GameFixture& game) {
+    auto job = startAddonSwitch(game.state, false);
+    if (!job || !test::waitFor([&] { return job->finished(); }, "the switch")) {
+        return SwitchOutcomeKind::Refused;
+    }
+    return job->wait();
+}
+
+// Switched off, an install updates and switches on in one run, which the undo
+// takes back to switched off; one that fails an item is put back whole, the
+// folder switched off as before and the box saying so.
+TEST(InstallFlow, WhileSwitchedOffItSwitchesOnOrIsPutBackWhole) {
+    for (const bool itemFails : {false, true}) {
+        SCOPED_TRACE(itemFails ? "an item failed" : "every item went in");
+        FlowRun run;
+        ASSERT_TRUE(run.runToCompletion().succeeded());
+        ASSERT_EQ(switchOff(run.game), SwitchOutcomeKind::Done);
+        run.game.write("\\Gw2-64.exe", "the game, updated");
+        const auto switchedOff = playerView(run.game);
+        if (itemFails) {
+            run.faults.atStep = [&run](const std::string& step) {
+                if (step == "install") {
+                    test::writeZip(run.game.path("\\Installcache\\arcdps.zip"),
+                                   {{"d3d9.dll", "forged"}});
+                }
+            };
+        }
+        const InstallFlowResult result = run.runToCompletion();
+        ASSERT_TRUE(result.install);
+        EXPECT_NE(run.game.log().find("插件已停用:将更新插件并重新启用\r\n"), std::string::npos);
+        if (itemFails) {
+            EXPECT_TRUE(result.putBack);
+            EXPECT_FALSE(result.succeeded());
+            EXPECT_EQ(playerView(run.game), switchedOff);
+            EXPECT_TRUE(addonsSwitchedOff(run.game.state));
+            EXPECT_NE(run.game.lastDialog().text.find("插件仍然停用"), std::string::npos)
+                << run.game.lastDialog().text;
+            EXPECT_NE(readGameRecord(run.game.state.gameDir),
+                      readGameFileStamp(run.game.state.gameDir));
+            continue;
+        }
+        EXPECT_TRUE(result.succeeded());
+        EXPECT_FALSE(addonsSwitchedOff(run.game.state));
+        EXPECT_EQ(run.game.read("\\bin64\\d3d9.dll"), "loader-d3d9");
+        EXPECT_EQ(run.game.lastDialog().caption, "安装完成!");
+        EXPECT_EQ(readGameRecord(run.game.state.gameDir),
+                  readGameFileStamp(run.game.state.gameDir));
+        EXPECT_EQ(undoLastRun(run.game.state, {}).outcome, UndoOutcome::Done);
+        EXPECT_EQ(playerView(run.game), switchedOff);
+        EXPECT_TRUE(addonsSwitchedOff(run.game.state));
+    }
+}
+
+// Switched off, an uninstall removes the waiting files too; its undo brings
+// the folder back switched off.
+TEST(InstallFlow, WhileSwitchedOffAnUninstallRemovesTheWaitingFiles) {
+    FlowRun run;
+    ASSERT_TRUE(run.runToCompletion().succeeded());
+    ASSERT_EQ(switchOff(run.game), SwitchOutcomeKind::Done);
+    const auto switchedOff = playerView(run.game);
+    const auto job = startUninstall(run.game.state);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(test::waitFor([&] { return job->finished(); }, "the uninstall"));
+    EXPECT_FALSE(job->wait().error);
+    EXPECT_FALSE(addonsSwitchedOff(run.game.state));
+    EXPECT_FALSE(run.game.exists("\\bin64\\d3d9.dll"));
+    EXPECT_EQ(undoLastRun(run.game.state, {}).outcome, UndoOutcome::Done);
+    EXPECT_EQ(playerView(run.game), switchedOff);
 }
 
 // Between the download run's check and the install another program puts other

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/install_progress.h"
 #include "cli/job_fault_hook.h"
+#include "install/addon_switch.h"
 #include "install/dry_run.h"
 #include "install/install_plan_builder.h"
 #include "install/plan_executor.h"
@@ -18,7 +19,6 @@
 #include "remote/local_record.h"
 #include "shell/action_area.h"
 #include "shell/actions.h"
-#include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/install_flow.h"
 #include "shell/recovery.h"
@@ -321,11 +321,6 @@ int dryRun(const InstallRequest& request) {
             "install --dry-run: an earlier run's journal is open; the next install, uninstall or "
             "rollback puts that run back first, so its plan cannot be told now");
     }
-    if (addonsSwitchedOff(state)) {
-        return failure(
-            "install --dry-run: the add-ons are switched off, and an install is refused until "
-            "`tervalis-cli enable` puts their loader files back");
-    }
     if (!readReleaseRecord(state, request.local)) {
         return nothingToInstallFrom(state, request.local);
     }
@@ -354,6 +349,18 @@ int dryRun(const InstallRequest& request) {
             std::cout << "would ask: " << question->title << " "
                       << (request.answerYes ? "(--yes: reinstall)" : "(--no: keep)") << '\n';
         }
+    }
+    // Switched off, the install first moves the waiting entry files into its
+    // store; the plan then meets their places empty, as the install does.
+    const std::vector<std::string> waiting = switchedOffFiles(state.gameDir);
+    if (!waiting.empty()) {
+        std::cout << "switched off: the install switches the add-ons on, its own entry files "
+                     "taking the places of those waiting in Installcache/switched-off, which go "
+                     "into its undo\n";
+    }
+    for (const std::string& entry : waiting) {
+        std::cout << "would delete: " << forTerminal(gamePath(state, switchedOffPath(entry)))
+                  << '\n';
     }
     for (const PathChange& change :
          plannedChanges(state.gameDir, plan, entries, stamps, request.answerYes)) {

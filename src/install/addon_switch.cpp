@@ -113,4 +113,16 @@ SwitchOutcome switchAddonsOn(const RunContext& run) {
     return outcome;
 }
 
+std::vector<std::string> dropSwitchedOffFiles(const RunContext& run) {
+    std::vector<std::string> dropped;
+    for (const std::string& entry : switchedOffFiles(run.state.gameDir)) {
+        const std::string waiting = gamePath(run.state, switchedOffPath(entry));
+        if (!deleteFile(run, waiting)) {
+            throw std::runtime_error(escapeForDisplay(waiting) + "无法移动");
+        }
+        dropped.push_back(switchedOffPath(entry));
+    }
+    return dropped;
+}
+
 }  // namespace tervalis

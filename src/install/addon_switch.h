@@ -36,5 +36,12 @@ SwitchOutcome switchAddonsOff(const RunContext& run);
 // stands there now, in any letter case, that one stays and the waiting one is kept beside it
 // ("NAME.tervalis-kept-DATE"), so that nothing is lost either way.
 SwitchOutcome switchAddonsOn(const RunContext& run);
+// An install or an uninstall while switched off: each waiting file goes into
+// the run's store, as any file a run deletes, so that the run's undo (or its
+// put-back) brings the folder back switched off; what stands at the entry
+// files' places is the run's to handle as when switched on. The paths moved,
+// relative to the game folder. Throws when a file cannot be moved: the run
+// then puts back what it moved.
+std::vector<std::string> dropSwitchedOffFiles(const RunContext& run);
 
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 #include "install/file_ops.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
+#include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
 #include "shell/journaled_run.h"
 
@@ -33,12 +34,24 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
     switch (button) {
         case ActionButton::Install:
         case ActionButton::Troubleshoot: {
-            InstallFlowOptions options;
-            options.fetch = jobs.fetchToWaitFor();
-            if (auto job =
-                    startInstall(state, settings, button == ActionButton::Troubleshoot, options)) {
-                jobs.install = std::move(job);
+            const bool troubleshoot = button == ActionButton::Troubleshoot;
+            const auto install = [&state, &settings, &jobs, troubleshoot] {
+                InstallFlowOptions options;
+                options.fetch = jobs.fetchToWaitFor();
+                if (auto job = startInstall(state, settings, troubleshoot, options)) {
+                    jobs.install = std::move(job);
+                }
+            };
+            if (!addonsSwitchedOff(state)) {
+                install();
+                break;
             }
+            platform::askYesNoThen(kInstallWhileOffCaption, installWhileOffQuestion(),
+                                   [install](bool yes) {
+                                       if (yes) {
+                                           install();
+                                       }
+                                   });
             break;
         }
         case ActionButton::DeleteAddons:
@@ -52,6 +65,11 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
     }
 }
 
+std::string installWhileOffQuestion() {
+    return std::string("插件已停用,") + kUpdateAndSwitchOn +
+           "\r\n如果有项目安装失败,游戏目录会恢复原样,插件保持停用\r\n是否继续?";
+}
+
 void deleteAddonsFolder(AppState& state) {
     const auto lock = lockGameFolder(state);
     if (!lock || refuseOutsideLink(state, nullptr, "\\addons")) {
@@ -61,8 +79,10 @@ void deleteAddonsFolder(AppState& state) {
     const std::string folder = gamePath(state, "\\addons");
     if (platform::pathExists(folder)) {
         // Kept aside like an uninstall's, so that the undo can bring it back.
-        runJournaled(state, "delete-addons", StopToken{},
-                     [&](const RunContext& run) { deleteTree(run, folder); });
+        runJournaled(state, "delete-addons", StopToken{}, [&](const RunContext& run) {
+            deleteTree(run, folder);
+            return WorkEnd::Keep;
+        });
     }
 }
 

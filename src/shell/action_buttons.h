@@ -25,8 +25,12 @@ struct ActionButtonSlot {
 // DX11 adds the troubleshooting install after install and puts uninstall on a
 // line of its own.
 std::vector<ActionButtonSlot> actionButtons(std::int32_t dxMode);
+// Pressed while the add-ons are switched off, an install asks first: it
+// switches them on with the update.
 void pressActionButton(ActionButton button, AppState& state, SettingsStore& settings,
                        RunningJobs& jobs);
+inline constexpr const char* kInstallWhileOffCaption = "是否更新并启用插件?";
+std::string installWhileOffQuestion();
 
 // "删除addons目录": at once, on the calling thread, without asking, but only
 // while no other run holds the game folder and no folder beneath addons leads

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "install/addon_switch.h"
 #include "install/plan_executor.h"
 #include "remote/local_record.h"
 #include "remote/release_client.h"
@@ -15,7 +16,7 @@ namespace tervalis {
 std::optional<Job<UninstallResult>> startUninstall(AppState& state, const UninstallOptions& options,
                                                    LockRefusal* refusal) {
     auto lock = lockGameFolder(state, refusal);
-    if (!lock || refuseOutsideLink(state, refusal) || refuseWhileSwitchedOff(state, refusal)) {
+    if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
     }
     appendLog(state, "开始卸载插件");
@@ -25,7 +26,9 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
         const JournaledRun changes =
             runJournaled(state, "uninstall", stop, [&](const RunContext& journaled) {
                 options.faults.reach("uninstall");
+                dropSwitchedOffFiles(journaled);
                 uninstallPlugins(journaled);
+                return WorkEnd::Keep;
             });
         held->release();
         UninstallResult result;

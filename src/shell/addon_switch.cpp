@@ -75,6 +75,7 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
         const JournaledRun changes = runJournaled(
             state, on ? "switch-on" : "switch-off", stop, [&](const RunContext& journaled) {
                 outcome = on ? switchAddonsOn(journaled) : switchAddonsOff(journaled);
+                return WorkEnd::Keep;
             });
         // Off or on, the add-ons were seen to for this build of the game: its
         // notice ends.
@@ -126,19 +127,6 @@ void askToSwitchAddons(AppState& state,
                                    started(*job);
                                }
                            });
-}
-
-bool refuseWhileSwitchedOff(AppState& state, LockRefusal* refusal) {
-    if (!addonsSwitchedOff(state)) {
-        return false;
-    }
-    appendLog(state, "插件已停用,请先启用插件,已取消");
-    showMessage("插件已停用!",
-                "加载插件的文件在Installcache\\switched-off中\r\n请先点击启用插件,再安装或卸载");
-    if (refusal != nullptr) {
-        *refusal = LockRefusal::Unavailable;
-    }
-    return true;
 }
 
 }  // namespace tervalis

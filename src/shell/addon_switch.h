@@ -40,9 +40,4 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
 void askToSwitchAddons(AppState& state,
                        const std::function<void(Job<SwitchOutcomeKind> job)>& started);
 
-// An install or an uninstall while switched off would put entry files where
-// the waiting ones belong: it is refused with a box that says to switch on
-// first. True when refused; `refusal` is then Unavailable (waiting does not help).
-bool refuseWhileSwitchedOff(AppState& state, LockRefusal* refusal = nullptr);
-
 }  // namespace tervalis

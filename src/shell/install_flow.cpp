@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "install/addon_switch.h"
 #include "install/plan_executor.h"
 #include "remote/release_sequence.h"
 #include "shell/addon_switch.h"
@@ -95,8 +96,11 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         return std::nullopt;
     }
     auto lock = lockGameFolder(state, refusal);
-    if (!lock || refuseOutsideLink(state, refusal) || refuseWhileSwitchedOff(state, refusal)) {
+    if (!lock || refuseOutsideLink(state, refusal)) {
         return std::nullopt;
+    }
+    if (addonsSwitchedOff(state)) {
+        appendLog(state, std::string("插件已停用:") + kUpdateAndSwitchOn);
     }
     state.showOrderPuzzle = false;
     auto hold = std::make_shared<InstallHold>(std::move(*lock), state.busy);
@@ -136,10 +140,23 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         }
         const auto changes = runJournaled(state, "install", stop, [&](const RunContext& journaled) {
             options.faults.reach("install");
+            // Switched off, the install switches on too: the waiting entry
+            // files go, the install's own take their places.
+            const bool wasOff = !dropSwitchedOffFiles(journaled).empty();
             result.install = state.troubleshootInstall
                                  ? installPluginsTroubleshoot(journaled, *release)
                                  : installPlugins(journaled, *release);
+            // New entry files beside an add-on that failed are what the
+            // player switched off to avoid: all of it goes back.
+            return wasOff && result.install->failedCount() > 0 ? WorkEnd::PutBack : WorkEnd::Keep;
         });
+        if (changes == JournaledRun::PutBack) {
+            result.putBack = true;
+            hold->releaseLock();
+            reportInstallResult(state, *result.install, true);
+            hold->release();
+            return result;
+        }
         if (changes != JournaledRun::Done) {
             result.stopped = changes == JournaledRun::Stopped;
             if (changes != JournaledRun::Stopped) {
@@ -159,13 +176,14 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
     return startJob<InstallFlowResult>(state, "安装/更新插件", std::move(run), failedRun);
 }
 
-void reportInstallResult(AppState& state, const InstallResult& result) {
+void reportInstallResult(AppState& state, const InstallResult& result, bool putBack) {
     if (result.failedCount() < 1) {
         showMessage("安装完成!", installDoneText());
         appendLog(state, "安装完成!");
         return;
     }
     const std::string text = "安装失败!失败项目数:" + std::to_string(result.failedCount()) +
+                             (putBack ? "\r\n游戏目录已恢复到安装之前的样子,插件仍然停用" : "") +
                              "\r\n您需要尝试重新点击安装!";
     showMessage("安装失败!", text);
     appendLog(state, text);

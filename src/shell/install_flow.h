@@ -23,9 +23,12 @@ struct InstallFlowResult {
     // The text of the error that ended the run early, when one did.
     std::optional<std::string> error;
     bool stopped = false;
+    // The install switched on from switched off, failed an item and was put
+    // back whole: the folder is switched off as before.
+    bool putBack = false;
 
     bool succeeded() const {
-        return !error && !stopped && install.has_value() && install->failedCount() == 0;
+        return !error && !stopped && !putBack && install.has_value() && install->failedCount() == 0;
     }
 };
 
@@ -49,7 +52,12 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
                                                    const InstallFlowOptions& options = {},
                                                    LockRefusal* refusal = nullptr);
 
-// The closing box of an install and its log line: success, or the failed items.
-void reportInstallResult(AppState& state, const InstallResult& result);
+// Pressed while the add-ons are switched off, an install puts their entry
+// files back, updated: the window asks first, the command line logs it.
+inline constexpr const char* kUpdateAndSwitchOn = "将更新插件并重新启用";
+
+// The closing box of an install and its log line: success, or the failed
+// items, and whether the folder was put back as it was (`putBack`).
+void reportInstallResult(AppState& state, const InstallResult& result, bool putBack = false);
 
 }  // namespace tervalis

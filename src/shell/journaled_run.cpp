@@ -48,7 +48,7 @@ JournaledRun journalFailed(AppState& state, RunJournal& journal) {
 }  // namespace
 
 JournaledRun runJournaled(AppState& state, const std::string& kind, const StopToken& stop,
-                          const std::function<void(const RunContext&)>& work) {
+                          const std::function<WorkEnd(const RunContext&)>& work) {
     const Recovery earlier = recoverHeld(state);
     if (earlier == Recovery::Refused || journalKind(state) == JournalKind::Open) {
         return JournaledRun::EarlierRunPending;
@@ -77,8 +77,9 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
     RunJournal& journal = **started;
     // However the run ends, what it changed is for the views of the folder to see.
     const FolderChangeCounted counted(state);
+    WorkEnd end = WorkEnd::Keep;
     try {
-        work(RunContext(state, &journal, playerDialogs(), stop));
+        end = work(RunContext(state, &journal, playerDialogs(), stop));
     } catch (const JournalWriteFailed&) {
         return journalFailed(state, journal);
     } catch (...) {
@@ -93,6 +94,13 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
         }
         appendLog(state, "已停止,游戏目录已恢复到开始之前的样子");
         return JournaledRun::Stopped;
+    }
+    if (end == WorkEnd::PutBack) {
+        if (!journal.rollBack()) {
+            return putBackUnfinished(state);
+        }
+        appendLog(state, "游戏目录已恢复到开始之前的样子");
+        return JournaledRun::PutBack;
     }
     try {
         journal.close();

@@ -12,6 +12,8 @@ namespace tervalis {
 enum class JournaledRun {
     Done,
     Stopped,
+    // The work asked for what it did to be put back, and it was.
+    PutBack,
     // Nothing was changed: the journal could not be begun.
     NoJournal,
     // Nothing was changed: an earlier run's journal still waits to be dealt with.
@@ -23,17 +25,22 @@ enum class JournaledRun {
     PutBackUnfinished,
 };
 
+// How a run's work wants its changes to end: kept as the last run (its undo),
+// or put back whole, as when it had not run.
+enum class WorkEnd { Keep, PutBack };
+
 // The error a run that did not get to work reports, for its result.
 std::string journaledRunError(JournaledRun outcome);
 
 // Runs `work` with every change to the game folder recorded in a new journal,
 // which the run context it is given carries with the player's dialogs and the
-// request to stop: closed when the work is done; when the work was asked to
+// request to stop: closed when the work is done and keeps its changes; put
+// back when the work says so (PutBack); when the work was asked to
 // stop (it ends at its next step), or throws, or a record cannot be written,
 // the folder is put back as it was and the error goes on. Needs the game
 // folder's lock, and puts back first a run that an earlier process left
 // unfinished; when that cannot be done, nothing runs.
 JournaledRun runJournaled(AppState& state, const std::string& kind, const StopToken& stop,
-                          const std::function<void(const RunContext&)>& work);
+                          const std::function<WorkEnd(const RunContext&)>& work);
 
 }  // namespace tervalis

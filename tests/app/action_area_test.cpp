@@ -161,7 +161,8 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         f.game.state.overseasClient = !c.launcher;
         if (c.undo) {
             // A finished run leaves its undo.
-            runJournaled(f.game.state, "delete-addons", StopToken{}, [](const RunContext&) {});
+            runJournaled(f.game.state, "delete-addons", StopToken{},
+                         [](const RunContext&) { return WorkEnd::Keep; });
         }
         f.harness.frames(2);
         EXPECT_EQ(f.harness.shown(kUndoLabel), c.undo);

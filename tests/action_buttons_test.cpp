@@ -6,6 +6,7 @@
 #include "remote/release_client.h"
 #include "remote/remote_source.h"
 #include "shell/action_buttons.h"
+#include "shell/install_flow.h"
 #include "state/game_folder_lock.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
@@ -33,6 +34,35 @@ TEST(ActionButtons, Dx11AddsTheTroubleshootingInstallAndMovesUninstallDown) {
     EXPECT_EQ(lines(0), (Lines{{"安装/更新插件", "删除addons目录", "卸载插件"}}));
     EXPECT_EQ(lines(1),
               (Lines{{"安装/更新插件", "疑难安装/更新", "删除addons目录"}, {"卸载插件"}}));
+}
+
+// Switched off, the install button asks first, as the install switches the
+// add-ons on too: No starts nothing, Yes the install.
+TEST(ActionButtons, SwitchedOffTheInstallAsksFirst) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    test::GameFixture game;
+    fetchReleaseRecord(game.state, repo.source());
+    game.select({kArcdps, kWrapper, 15});
+    game.write("\\Installcache\\switched-off\\bin64\\d3d9.dll", "loader-d3d9");
+    SettingsStore store;
+    RunningJobs jobs;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        game.dialogs.answerNext(yes);
+        const std::size_t before = game.dialogs.dialogs().size();
+        pressActionButton(ActionButton::Install, game.state, store, jobs);
+        const test::Dialog question = game.dialogs.dialogs().at(before);
+        EXPECT_TRUE(question.question);
+        EXPECT_EQ(question.caption, kInstallWhileOffCaption);
+        EXPECT_NE(question.text.find(kUpdateAndSwitchOn), std::string::npos);
+        EXPECT_EQ(jobs.install.has_value(), yes);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return jobs.install->finished(); }, "the install job to end"));
+    EXPECT_TRUE(jobs.install->wait().succeeded());
+    EXPECT_FALSE(game.exists("\\Installcache\\switched-off\\bin64\\d3d9.dll"));
+    EXPECT_EQ(game.read("\\bin64\\d3d9.dll"), "loader-d3d9");
 }
 
 // "疑难安装/更新" runs the troubleshooting install: arcdps as the game's

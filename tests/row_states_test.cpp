@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/addon_switch.h"
 #include "install/file_ops.h"
 #include "install/plan_executor.h"
 #include "shell/row_states.h"
@@ -96,6 +97,44 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
          true,
          [](test::GameFixture& game) { game.state.publish(Release{}); },
          {{kArcdps, S::Installed}, {kSct, S::Installed}}},
+        {"switched off",
+         true,
+         [](test::GameFixture& game) { switchAddonsOff(game.run()); },
+         {{kArcdps, S::SwitchedOff}, {kSct, S::SwitchedOff}, {kBuildPad, S::NotInstalled}}},
+        {"switched off, an update waiting",
+         true,
+         [](test::GameFixture& game) {
+             switchAddonsOff(game.run());
+             test::changeRelease(game.state, [](Release& release) {
+                 release.rows[kArcdps].expectedMd5 = std::string(32, 'a');
+             });
+         },
+         {{kArcdps, S::SwitchedOffUpdateWaiting}, {kSct, S::SwitchedOff}}},
+        // The waiting entry file is judged as at its place: with other bytes
+        // it is no update's to take.
+        {"ReShade alone switched off, its waiting file changed, an update waiting",
+         true,
+         [](test::GameFixture& game) {
+             switchAddonsOff(game.run());
+             const auto waiting = switchedOffFiles(game.dir.path());
+             ASSERT_EQ(waiting.size(), 1u);
+             game.write(switchedOffPath(waiting.front()), "another proxy");
+             test::changeRelease(game.state, [](Release& release) {
+                 release.rows[kReshade].expectedMd5 = std::string(32, 'a');
+             });
+         },
+         {{kReshade, S::SwitchedOff}},
+         {kReshade}},
+        {"ReShade alone switched off, an update waiting",
+         true,
+         [](test::GameFixture& game) {
+             switchAddonsOff(game.run());
+             test::changeRelease(game.state, [](Release& release) {
+                 release.rows[kReshade].expectedMd5 = std::string(32, 'a');
+             });
+         },
+         {{kReshade, S::SwitchedOffUpdateWaiting}},
+         {kReshade}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

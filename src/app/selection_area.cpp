@@ -16,6 +16,8 @@ const ImVec4 kBar(0.15f, 0.89f, 0.15f, 1.00f);
 const ImVec4 kInstalledBar(0.13f, 0.55f, 0.20f, 1.00f);
 const ImVec4 kWaitingBar(0.80f, 0.52f, 0.05f, 1.00f);
 const ImVec4 kWrongBar(0.75f, 0.13f, 0.13f, 1.00f);
+// Muted: the add-on is there, and only waits to be switched on.
+const ImVec4 kOffBar(0.35f, 0.40f, 0.48f, 1.00f);
 
 const ImVec4& toneColour(RowTone tone) {
     switch (tone) {
@@ -23,6 +25,8 @@ const ImVec4& toneColour(RowTone tone) {
             return kWaitingBar;
         case RowTone::Wrong:
             return kWrongBar;
+        case RowTone::Off:
+            return kOffBar;
         default:
             return kInstalledBar;
     }

@@ -82,8 +82,6 @@ const char* fileState(PlacedFileCheck::State state) {
             return "missing";
         case PlacedFileCheck::State::Unchecked:
             return "unchecked";
-        case PlacedFileCheck::State::SwitchedOff:
-            return "switched-off";
     }
     return "";
 }
@@ -223,7 +221,13 @@ Json reportJson(const DoctorReport& report) {
     for (const RowCheck& row : report.rows) {
         Json files = Json::array();
         for (const PlacedFileCheck& file : row.files) {
-            files.push_back({{"path", clean(file.path)}, {"state", fileState(file.state)}});
+            Json entry = {{"path", clean(file.path)}, {"state", fileState(file.state)}};
+            // Judged where it waits, as it would be in place.
+            if (file.switchedOff) {
+                entry["state"] = "switched-off";
+                entry["judged"] = fileState(file.state);
+            }
+            files.push_back(std::move(entry));
         }
         rows.push_back({{"id", kCatalogue[row.row].id},
                         {"name", kCatalogue[row.row].displayName},

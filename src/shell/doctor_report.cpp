@@ -670,11 +670,24 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
         if (here == found.end()) {
+            // A waiting entry file is judged as at its place, the game not
+            // loading it for now: the rows tell an update that waits for it.
             const std::string name = asciiUpper(place);
-            if (std::any_of(
-                    report.switchedOff.begin(), report.switchedOff.end(),
-                    [&name](const std::string& waiting) { return asciiUpper(waiting) == name; })) {
-                check.state = PlacedFileCheck::State::SwitchedOff;
+            const auto waiting = std::find_if(
+                report.switchedOff.begin(), report.switchedOff.end(),
+                [&name](const std::string& entry) { return asciiUpper(entry) == name; });
+            if (waiting != report.switchedOff.end()) {
+                check.switchedOff = true;
+                const std::string aside = switchedOffPath(*waiting);
+                const auto file = lookAtFiles(report.gameDir, packages, {aside});
+                if (!packages.readable[source.row]) {
+                    check.state = PlacedFileCheck::State::Unchecked;
+                } else if (file.count(aside) != 0 && file.at(aside).is(source.row, source.entry)) {
+                    check.state = PlacedFileCheck::State::Package;
+                } else {
+                    check.state = source.kept ? PlacedFileCheck::State::Kept
+                                              : PlacedFileCheck::State::Differs;
+                }
             }
             byRow[source.row].push_back(check);
             continue;

@@ -78,11 +78,12 @@ struct PlacedFileCheck {
         Differs,  // another content
         Missing,
         Unchecked,  // the package is not at hand to compare with
-        // Not in place: the switch moved it aside, into Installcache\switched-off.
-        SwitchedOff,
     };
     std::string path;
     State state;
+    // Not in place: the switch moved it aside, into Installcache\switched-off,
+    // where `state` judges it.
+    bool switchedOff = false;
 };
 
 struct RowCheck {

@@ -283,9 +283,6 @@ const char* fileState(Writer& w, PlacedFileCheck::State state) {
                 "present, not checked: its package is not in Installcache (an install "
                 "downloads it)",
                 "存在, 未核对: Installcache中没有它的安装包(安装时会下载)");
-        case PlacedFileCheck::State::SwitchedOff:
-            return w.pick("switched off, waiting in Installcache\\switched-off",
-                          "已停用, 在Installcache\\switched-off中");
     }
     return "";
 }
@@ -319,7 +316,15 @@ void writeRows(Writer& w, const DoctorReport& report) {
         w.line(std::string(row.selected ? "  [x] " : "  [ ] ") + kCatalogue[row.row].displayName +
                ": " + state);
         for (const PlacedFileCheck& file : row.files) {
-            w.line("        " + shown(file.path) + ": " + fileState(w, file.state));
+            std::string state = fileState(w, file.state);
+            if (file.switchedOff) {
+                const std::string aside =
+                    w.pick("switched off, waiting in Installcache\\switched-off",
+                           "已停用, 在Installcache\\switched-off中");
+                state =
+                    file.state == PlacedFileCheck::State::Package ? aside : aside + "; " + state;
+            }
+            w.line("        " + shown(file.path) + ": " + state);
         }
     }
 }

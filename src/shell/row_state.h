@@ -20,6 +20,8 @@ enum class RowState {
     Mismatch,
     // There, while the loader's entry files wait in the switch folder.
     SwitchedOff,
+    // The same, and an update waits: installing it switches the add-ons on.
+    SwitchedOffUpdateWaiting,
 };
 using RowStates = std::array<RowState, kPluginCount>;
 

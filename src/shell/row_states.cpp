@@ -64,9 +64,12 @@ RowStates rowStatesOf(const DoctorReport& report) {
         if (row.row < kPluginCount && report.selected[row.row]) {
             states[row.row] = stateOf(row, report.packages);
             // Switched off, every add-on that is there is off, whichever
-            // files of its own moved.
+            // files of its own moved; an update that waits is worth the
+            // install that switches them on.
             if (!report.switchedOff.empty() && states[row.row] != RowState::NotInstalled) {
-                states[row.row] = RowState::SwitchedOff;
+                states[row.row] = states[row.row] == RowState::UpdateWaiting
+                                      ? RowState::SwitchedOffUpdateWaiting
+                                      : RowState::SwitchedOff;
             }
         }
     }
@@ -134,7 +137,9 @@ std::optional<RowCaption> rowCaption(RowState state) {
         case RowState::Mismatch:
             return RowCaption{"文件不符", RowTone::Wrong, 1.0f};
         case RowState::SwitchedOff:
-            return RowCaption{"已停用", RowTone::Waiting, 1.0f};
+            return RowCaption{"已停用", RowTone::Off, 1.0f};
+        case RowState::SwitchedOffUpdateWaiting:
+            return RowCaption{"已停用·可更新", RowTone::Waiting, 1.0f};
         case RowState::Unknown:
             break;
     }

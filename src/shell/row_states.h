@@ -36,7 +36,9 @@ RowJudging rowJudgingOf(const AppState& state);
 RowStates judgeRows(const RowJudging& judging);
 
 // A row's caption while nothing runs, and its colour.
-enum class RowTone { Good, Waiting, Absent, Wrong };
+// Waiting: something for the player to do (an update); Off: nothing wrong,
+// only not loaded for now.
+enum class RowTone { Good, Waiting, Off, Absent, Wrong };
 struct RowCaption {
     const char* text;
     RowTone tone;

@@ -159,16 +159,23 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
 }
 
 // The rows are judged at the first look and again only once a run or a
-// put-back has ended or a new release is in, never while a run works; the
-// judging holds nothing of the state, which may go while it works.
+// put-back has ended, a new release is in, a fetch has ended or a look is
+// asked for, never while a run works; the judging holds nothing of the state,
+// which may go while it works.
 TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
     std::atomic<int> judged{0};
     std::promise<void> letGo;
     std::shared_future<void> held = letGo.get_future().share();
     std::atomic<bool> holding{false};
+    std::promise<void> letGoTheLook;
+    std::shared_future<void> heldLook = letGoTheLook.get_future().share();
+    std::atomic<bool> holdingTheLook{false};
     RowStatesWatch watch([&](const RowJudging& judging) {
         if (holding) {
             held.wait();
+        }
+        if (holdingTheLook) {
+            heldLook.wait();
         }
         ++judged;
         RowStates states{};
@@ -204,6 +211,24 @@ TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
     ASSERT_TRUE(judgedOnce(3));
     EXPECT_EQ(static_cast<int>((*watch.states())[kArcdps]), static_cast<int>(RowState::Current));
 
+    // A fetch that ended, even one that failed, and a request look again; the
+    // last states stay on show meanwhile, as no run changed the folder.
+    const auto failedFetch = [](const StopToken&) { return FetchStatus::BadReply; };
+    const auto failed = [](const std::string&) { return FetchStatus::RequestFailed; };
+    jobs.fetch = startJob<FetchStatus>("fetch", failedFetch, failed, failed);
+    jobs.fetch->wait();
+    ASSERT_TRUE(judgedOnce(4));
+    watch.follow(*state, jobs);
+    EXPECT_FALSE(jobs.rowStates) << "the same fetch counts once";
+    holdingTheLook = true;
+    watch.lookAgain();
+    watch.follow(*state, jobs);
+    ASSERT_TRUE(jobs.rowStates);
+    EXPECT_TRUE(watch.states()) << "the last states, while judged again";
+    letGoTheLook.set_value();
+    ASSERT_TRUE(judgedOnce(5));
+    holdingTheLook = false;
+
     holding = true;
     ++state->folderChanges;
     watch.follow(*state, jobs);
@@ -211,7 +236,7 @@ TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
     state.reset();
     letGo.set_value();
     jobs.rowStates->wait();
-    EXPECT_EQ(judged, 4);
+    EXPECT_EQ(judged, 6);
 }
 
 }  // namespace

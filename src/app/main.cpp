@@ -135,6 +135,9 @@ int main(int, char**) {
         if (closing.stopped(screen.jobs, dialogs)) {
             break;
         }
+        if (app::focusRegained()) {
+            screen.focusRegained();
+        }
         app::renderFrame(window, [&] {
             app::drawPanel(screen);
             app::drawDialogs(dialogs);

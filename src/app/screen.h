@@ -48,7 +48,11 @@ struct Screen {
     // What the pace is measured by; tests set their own.
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;
-    DoctorTab doctor{[this] { return doctorReportFor(state); }};
+    // The check tab's report may find the folder changed: the rows look again.
+    DoctorTab doctor{[this] { return doctorReportFor(state); }, [this] { rows.lookAgain(); }};
+
+    // The window has the focus again: the player may have been at the folder.
+    void focusRegained() { rows.lookAgain(); }
 };
 
 inline constexpr const char* kLogCopyButton = "复制";

@@ -42,6 +42,8 @@ void noteInput() {
     g_lastInput = Clock::now().time_since_epoch().count();
 }
 
+std::atomic<bool> g_focusRegained{false};
+
 // Dear ImGui's backend keeps these and calls them before its own.
 void watchInput(GLFWwindow* window) {
     glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { noteInput(); });
@@ -50,7 +52,12 @@ void watchInput(GLFWwindow* window) {
     glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { noteInput(); });
     glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) { noteInput(); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { noteInput(); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { noteInput(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int focused) {
+        noteInput();
+        if (focused == GLFW_TRUE) {
+            g_focusRegained = true;
+        }
+    });
 }
 
 // Between frames, once the builder is done: the frame that follows draws with it.
@@ -170,6 +177,10 @@ void FramePacer::wait(bool moving) {
     } else {
         next_ = now + period_;
     }
+}
+
+bool focusRegained() {
+    return g_focusRegained.exchange(false);
 }
 
 }  // namespace tervalis::app

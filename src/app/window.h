@@ -23,6 +23,10 @@ void destroyImGui();
 // is ready, Dear ImGui's frame around `draw`, the clear, the draw data, the swap.
 void renderFrame(GLFWwindow* window, const std::function<void()>& draw);
 
+// True once after the window got the focus back: the player may have been
+// at the game folder meanwhile.
+bool focusRegained();
+
 // Decides when the next frame is drawn. While the screen moves by itself (an
 // install, a box on screen) or the player has just used the mouse or the keys,
 // frames come at the display's rate, also where the display does not pace the

@@ -869,7 +869,8 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     const auto sequences = acceptedSequences(settings);
     report.acceptedSequences = sequences.value_or(std::map<std::string, std::uint64_t>{});
     report.sequencesUnreadable = !sequences;
-    report.record = options.record ? options.record : readSavedRecord(gameDir, options.keys);
+    report.record = options.record || !options.savedRecord ? options.record
+                                                           : readSavedRecord(gameDir, options.keys);
     if (report.record) {
         report.recordAgeDays = ageInDays(report.record->createdAt, options.today);
     }

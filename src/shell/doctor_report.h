@@ -155,8 +155,11 @@ struct DoctorReport {
 struct DoctorOptions {
     // Now: the report's time, and the day the record's age is counted to.
     platform::LocalDate today;
-    // The record to compare the cache with; none reads data.txt.
+    // The record to compare the cache with; none reads data.txt, unless
+    // `savedRecord` is false (the window compares with the release it holds
+    // or with none, never with a file it did not load).
     std::optional<PackageRecord> record;
+    bool savedRecord = true;
     // Whether the runtime verdict is computed (it looks outside the folder).
     bool judgeRuntime = true;
     // Whether Gw2-64.exe is compared with its record (its version is read

@@ -91,10 +91,12 @@ DoctorReport doctorReportFor(const AppState& state) {
     DoctorOptions options;
     options.today = platform::today();
     options.record = recordOfState(state, PackageRecord::Origin::ThisSession);
+    options.savedRecord = false;
     return buildDoctorReport(state.gameDir, options);
 }
 
-DoctorTab::DoctorTab(Compute compute) : compute_(std::move(compute)) {}
+DoctorTab::DoctorTab(Compute compute, std::function<void()> reported)
+    : compute_(std::move(compute)), reported_(std::move(reported)) {}
 
 void DoctorTab::shown(std::uint64_t folderChanges) {
     collect();
@@ -144,6 +146,9 @@ void DoctorTab::collect() {
         stale_ = false;
         toTop_ = true;
         wrapStale_ = true;
+        if (reported_) {
+            reported_();
+        }
     }
 }
 

@@ -11,8 +11,9 @@
 
 namespace tervalis {
 
-// The report of the window's own game folder, compared with the record the
-// window fetched at start, else with the saved data.txt.
+// The report of the window's own game folder, compared with the release the
+// window holds (fetched, or a data.txt it loaded), as the rows are; with none,
+// no package is called current or waiting.
 DoctorReport doctorReportFor(const AppState& state);
 
 // What the check tab shows this frame.
@@ -44,7 +45,8 @@ struct DoctorRun {
 class DoctorTab {
   public:
     using Compute = std::function<DoctorReport()>;
-    explicit DoctorTab(Compute compute);
+    // `reported` is told, on the drawing thread, each time a report comes in.
+    explicit DoctorTab(Compute compute, std::function<void()> reported = {});
 
     // Each frame the tab is drawn, with the count of runs and put-backs ended
     // so far (AppState::folderChanges): the first frame starts a run, and so
@@ -71,6 +73,7 @@ class DoctorTab {
     void collect();
 
     Compute compute_;
+    std::function<void()> reported_;
     std::optional<Job<DoctorRun>> job_;
     DoctorRun last_;
     bool started_ = false;

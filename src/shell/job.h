@@ -48,6 +48,8 @@ class Job {
                                          [this] { return record_->result.has_value(); });
     }
     void requestStop() const { record_->stop.request(); }
+    // Whether both handles are on the same job.
+    bool sameAs(const Job& other) const { return record_ == other.record_; }
 
   private:
     struct Record {
@@ -65,6 +67,23 @@ class Job {
                            std::function<R(const std::string& error)> notStarted);
 
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
+};
+
+// Tells, once for each job a slot comes to hold, that the job has ended. On
+// the thread that replaces the slot's job.
+template <typename J>
+class EndWatch {
+  public:
+    bool justEnded(const std::optional<J>& job) {
+        if (!job || !job->finished() || (seen_ && seen_->sameAs(*job))) {
+            return false;
+        }
+        seen_ = job;
+        return true;
+    }
+
+  private:
+    std::optional<J> seen_;
 };
 
 // The text of the exception being handled, for the log and the box.

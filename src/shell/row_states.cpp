@@ -49,6 +49,7 @@ DoctorReport reportJudging(const RowJudging& judging, const std::array<bool, kPl
     DoctorOptions options;
     options.today = platform::today();
     options.record = judging.record;
+    options.savedRecord = false;
     options.judgeRuntime = false;
     options.lookAtGame = false;
     options.probeLock = false;
@@ -155,13 +156,17 @@ void RowStatesWatch::follow(const AppState& state, RunningJobs& jobs) {
         judging_.reset();
         jobs.rowStates.reset();
     }
+    if (fetchEnd_.justEnded(jobs.fetch)) {
+        lookAgain();
+    }
     const auto release = state.release();
-    const Key now{state.folderChanges.load(), release.get()};
+    const Key now{state.folderChanges.load(), release.get(), asked_};
     // A run under way changes the folder: its own bars say how far it is.
     quiet_ = state.busy || jobs.anyChanging();
     if (quiet_ || judging_ || judged_ == now) {
         return;
     }
+    afterARun_ = !judged_ || judged_->folderChanges != now.folderChanges;
     release_ = release;
     judging_ = now;
     jobs.rowStates = startJob<RowStates>(
@@ -174,7 +179,7 @@ void RowStatesWatch::follow(const AppState& state, RunningJobs& jobs) {
 }
 
 std::optional<RowStates> RowStatesWatch::states() const {
-    if (quiet_ || judging_ || !judged_) {
+    if (quiet_ || !judged_ || (judging_ && afterARun_)) {
         return std::nullopt;
     }
     return states_;

@@ -21,8 +21,8 @@ namespace tervalis {
 RowStates rowStatesOf(const DoctorReport& report);
 
 // What the rows are judged by: the game folder and the record of the release
-// the window fetched (none: the saved data.txt). Values, so that a job judging
-// them holds nothing of the window.
+// the window holds (none: no row is told current or waiting, whatever data.txt
+// may say). Values, so that a job judging them holds nothing of the window.
 struct RowJudging {
     std::string gameDir;
     std::optional<PackageRecord> record;
@@ -48,8 +48,10 @@ struct RowCaption {
 std::optional<RowCaption> rowCaption(RowState state);
 
 // The rows' states for the main screen: judged by a job at the first look,
-// and again once a run or a put-back has ended or a new release is in, never
-// while a run changes the folder. Each frame only reads what is done.
+// and again once a run or a put-back has ended, a release is in, a fetch has
+// ended, or someone asks (the check tab's report, the window's focus
+// regained: the player may have changed the folder meanwhile); never while a
+// run changes the folder. Each frame only reads what is done.
 class RowStatesWatch {
   public:
     using Judge = std::function<RowStates(const RowJudging&)>;
@@ -57,16 +59,22 @@ class RowStatesWatch {
 
     // Once a frame, on the drawing thread.
     void follow(const AppState& state, RunningJobs& jobs);
-    // The states while they are those of the folder as it is now; nothing
-    // while a run works or they are being judged again.
+    // The folder may have changed outside any run: judged again at the next frame.
+    void lookAgain() { ++asked_; }
+    // The states last judged; nothing while a run works, before the first
+    // judging ends, or while a judging that a run's end asked for is under
+    // way (its own bars say how the run ended meanwhile). Any other judging
+    // keeps the last states on show until it is done.
     std::optional<RowStates> states() const;
 
   private:
     struct Key {
         std::uint64_t folderChanges = 0;
         const Release* release = nullptr;
+        std::uint64_t asked = 0;
         bool operator==(const Key& other) const {
-            return folderChanges == other.folderChanges && release == other.release;
+            return folderChanges == other.folderChanges && release == other.release &&
+                   asked == other.asked;
         }
     };
 
@@ -75,6 +83,9 @@ class RowStatesWatch {
     std::optional<Key> judged_;
     RowStates states_{};
     bool quiet_ = false;
+    bool afterARun_ = false;
+    std::uint64_t asked_ = 0;
+    EndWatch<decltype(RunningJobs::fetch)::value_type> fetchEnd_;
     // Keeps the release the key names alive, so its address names no other.
     std::shared_ptr<const Release> release_;
 };

@@ -2,8 +2,13 @@
 
 #include <chrono>
 
+#include "platform/platform.h"
+#include "program_run.h"
+#include "remote/http_client.h"
+#include "remote/release_client.h"
 #include "screen_fixture.h"
 #include "shell/selection_view.h"
+#include "support/package_repo.h"
 #include "support/release_edit.h"
 
 namespace tervalis {
@@ -130,6 +135,72 @@ TEST(SelectionArea, DownloadShowsItsPaceInItsBar) {
     // The bar starts where its column does, one bar's width in.
     f.harness.wheel(ImVec2(ImGui::GetStyle().WindowPadding.x + 1.5f * bar, row.center().y), 0.0f);
     EXPECT_TRUE(f.harness.showsText("62% 1.4/2.3 MiB 812 KiB/s")) << f.harness.text();
+}
+
+// An installed folder, the rows judged: each row's caption once shown.
+struct InstalledScreen {
+    InstalledScreen() {
+        repo.addStandardPackages();
+        repo.start();
+        f.screen.source = repo.source();
+        fetchReleaseRecord(f.game.state, repo.source());
+        f.game.select({kArcdps, 6, kWrapper, 15});
+        f.harness.frame();
+        f.harness.click("安装/更新插件");
+        test::waitFor([&] { return !f.game.state.busy; }, "the install's end", test::kWindowLimit,
+                      [&] { f.harness.frame(); });
+    }
+    // Frames until the arcdps row reads `caption`; with `steady`, every frame
+    // on the way shows a caption, never a percentage (after a run the bars
+    // show how it went until the rows are judged).
+    bool arcdpsReads(const std::string& caption, bool steady = true) {
+        bool captions = true;
+        const bool read = test::waitFor(
+            [&] {
+                const bool shown = f.harness.showsText("ARCDPS插件 (帮助) " + caption);
+                captions = captions && f.harness.text().find('%') == std::string::npos;
+                return shown;
+            },
+            "the arcdps row", test::kWindowLimit, [] {});
+        EXPECT_TRUE(captions || !steady) << "a caption gave way to a percentage on the way";
+        return read;
+    }
+    test::PackageRepo repo;
+    ScreenFixture f;
+};
+
+// The player changes the folder while the window is open: the rows follow
+// once the window has the focus back, and once the check tab looks again,
+// keeping their captions while they are judged again.
+TEST(SelectionArea, TheRowsFollowTheFolderWithoutAFlash) {
+    InstalledScreen s;
+    ASSERT_TRUE(s.arcdpsReads("已是最新", false)) << s.f.harness.text();
+    s.f.game.write("\\addons\\arcdps\\gw2addon_arcdps.dll", "another build");
+    s.f.harness.frames(3);
+    EXPECT_TRUE(s.f.harness.showsText("ARCDPS插件 (帮助) 已是最新")) << "nothing asked to look";
+    s.f.screen.focusRegained();
+    EXPECT_TRUE(s.arcdpsReads("文件不符")) << s.f.harness.text();
+
+    s.f.game.write("\\addons\\arcdps\\gw2addon_arcdps.dll", "arcdps");
+    platform::removeFile(s.f.game.path("\\Installcache\\arcdps.zip"));
+    s.f.harness.click("检查");
+    test::waitFor([&] { return !s.f.screen.doctor.working(); }, "the check");
+    s.f.harness.frames(2);
+    s.f.harness.click("安装和更新");
+    EXPECT_TRUE(s.arcdpsReads("已安装")) << "its package no longer in the cache";
+}
+
+// The rows compare with the release the window holds, never with a saved
+// data.txt it did not load: with none, an installed row is only installed.
+TEST(SelectionArea, WithoutAReleaseHeldTheRowsIgnoreTheSavedRecord) {
+    InstalledScreen s;
+    ASSERT_TRUE(s.arcdpsReads("已是最新", false));
+    HttpClient client;
+    s.f.game.write(
+        "\\Installcache\\data.txt",
+        client.get(releaseRequestUrl(s.repo.source()), "Accept: */*", kReleaseRecordLimits).body);
+    s.f.game.state.publish(Release{});
+    EXPECT_TRUE(s.arcdpsReads("已安装")) << s.f.harness.text();
 }
 
 }  // namespace

@@ -54,6 +54,37 @@ void orderPuzzle(Screen& screen) {
     endPuzzleWhenSolved(screen.state, screen.puzzle);
 }
 
+// Beside the last button when it fits, so the lines below stay in view.
+void besideWhenItFits(const char* label) {
+    const float width = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width) {
+        ImGui::NewLine();
+    }
+}
+
+void switchButton(Screen& screen, bool dateGate) {
+    const SwitchButtonView view =
+        switchButtonView(screen.state, screen.jobs.anyChanging(), dateGate);
+    if (!view.shown) {
+        return;
+    }
+    besideWhenItFits(view.label);
+    if (!view.enabled) {
+        ImGui::BeginDisabled();
+    }
+    if (ImGui::Button(view.label)) {
+        askToSwitchAddons(screen.state,
+                          [&screen](Job<SwitchOutcomeKind> job) { screen.jobs.addonSwitch = job; });
+    }
+    if (!view.enabled) {
+        ImGui::EndDisabled();
+    }
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("%s", view.tooltip);
+    }
+}
+
 void dateGate(Screen& screen) {
     ImGui::PushStyleColor(ImGuiCol_Text, kDateGateText);
     ImGui::TextUnformatted(dateGateText(screen.state).c_str());
@@ -66,6 +97,7 @@ void dateGate(Screen& screen) {
     if (ImGui::Button("我要提前安装")) {
         installBeforeUpdateDay(screen.state);
     }
+    switchButton(screen, true);
 }
 
 void progress(const Screen& screen) {
@@ -74,15 +106,6 @@ void progress(const Screen& screen) {
     ImGui::ProgressBar(progressFraction(screen.state), ImVec2(-1.0f, 0.0f));
     if (view.cancelButton && ImGui::Button(kCancelWaitLabel)) {
         cancelFetchWait(screen.jobs);
-    }
-}
-
-// Beside the last button when it fits, so the lines below stay in view.
-void besideWhenItFits(const char* label) {
-    const float width = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-    ImGui::SameLine();
-    if (ImGui::GetContentRegionAvail().x < width) {
-        ImGui::NewLine();
     }
 }
 
@@ -110,19 +133,7 @@ void buttons(Screen& screen) {
             ImGui::SetTooltip("%s", kUndoTooltip);
         }
     }
-    if (showsSwitchButton(screen.state, screen.jobs.anyChanging())) {
-        const bool switchedOff = addonsSwitchedOff(screen.state);
-        const char* label = switchLabel(switchedOff);
-        besideWhenItFits(label);
-        if (ImGui::Button(label)) {
-            askToSwitchAddons(screen.state, [&screen](Job<SwitchOutcomeKind> job) {
-                screen.jobs.addonSwitch = job;
-            });
-        }
-        if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", switchTooltip(switchedOff));
-        }
-    }
+    switchButton(screen, false);
 }
 
 void recovery(Screen& screen) {

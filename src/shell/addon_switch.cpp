@@ -58,8 +58,18 @@ const char* switchTooltip(bool switchedOff) {
     return switchedOff ? kSwitchOnTooltip : kSwitchOffTooltip;
 }
 
-bool showsSwitchButton(const AppState& state, bool working) {
-    return !working && !state.busy;
+SwitchButtonView switchButtonView(const AppState& state, bool working, bool dateGate) {
+    SwitchButtonView view;
+    if (working || state.busy) {
+        return view;
+    }
+    const bool off = addonsSwitchedOff(state);
+    const bool somethingToSwitch = off || !entryFilesInPlace(state.gameDir).empty();
+    view.shown = !dateGate || somethingToSwitch;
+    view.enabled = somethingToSwitch;
+    view.label = switchLabel(off);
+    view.tooltip = somethingToSwitch ? switchTooltip(off) : kNothingToSwitchOffTooltip;
+    return view;
 }
 
 std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,

@@ -21,13 +21,29 @@ inline constexpr const char* kSwitchOnLabel = "启用插件";
 inline constexpr const char* kSwitchOffTooltip =
     "游戏更新后闪退时使用:把加载插件的文件移到Installcache\\switched-off\r\n"
     "addons目录不动,插件的设置都会保留";
-inline constexpr const char* kSwitchOnTooltip = "把停用时移开的加载插件的文件放回原处";
+inline constexpr const char* kSwitchOnTooltip =
+    "把停用时移开的加载插件的文件原样放回,插件不会更新\r\n"
+    "插件显示已停用·可更新时,请点击安装/更新插件,它会更新插件并重新启用";
+inline constexpr const char* kNothingToSwitchOffTooltip =
+    "游戏目录和bin64中没有加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll),无需停用";
 
-// The button beside the undo: its caption follows the state, looked at once
-// a frame (addonsSwitchedOff).
+// The button's caption follows the state, looked at once a frame
+// (addonsSwitchedOff).
 const char* switchLabel(bool switchedOff);
 const char* switchTooltip(bool switchedOff);
-bool showsSwitchButton(const AppState& state, bool working);
+
+// The switch button as the screen draws it this frame.
+struct SwitchButtonView {
+    bool shown = false;
+    // With nothing to switch off it stands disabled, its tooltip saying why.
+    bool enabled = false;
+    const char* label = kSwitchOffLabel;
+    const char* tooltip = kSwitchOffTooltip;
+};
+// Beside the action buttons while nothing runs; beside the date gate's while
+// there are add-ons to switch off or on: it installs nothing, so the gate's
+// reason does not hold it back, and the game's notice points at it.
+SwitchButtonView switchButtonView(const AppState& state, bool working, bool dateGate);
 
 enum class SwitchOutcomeKind { Done, NothingToMove, Refused, Failed, Stopped };
 

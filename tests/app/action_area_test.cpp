@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "program_run.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
@@ -127,6 +128,8 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         bool launcher = false;
         bool gameChanged = false;
         bool fetchFailed = true;
+        // The loader's entry files there: the switch stands beside the gate.
+        bool addonsThere = false;
     };
     const std::vector<Case> cases = {
         {"DX9", 0, {kArcdps}, false, false},
@@ -140,6 +143,16 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         {"the same with the game's notice", 0, {kD912pxy}, false, false, true, true, true},
         {"the same, fetched", 0, {kD912pxy}, false, false, true, true, true, false},
         {"DX9, date gate and the game's notice", 0, {kD912pxy}, true, false, false, false, true},
+        {"DX9, date gate, the game's notice and its switch",
+         0,
+         {kD912pxy},
+         true,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true},
         {"DX11 and the game's notice", 1, {kArcdps}, false, false, true, false, true},
     };
     ScreenFixture f;
@@ -159,6 +172,11 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         f.game.state.busy = c.busy;
         f.game.state.fetchStatus = c.fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
         f.game.state.overseasClient = !c.launcher;
+        if (c.addonsThere) {
+            f.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+        } else {
+            platform::removeFile(f.game.path("\\bin64\\d3d9.dll"));
+        }
         if (c.undo) {
             // A finished run leaves its undo.
             runJournaled(f.game.state, "delete-addons", StopToken{},
@@ -170,6 +188,11 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
             f.harness.showsText(std::string(kGameChangedNotice[0]) + "\n" + kGameChangedNotice[1]),
             c.gameChanged);
         const float bottom = 550.0f - ImGui::GetStyle().WindowPadding.y;
+        if (c.addonsThere) {
+            ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
+            EXPECT_LE(f.harness.item(kSwitchOffLabel).max.y, bottom);
+            EXPECT_LE(f.harness.item(kSwitchOffLabel).max.x, 340.0f);
+        }
         float above = 0.0f;
         for (const std::string& label : kRecoveryButtons) {
             if (!c.fetchFailed) {
@@ -266,6 +289,44 @@ TEST(ActionAreaScreen, SwitchButtonAsksAndItsCaptionFollowsTheFolder) {
         EXPECT_TRUE(f.harness.shown(on ? kSwitchOffLabel : kSwitchOnLabel));
         EXPECT_EQ(f.game.exists("\\d3d11.dll"), on);
     }
+}
+
+// On a gate day with the game's notice up, the switch the notice names stands
+// beside the gate's buttons once there are add-ons to switch, and works.
+TEST(ActionAreaScreen, OnAGateDayTheNoticesButtonIsThere) {
+    ScreenFixture f;
+    f.game.state.dateGateActive = true;
+    f.changeTheGame(true);
+    f.harness.frames(2);
+    EXPECT_TRUE(f.harness.showsText(kGameChangedNotice[1]));
+    EXPECT_FALSE(f.harness.shown(kSwitchOffLabel)) << "nothing installed to switch off";
+
+    f.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    f.harness.frame();
+    ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
+    EXPECT_TRUE(f.harness.shown("我要提前安装"));
+    const test::DrawnItem button = f.harness.item(kSwitchOffLabel);
+    EXPECT_LE(button.max.x, 340.0f);
+    f.game.dialogs.answerNext(true);
+    f.harness.click(kSwitchOffLabel);
+    ASSERT_TRUE(f.screen.jobs.addonSwitch);
+    test::waitFor([&] { return f.screen.jobs.addonSwitch->finished(); }, "the switch");
+    EXPECT_FALSE(f.game.exists("\\bin64\\d3d9.dll"));
+    f.harness.frame();
+    EXPECT_TRUE(f.harness.shown(kSwitchOnLabel)) << "still beside the gate, to switch back on";
+}
+
+// With nothing to switch off, the switch stands disabled and says why when
+// hovered; a click asks nothing.
+TEST(ActionAreaScreen, NothingToSwitchOffLeavesTheSwitchDisabled) {
+    ScreenFixture f;
+    f.harness.frames(2);
+    ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
+    f.harness.click(kSwitchOffLabel);
+    EXPECT_TRUE(f.game.dialogs.dialogs().empty());
+    EXPECT_FALSE(f.screen.jobs.addonSwitch);
+    f.harness.hover(kSwitchOffLabel);
+    EXPECT_TRUE(f.harness.showsText(kNothingToSwitchOffTooltip)) << f.harness.text();
 }
 
 // An install pressed while the fetch is held shows the wait with 取消, which

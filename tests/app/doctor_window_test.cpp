@@ -38,7 +38,8 @@ TEST(Window, CheckTabShowsTheReport) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(run.waitForDrawing(*window));
     ASSERT_TRUE(test::waitForTheFetch(run, *sample.server));
-    click(x, *window, whereIs("安装/更新插件", 0, ticked));
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, test::whereIsItem("安装/更新插件", 0, ticked), "the install"));
     const std::string arcdps = game.path("\\addons\\arcdps\\gw2addon_arcdps.dll");
     ASSERT_TRUE(run.waitFor([&] { return platform::pathExists(game.path("\\addonLoader.dll")); },
                             "the install's files in the game folder"));

@@ -7,11 +7,13 @@
 #include "platform/platform.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
+#include "shell/settled_buttons.h"
 
 namespace tervalis::test {
 
-ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
-               std::initializer_list<std::size_t> ticked, bool fetchFailed, bool gameChanged) {
+DrawnItem whereIsItem(const std::string& label, std::int32_t dxMode,
+                      std::initializer_list<std::size_t> ticked, bool fetchFailed,
+                      bool gameChanged) {
     ScreenFixture screen;
     screen.game.state.dxMode = dxMode;
     screen.game.state.fetchStatus = fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
@@ -21,7 +23,12 @@ ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
     }
     // A tab bar lays its tabs out in its second frame.
     screen.harness.frames(2);
-    return screen.harness.item(label).center();
+    return screen.harness.item(label);
+}
+
+ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
+               std::initializer_list<std::size_t> ticked, bool fetchFailed, bool gameChanged) {
+    return whereIsItem(label, dxMode, ticked, fetchFailed, gameChanged).center();
 }
 
 void click(XSession& x, XSession::WindowId window, ImVec2 at) {
@@ -67,13 +74,12 @@ bool noticeColoured(const std::array<int, 3>& rgb) {
 
 }  // namespace
 
-ImVec2 whereIsYesOf(const std::string& caption, const std::string& question) {
+DrawnItem whereIsYesOf(const std::string& caption, const std::string& question) {
     return whereIsInBox(
-               [&](const platform::DialogHandler& boxes) {
-                   boxes.askYesNoThen(caption, question, [](bool) {});
-               },
-               "是")
-        .center();
+        [&](const platform::DialogHandler& boxes) {
+            boxes.askYesNoThen(caption, question, [](bool) {});
+        },
+        "是");
 }
 
 DrawnItem whereIsOkOf(const std::string& caption, const std::string& text) {
@@ -97,11 +103,35 @@ bool showsTheGameNotice(XSession& x, XSession::WindowId window) {
     return coloured >= 20;
 }
 
-bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 point) {
+bool showsButton(XSession& x, XSession::WindowId window, const DrawnItem& button) {
     const auto shot = x.picture(window);
-    const int px = static_cast<int>(point.x);
-    const int py = static_cast<int>(point.y);
-    return shot && px < shot->width && py < shot->height && buttonColoured(shot->at(px, py));
+    // Inside the frame, left of the label.
+    const int px = static_cast<int>(button.min.x) + 2;
+    const int top = static_cast<int>(button.min.y);
+    const int bottom = static_cast<int>(button.max.y) - 1;
+    if (!shot || top < 2 || px >= shot->width || bottom + 2 >= shot->height) {
+        return false;
+    }
+    return buttonColoured(shot->at(px, top + 1)) && buttonColoured(shot->at(px, bottom - 1)) &&
+           !buttonColoured(shot->at(px, top - 2)) && !buttonColoured(shot->at(px, bottom + 2));
+}
+
+bool waitForSettledButton(ProgramRun& run, XSession& x, XSession::WindowId window,
+                          const DrawnItem& button, const std::string& what) {
+    if (!run.waitFor([&] { return showsButton(x, window, button); }, what)) {
+        return false;
+    }
+    platform::nativePause(static_cast<int>(kSettleTime.count()));
+    return true;
+}
+
+bool clickSettledButton(ProgramRun& run, XSession& x, XSession::WindowId window,
+                        const DrawnItem& button, const std::string& what) {
+    if (!waitForSettledButton(run, x, window, button, what)) {
+        return false;
+    }
+    click(x, window, button.center());
+    return true;
 }
 
 bool showsHelpLinks(XSession& x, XSession::WindowId window) {

@@ -22,17 +22,30 @@ inline constexpr const char* kTitle = "Tervalis" TERVALIS_PRODUCT_VERSION;
 // Where the real window shows an item: the same screen drawn headless, with the
 // same fonts and the same options, the recovery buttons when the fetch failed
 // and the game's notice when the game was updated since the last install.
+DrawnItem whereIsItem(const std::string& label, std::int32_t dxMode,
+                      std::initializer_list<std::size_t> ticked, bool fetchFailed = false,
+                      bool gameChanged = false);
+// Its centre, for check boxes, radio buttons and tabs, which take a click at once.
 ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
                std::initializer_list<std::size_t> ticked, bool fetchFailed = false,
                bool gameChanged = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
 
 // Where the window's own box shows its "是" button for this question.
-ImVec2 whereIsYesOf(const std::string& caption, const std::string& question);
+DrawnItem whereIsYesOf(const std::string& caption, const std::string& question);
 // Where the window's own box shows its "确定" button for this message.
 DrawnItem whereIsOkOf(const std::string& caption, const std::string& text);
-// True once the real window shows a button (in the button's colour) at that point.
-bool showsButtonAt(XSession& x, XSession::WindowId window, ImVec2 leftEdge);
+// True once the real window shows the button's frame (in the button's colour)
+// from the top to the bottom of where the headless screen puts it, and not
+// beyond: another button in a layout not yet moved does not count.
+bool showsButton(XSession& x, XSession::WindowId window, const DrawnItem& button);
+// A button takes a click only once it has stood still for the settle time:
+// this waits until the window shows it, then that long.
+bool waitForSettledButton(ProgramRun& run, XSession& x, XSession::WindowId window,
+                          const DrawnItem& button, const std::string& what);
+// The same, then clicks it.
+bool clickSettledButton(ProgramRun& run, XSession& x, XSession::WindowId window,
+                        const DrawnItem& button, const std::string& what);
 
 // What the real window shows, read from its pixels. The help tab's link
 // buttons are where the headless screen puts them, in the button's colour.

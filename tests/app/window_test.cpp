@@ -31,17 +31,16 @@ using test::click;
 using test::kTitle;
 using test::screenshotPath;
 using test::whereIs;
+using test::whereIsItem;
 using test::XSession;
 
 // Closing while a run works asks first; this answers Yes once the question shows.
 void closeWhileWorking(test::ProgramRun& run, XSession& x, XSession::WindowId window) {
     x.close(window);
-    const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
-    ASSERT_TRUE(
-        run.waitFor([&] { return test::showsButtonAt(x, window, ImVec2(yes.x - 8, yes.y)); },
-                    "the question before closing"));
+    const test::DrawnItem yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
+    ASSERT_TRUE(test::waitForSettledButton(run, x, window, yes, "the question before closing"));
     EXPECT_TRUE(x.screenshot(window, screenshotPath("linux-close-asks")));
-    click(x, window, yes);
+    click(x, window, yes.center());
 }
 
 TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
@@ -59,7 +58,8 @@ TEST(Window, InstallsFromTheWindowAndSavesItsSettingsOnClose) {
     ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx9")));
 
-    click(x, *window, whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, whereIsItem("安装/更新插件", 0, {kArcdps, 6, kReshade}), "the install"));
     ASSERT_TRUE(
         run.waitFor([&] { return test::readFile(game.path("\\bin64\\d3d9.dll")) == "loader-d3d9"; },
                     "the install's files in the game folder"));
@@ -103,19 +103,18 @@ TEST(Window, ClosingDuringADownloadSavesAndEnds) {
     ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-main-dx11")));
 
-    click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, whereIsItem("安装/更新插件", 1, {kArcdps}), "the install"));
     ASSERT_TRUE(run.waitFor([&] { return server.downloadRequests() > 0; }, "the stalled download"));
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-downloading")));
     // The close asks first; Yes stops the download and ends the program.
     x.close(*window);
-    const ImVec2 yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
-    ASSERT_TRUE(
-        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
-                    "the question before closing"));
+    const test::DrawnItem yes = test::whereIsYesOf(kCloseCaption, kCloseQuestion);
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *window, yes, "the question before closing"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-close-asks")));
     EXPECT_TRUE(run.running());
-    click(x, *window, yes);
+    click(x, *window, yes.center());
     EXPECT_EQ(run.waitForExit(), 0) << run.output();
     EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
               std::string::npos);
@@ -151,9 +150,13 @@ TEST(Window, OfflineRouteIsInViewAndLeadsToTheDownloads) {
     platform::nativePause(500);
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-recovery-dx11")));
 
-    click(x, *window, whereIs("解决方法2.步骤2:解析本地data.txt文件", 1, {}, true));
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, whereIsItem("解决方法2.步骤2:解析本地data.txt文件", 1, {}, true),
+        "the button that reads the saved record"));
     click(x, *window, whereIs("ARCDPS插件", 1, {}));
-    click(x, *window, whereIs("安装/更新插件", 1, {kArcdps}));
+    ASSERT_TRUE(test::clickSettledButton(run, x, *window,
+                                         whereIsItem("安装/更新插件", 1, {kArcdps}),
+                                         "the install, the recovery buttons gone"));
     // The saved record's addresses lead to the packages.
     EXPECT_TRUE(run.waitFor([&] { return packageServer.downloadRequests() > 0; },
                             "a download from the saved record's addresses"));
@@ -228,13 +231,11 @@ TEST(Window, AGameUpdatedSinceTheInstallIsNoticedUntilTheNextInstall) {
         run.waitFor([&] { return test::showsTheGameNotice(x, *window); }, "the game's notice"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-game-changed")));
 
-    click(x, *window, whereIs("安装/更新插件", 0, {kArcdps}, false, true));
-    const test::DrawnItem ok = test::whereIsOkOf("安装完成!", installDoneText());
-    // Inside the button's frame, left of its text.
-    const ImVec2 frame(ok.min.x + 2.0f, ok.center().y);
-    ASSERT_TRUE(run.waitFor([&] { return test::showsButtonAt(x, *window, frame); },
-                            "the install's closing box"));
-    click(x, *window, ok.center());
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, whereIsItem("安装/更新插件", 0, {kArcdps}, false, true), "the install"));
+    ASSERT_TRUE(test::clickSettledButton(run, x, *window,
+                                         test::whereIsOkOf("安装完成!", installDoneText()),
+                                         "the install's closing box"));
     ASSERT_TRUE(run.waitFor([&] { return !test::showsTheGameNotice(x, *window); },
                             "the notice gone after the install"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-game-change-installed")));
@@ -338,7 +339,8 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
         ASSERT_TRUE(window);
         ASSERT_TRUE(run.waitForDrawing(*window));
         ASSERT_TRUE(test::waitForTheFetch(run, server));
-        click(x, *window, whereIs("安装/更新插件", 0, {kArcdps}));
+        ASSERT_TRUE(test::clickSettledButton(
+            run, x, *window, whereIsItem("安装/更新插件", 0, {kArcdps}), "the install"));
         // The journal closes as the closing box opens.
         AppState looking;
         looking.gameDir = game.folder();
@@ -353,21 +355,16 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(run.waitForDrawing(*window));
     const test::DrawnItem undo = whereIsUndo(0, {kArcdps});
-    // Inside the button's frame, left of its text.
-    const ImVec2 frame(undo.min.x + 2.0f, undo.center().y);
-    ASSERT_TRUE(
-        run.waitFor([&] { return test::showsButtonAt(x, *window, frame); }, "the undo button"));
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *window, undo, "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
     click(x, *window, undo.center());
-    const ImVec2 yes = test::whereIsYesOf(
+    const test::DrawnItem yes = test::whereIsYesOf(
         "是否撤销?",
         "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/启用插件之前的样子\r\n"
         "之后游戏新建的文件会保留\r\n是否撤销?");
-    ASSERT_TRUE(
-        run.waitFor([&] { return test::showsButtonAt(x, *window, ImVec2(yes.x - 8, yes.y)); },
-                    "the undo's question"));
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *window, yes, "the undo's question"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-asks")));
-    click(x, *window, yes);
+    click(x, *window, yes.center());
     ASSERT_TRUE(run.waitFor([&] { return !platform::pathExists(game.path("\\addonLoader.dll")); },
                             "the folder put back"));
     EXPECT_FALSE(platform::pathExists(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")));
@@ -398,12 +395,11 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     test::ProgramRun third(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
     const auto damaged = third.waitForWindow(kTitle);
     ASSERT_TRUE(damaged);
-    const ImVec2 setAside = test::whereIsYesOf(kSetAsideCaption, kSetAsideText);
-    ASSERT_TRUE(third.waitFor(
-        [&] { return test::showsButtonAt(x, *damaged, ImVec2(setAside.x - 8, setAside.y)); },
-        "the question whether to set the journal aside"));
+    const test::DrawnItem setAside = test::whereIsYesOf(kSetAsideCaption, kSetAsideText);
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *damaged, setAside,
+                                           "the question whether to set the journal aside"));
     EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal")));
-    click(x, *damaged, setAside);
+    click(x, *damaged, setAside.center());
     ASSERT_TRUE(third.waitFor(
         [&] { return platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")); },
         "the journal set aside"));

@@ -96,7 +96,9 @@ TEST(WineWindow, InstallsFromTheWindowAndEndsWithCode0) {
     ASSERT_TRUE(test::waitForTheFetch(run, server));
     EXPECT_TRUE(x.screenshot(*window, test::screenshotPath("wine-main-dx9")));
 
-    test::click(x, *window, test::whereIs("安装/更新插件", 0, {kArcdps, 6, kReshade}));
+    ASSERT_TRUE(test::clickSettledButton(
+        run, x, *window, test::whereIsItem("安装/更新插件", 0, {kArcdps, 6, kReshade}),
+        "the install"));
     answerBox(run, x, "安装完成!");
     EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
     EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");

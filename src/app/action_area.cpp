@@ -73,7 +73,7 @@ void switchButton(Screen& screen, bool dateGate) {
     if (!view.enabled) {
         ImGui::BeginDisabled();
     }
-    if (ImGui::Button(view.label)) {
+    if (settledButton(screen.settled, view.label)) {
         askToSwitchAddons(screen.state,
                           [&screen](Job<SwitchOutcomeKind> job) { screen.jobs.addonSwitch = job; });
     }
@@ -90,21 +90,21 @@ void dateGate(Screen& screen) {
     ImGui::TextUnformatted(dateGateText(screen.state).c_str());
     ImGui::TextUnformatted("非美服客户端 提前安装后果自负!");
     ImGui::PopStyleColor();
-    if (ImGui::Button("确定并关闭工具")) {
+    if (settledButton(screen.settled, "确定并关闭工具")) {
         screen.endProgram(0);
     }
     ImGui::SameLine();
-    if (ImGui::Button("我要提前安装")) {
+    if (settledButton(screen.settled, "我要提前安装")) {
         installBeforeUpdateDay(screen.state);
     }
     switchButton(screen, true);
 }
 
-void progress(const Screen& screen) {
+void progress(Screen& screen) {
     const ProgressView view = progressView(screen.state);
     ImGui::TextUnformatted(view.text);
     ImGui::ProgressBar(progressFraction(screen.state), ImVec2(-1.0f, 0.0f));
-    if (view.cancelButton && ImGui::Button(kCancelWaitLabel)) {
+    if (view.cancelButton && settledButton(screen.settled, kCancelWaitLabel)) {
         cancelFetchWait(screen.jobs);
     }
 }
@@ -117,7 +117,7 @@ void buttons(Screen& screen) {
         if (slot.sameLine) {
             ImGui::SameLine();
         }
-        if (ImGui::Button(slot.label)) {
+        if (settledButton(screen.settled, slot.label)) {
             pressActionButton(slot.button, screen.state, screen.settings, screen.jobs);
         }
         if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
@@ -126,7 +126,7 @@ void buttons(Screen& screen) {
     }
     if (showsUndoButton(screen.state, screen.jobs.anyChanging())) {
         besideWhenItFits(kUndoLabel);
-        if (ImGui::Button(kUndoLabel)) {
+        if (settledButton(screen.settled, kUndoLabel)) {
             askToUndoLastRun(screen.state, [&screen](Job<bool> undo) { screen.jobs.undo = undo; });
         }
         if (ImGui::IsItemHovered()) {
@@ -138,7 +138,7 @@ void buttons(Screen& screen) {
 
 void recovery(Screen& screen) {
     for (const RecoveryButtonSlot& slot : recoveryButtons()) {
-        if (ImGui::Button(slot.label)) {
+        if (settledButton(screen.settled, slot.label)) {
             pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl,
                                 screen.jobs);
         }

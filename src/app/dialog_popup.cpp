@@ -18,7 +18,9 @@ bool enterPressed() {
 
 }  // namespace
 
-void drawDialogs(DialogQueue& dialogs) {
+void drawDialogs(DialogQueue& dialogs, SettledButtons& settled,
+                 SettledButtons::Clock::time_point now) {
+    settled.beginFrame(now);
     const std::optional<DialogQueue::Request> request = dialogs.front();
     if (!request) {
         return;
@@ -38,14 +40,14 @@ void drawDialogs(DialogQueue& dialogs) {
     ImGui::PopTextWrapPos();
     std::optional<bool> answer;
     if (request->question) {
-        if (ImGui::Button("是")) {
+        if (settledButton(settled, "是")) {
             answer = true;
         }
         ImGui::SameLine();
-        if (ImGui::Button("否")) {
+        if (settledButton(settled, "否")) {
             answer = false;
         }
-    } else if (ImGui::Button("确定") || enterPressed()) {
+    } else if (settledButton(settled, "确定") || enterPressed()) {
         answer = true;
     }
     if (answer) {

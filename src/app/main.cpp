@@ -97,10 +97,13 @@ int main(int, char**) {
     }
     app::createImGui(window, [&state](const std::string& line) { appendLog(state, line); });
     app::FramePacer pacer;
+    SettledButtons boxButtons;
     if (refused) {
         // The refusal's box is the window's own: the program ends once it is closed.
         while (!glfwWindowShouldClose(window) && dialogs.front()) {
-            app::renderFrame(window, [&] { app::drawDialogs(dialogs); });
+            app::renderFrame(window, [&] {
+                app::drawDialogs(dialogs, boxButtons, std::chrono::steady_clock::now());
+            });
             pacer.wait(false);
         }
         app::destroyImGui();
@@ -140,7 +143,7 @@ int main(int, char**) {
         }
         app::renderFrame(window, [&] {
             app::drawPanel(screen);
-            app::drawDialogs(dialogs);
+            app::drawDialogs(dialogs, boxButtons, screen.clock());
         });
         pacer.wait(screen.jobs.anyWorking() || screen.doctor.working() ||
                    dialogs.front().has_value());

@@ -24,6 +24,7 @@ void drawPanel(Screen& screen) {
     ImGui::Begin(
         "TervalisVC2", nullptr,
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+    screen.settled.beginFrame(screen.clock());
     // Whichever tab is shown: the game's log line is not kept waiting for it.
     screen.gameChange.follow(screen.state, screen.jobs);
     if (ImGui::BeginTabBar("MyTabBar")) {

@@ -13,6 +13,7 @@
 #include "shell/order_puzzle.h"
 #include "shell/row_states.h"
 #include "shell/running_jobs.h"
+#include "shell/settled_buttons.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -20,8 +21,8 @@ namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
-// pace of the download under way, the rows' states last judged and whether the
-// game was found changed.
+// pace of the download under way, the rows' states last judged, whether the
+// game was found changed and where its buttons stood since when.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -45,8 +46,10 @@ struct Screen {
     DownloadPace pace;
     RowStatesWatch rows;
     GameChangeWatch gameChange;
-    // What the pace is measured by; tests set their own.
+    // What the pace and the buttons' standing are measured by; tests set their own.
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
+    // The first tab's buttons act only once they stand still.
+    SettledButtons settled;
     RunningJobs jobs;
     // The check tab's report may find the folder changed: the rows look again.
     DoctorTab doctor{[this] { return doctorReportFor(state); }, [this] { rows.lookAgain(); }};
@@ -69,7 +72,13 @@ void drawLogTab(Screen& screen);
 void drawHelpTab(Screen& screen);
 void drawDoctorTab(Screen& screen);
 
-// The front box of the window's own message boxes, as a modal popup.
-void drawDialogs(DialogQueue& dialogs);
+// The front box of the window's own message boxes, as a modal popup; its
+// buttons stand in `settled`, drawn at `now`.
+void drawDialogs(DialogQueue& dialogs, SettledButtons& settled,
+                 SettledButtons::Clock::time_point now);
+
+// ImGui::Button whose press acts only when `settled` says the button stood
+// where it is for the settle time before the press began.
+bool settledButton(SettledButtons& settled, const char* label);
 
 }  // namespace tervalis::app

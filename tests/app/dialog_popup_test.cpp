@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "app/screen.h"
@@ -15,7 +16,9 @@ namespace {
 // message from the drawing thread shows on the next frame.
 TEST(DialogPopup, BoxesAreDrawnAndAnsweredInTheWindow) {
     DialogQueue queue;
-    test::ScreenHarness harness([&] { app::drawDialogs(queue); });
+    SettledButtons settled(SettledButtons::Clock::duration::zero());
+    test::ScreenHarness harness(
+        [&] { app::drawDialogs(queue, settled, SettledButtons::Clock::now()); });
     const platform::DialogHandler handler = queue.handler();
     std::atomic<int> answer{-1};
     std::thread worker([&] { answer = handler.askYesNo("是否重装D912PXY插件?", "发现已存在"); });
@@ -38,6 +41,32 @@ TEST(DialogPopup, BoxesAreDrawnAndAnsweredInTheWindow) {
     harness.frame();
     EXPECT_FALSE(queue.front());
     EXPECT_FALSE(harness.shown("确定"));
+}
+
+// A box that comes up under a click does not take it: its buttons answer once
+// they have stood the settle time; Enter answers at once.
+TEST(DialogPopup, ButtonsAnswerOnlyOnceTheBoxStandsStill) {
+    DialogQueue queue;
+    SettledButtons settled;
+    SettledButtons::Clock::time_point now{};
+    test::ScreenHarness harness([&] { app::drawDialogs(queue, settled, now); });
+    const platform::DialogHandler handler = queue.handler();
+    std::optional<bool> answer;
+    handler.askYesNoThen("是否撤销?", "是否撤销?", [&](bool yes) { answer = yes; });
+    harness.frames(2);
+    harness.click("否");
+    EXPECT_FALSE(answer) << "the box had only just come up";
+    now += kSettleTime;
+    harness.click("是");
+    EXPECT_EQ(answer, true);
+
+    bool closed = false;
+    handler.messageThen("安装完成!", "安装完成!", [&] { closed = true; });
+    harness.frames(2);
+    harness.click("确定");
+    EXPECT_FALSE(closed);
+    harness.pressKey(ImGuiKey_Enter);
+    EXPECT_TRUE(closed);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace tervalis::test {
 
 // The main screen of a game folder, drawn headless. What the program does
 // outside the window is recorded: message boxes (the game fixture's recorder),
-// opened web addresses and the date gate's end of the program.
+// opened web addresses and the date gate's end of the program. Boxes a test
+// puts in `boxes` are drawn over the panel, as the window draws its own.
 struct ScreenFixture {
     explicit ScreenFixture(Glyphs glyphs = Glyphs::FullRanges)
         : screen(
@@ -23,8 +24,17 @@ struct ScreenFixture {
                   return true;
               },
               [this](int code) { endedWith.push_back(code); }),
-          harness([this] { app::drawPanel(screen); }, glyphs) {
+          harness(
+              [this] {
+                  app::drawPanel(screen);
+                  app::drawDialogs(boxes, boxButtons, screen.clock());
+              },
+              glyphs) {
         game.state.showOrderPuzzle = false;
+        // The harness's frames take no time: buttons act at once, but in the
+        // settle's own tests, which move the screen's clock.
+        screen.settled = SettledButtons(SettledButtons::Clock::duration::zero());
+        boxButtons = screen.settled;
     }
 
     // Gw2-64.exe as the last install recorded it, or updated since; the screen
@@ -45,6 +55,8 @@ struct ScreenFixture {
     std::vector<std::string> opened;
     std::vector<int> endedWith;
     app::Screen screen;
+    DialogQueue boxes;
+    SettledButtons boxButtons;
     ScreenHarness harness;
 };
 

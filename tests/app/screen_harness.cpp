@@ -39,6 +39,10 @@ ScreenHarness::ScreenHarness(std::function<void()> draw, Glyphs glyphs) : draw_(
     io.DisplaySize = ImVec2(340.0f, 550.0f);
     io.DeltaTime = kFrameSeconds;
     io.MousePos = ImVec2(-1.0f, -1.0f);
+    // Keys are pressed by their ImGuiKey, as a backend maps its own.
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) {
+        io.KeyMap[key] = key;
+    }
     if (glyphs == Glyphs::FullRanges) {
         app::loadFonts(io);
     } else {
@@ -121,10 +125,21 @@ void ScreenHarness::hover(const std::string& label) {
 }
 
 void ScreenHarness::click(const std::string& label) {
-    hover(label);
+    clickAt(item(label).center());
+}
+
+void ScreenHarness::clickAt(ImVec2 position) {
+    moveTo(position);
     ImGui::GetIO().MouseDown[0] = true;
     frame();
     ImGui::GetIO().MouseDown[0] = false;
+    frame();
+}
+
+void ScreenHarness::pressKey(ImGuiKey key) {
+    ImGui::GetIO().KeysDown[key] = true;
+    frame();
+    ImGui::GetIO().KeysDown[key] = false;
     frame();
 }
 

@@ -55,6 +55,9 @@ class ScreenHarness {
     void hover(const std::string& label);
     // Move, press, release: three frames, as a player's click.
     void click(const std::string& label);
+    void clickAt(ImVec2 position);
+    // Down, up: two frames.
+    void pressKey(ImGuiKey key);
     // Press on one item, move past the drag threshold, release over the other.
     void drag(const std::string& from, const std::string& to);
     // Turns the mouse wheel over a point (positive scrolls up).

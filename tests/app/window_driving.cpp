@@ -58,7 +58,9 @@ namespace {
 DrawnItem whereIsInBox(const std::function<void(const platform::DialogHandler&)>& ask,
                        const std::string& button) {
     DialogQueue dialogs;
-    ScreenHarness harness([&] { app::drawDialogs(dialogs); });
+    SettledButtons settled;
+    ScreenHarness harness(
+        [&] { app::drawDialogs(dialogs, settled, SettledButtons::Clock::now()); });
     ask(dialogs.handler());
     // A popup that sizes itself to its text needs a frame to do so.
     harness.frames(2);

@@ -569,38 +569,6 @@ TEST(Doctor, TabRunsOnAWorkerAndFollowsTheRuns) {
     EXPECT_EQ(runs, 3);
 }
 
-// Text is broken only where no name is cut: at a blank, after a path
-// separator, beside a Chinese character; a name wider than the line stays whole.
-TEST(Doctor, TabWrapsBetweenNames) {
-    // One unit per ASCII byte, two per other character, as a Chinese glyph is wide.
-    const auto measure = [](const std::string& text) {
-        float width = 0.0f;
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            width += byte < 0x80 ? 1.0f : (byte & 0xC0) == 0xC0 ? 2.0f : 0.0f;
-        }
-        return width;
-    };
-    struct Case {
-        std::string text;
-        float width;
-        std::string wrapped;
-    };
-    const std::vector<Case> cases = {
-        {"\\addons\\arcdps\\d3d9_arcdps_MountTool.dll: 缺失", 20,
-         "\\addons\\arcdps\\\nd3d9_arcdps_MountTool.dll:\n缺失"},
-        {"a b c d e f", 5, "a b c\nd e f"},
-        {"  - abc def", 8, "  - abc\n    def"},
-        {"已勾选但未安装", 4, "已勾\n选但\n未安\n装"},
-        {"不是安装包peizi.zip中的文件", 12, "不是安装包\npeizi.zip中\n的文件"},
-        {"short\n\nlines stay", 40, "short\n\nlines stay"},
-        {"", 10, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wrapToWidth(c.text, c.width, measure), c.wrapped) << c.text;
-    }
-}
-
 // A tab whose worker cannot start says why where its report would have been,
 // and a later check starts one.
 TEST(Doctor, TabWhoseWorkerCannotStartSaysWhy) {

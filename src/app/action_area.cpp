@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 #include "shell/action_area.h"
 #include "shell/action_buttons.h"
 #include "shell/addon_switch.h"
@@ -98,7 +99,7 @@ void buttons(Screen& screen) {
             pressActionButton(slot.button, screen.state, screen.settings, screen.jobs);
         }
         if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", slot.tooltip);
+            wrappedTooltip(slot.tooltip);
         }
     }
     if (showsUndoButton(screen.state, screen.jobs.anyChanging())) {
@@ -107,7 +108,7 @@ void buttons(Screen& screen) {
             askToUndoLastRun(screen.state, [&screen](Job<bool> undo) { screen.jobs.undo = undo; });
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", kUndoTooltip);
+            wrappedTooltip(kUndoTooltip);
         }
     }
     if (showsSwitchButton(screen.state, screen.jobs.anyChanging())) {
@@ -120,7 +121,7 @@ void buttons(Screen& screen) {
             });
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", switchTooltip(switchedOff));
+            wrappedTooltip(switchTooltip(switchedOff));
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "shell/order_puzzle.h"
 #include "shell/row_states.h"
 #include "shell/running_jobs.h"
+#include "shell/text_wrap.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -20,8 +21,8 @@ namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
-// pace of the download under way, the rows' states last judged and whether the
-// game was found changed.
+// pace of the download under way, the rows' states last judged, whether the
+// game was found changed and the help text as last wrapped.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -49,6 +50,7 @@ struct Screen {
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;
     DoctorTab doctor{[this] { return doctorReportFor(state); }};
+    WrappedText helpWrap;
 };
 
 inline constexpr const char* kLogCopyButton = "复制";

@@ -303,6 +303,12 @@ TEST(Doctor, TellsTheKeysTheSignerAndTheSequences) {
     EXPECT_NE(text.find("Highest release sequence accepted from key " + keyId + ": 4"),
               std::string::npos)
         << text;
+    const std::string chinese = doctorText(signedReport, DoctorLanguage::Chinese);
+    EXPECT_NE(chinese.find("发布者公钥: " + keyId + "; 只安装由此公钥签名的版本"),
+              std::string::npos)
+        << chinese;
+    EXPECT_NE(chinese.find("公钥 " + keyId + " 已接受的最高发布序号: 4"), std::string::npos)
+        << chinese;
     EXPECT_TRUE(signedReport.problems.empty()) << text;
     for (const PackageCheck& package : signedReport.packages) {
         EXPECT_EQ(package.state, package.name == "arcdps.zip" ? PackageCheck::State::UpdateWaiting
@@ -545,7 +551,7 @@ TEST(Doctor, TabRunsOnAWorkerAndFollowsTheRuns) {
     EXPECT_TRUE(done.toTop);
     EXPECT_FALSE(tab.view().toTop) << "only once";
     EXPECT_NE(done.text.find("检查时间: 2027-01-03 18:12:05\n"), std::string::npos) << done.text;
-    EXPECT_NE(done.text.find("有安装或卸载正在这个目录进行"), std::string::npos) << done.text;
+    EXPECT_NE(done.text.find("此目录中有安装或卸载正在进行"), std::string::npos) << done.text;
     EXPECT_EQ(tab.copyText(), done.text);
     tab.shown(0);
     EXPECT_FALSE(tab.working()) << "showing the tab again does not run it again";

@@ -110,6 +110,10 @@ TEST(Recovery, UndoAsksAgainOverChangedFilesAndFollowsInsideLinks) {
             });
         ASSERT_NE(again, dialogs.end());
         EXPECT_NE(again->text.find("addonLoader.dll"), std::string::npos);
+        EXPECT_NE(again->text.find("\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
+                                   ".tervalis-kept-日期)\r\n"),
+                  std::string::npos)
+            << again->text;
         if (!yes) {
             EXPECT_EQ(gameFiles(game), changed);
             EXPECT_TRUE(canUndoLastRun(game.state));

@@ -34,15 +34,16 @@ void reportSwitch(AppState& state, bool on, const SwitchOutcome& outcome) {
         appendLog(state, "已启用插件:放回了" + std::to_string(outcome.moved.size()) + "个文件");
         showMessage("插件已启用!",
                     outcome.kept.empty()
-                        ? std::string("加载插件的文件已放回原处")
-                        : "这些位置已有新的文件,它们保持不变,停用时移开的文件改名保留在旁边:" +
+                        ? std::string("插件加载文件已放回原处")
+                        : "这些位置已有新文件,新文件保持不变,停用时移走的文件已改名保留在旁边:" +
                               listed(outcome.kept));
         return;
     }
     appendLog(state, "已停用插件:移开了" + std::to_string(outcome.moved.size()) + "个文件");
-    showMessage("插件已停用!",
-                "加载插件的文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件的设置都"
-                "保留着\r\n插件更新后点击启用插件即可恢复");
+    showMessage(
+        "插件已停用!",
+        "插件加载文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件设置都已保留"
+        "\r\n插件更新后点击启用插件即可恢复");
 }
 
 // The run whose undo the switch's own takes the place of, as the question

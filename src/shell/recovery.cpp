@@ -48,8 +48,8 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
                                  "),没有做任何改动");
             showMessage(caption,
                         "Installcache\\journal.txt已损坏,无法用它恢复游戏目录,没有做任何改动\r\n"
-                        "在处理之前,安装、卸载和撤销都不能进行\r\n"
-                        "命令行tervalis-cli rollback --set-aside可以把它和备份一起移到一旁");
+                        "把它移开之前,安装、卸载和撤销都不能进行\r\n"
+                        "可以用命令行tervalis-cli rollback --set-aside把它和备份一起移开");
             return;
         case RollbackOutcome::Refused: {
             const std::string shown = escapeForDisplay(report.problem);
@@ -68,9 +68,9 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
             return;
         case RollbackOutcome::Failed: {
             const std::string shown = escapeForDisplay(report.problem);
-            appendLog(state, "无法改动" + shown + ",没有完成,下次启动时会继续");
+            appendLog(state, "无法改动" + shown + ",操作没有完成,下次启动时会继续");
             showMessage(caption, "无法改动:\r\n" + shown +
-                                     "\r\n没有完成,请检查它是否只读或被占用,下次启动时会继续");
+                                     "\r\n操作没有完成,请检查它是否只读或被占用,下次启动时会继续");
             return;
         }
         case RollbackOutcome::Done:
@@ -253,7 +253,8 @@ void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>
                         force = platform::askYesNo(
                             "文件已改动,是否仍然撤销?",
                             "这些文件在上次操作之后被改动过:" + listed(undo.report.changed) +
-                                "\r\n仍然撤销时,它们会改名保留在原处(加上.tervalis-kept-日期)"
+                                "\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
+                                ".tervalis-kept-日期)"
                                 "\r\n是否仍然撤销?");
                         if (!force) {
                             appendLog(state, "没有撤销:有文件在上次操作之后被改动过");

@@ -78,28 +78,6 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
     }
 }
 
-// The window's question at start: a damaged journal can be set aside, with
-// its store, so that the player can go on and nothing is lost.
-void offerToSetAside(AppState& state) {
-    platform::askYesNoThen(kSetAsideCaption, kSetAsideText, [&state](bool yes) {
-        if (!yes) {
-            return;
-        }
-        const auto lock = lockGameFolder(state);
-        if (!lock) {
-            return;
-        }
-        if (const auto folder = setAsideJournal(state)) {
-            appendLog(state, "损坏的记录已移到" + escapeForDisplay(*folder));
-        } else {
-            appendLog(state, "无法移开Installcache\\journal.txt");
-            showMessage("无法移开记录!",
-                        "无法移开Installcache\\journal.txt,请检查Installcache"
-                        "目录是否可以写入");
-        }
-    });
-}
-
 UndoOutcome refusedOutcome(const RollbackReport& report) {
     switch (report.outcome) {
         case RollbackOutcome::Done:
@@ -149,7 +127,7 @@ Recovery recoverHeld(AppState& state) {
     return reportRecovery(state, rollBackJournal(state, {}));
 }
 
-Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
+Recovery recoverInterruptedRun(AppState& state, const SetAsideCheckStarted& setAsideCheck) {
     if (journalKind(state) != JournalKind::Open) {
         return Recovery::Nothing;
     }
@@ -163,7 +141,7 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
         }
         return Recovery::Nothing;
     }
-    if (!askToSetAside) {
+    if (!setAsideCheck) {
         return recoverHeld(state);
     }
     appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
@@ -172,7 +150,7 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
         appendLog(state, "Installcache\\journal.txt已损坏,无法使用(" + report.problem +
                              "),没有做任何改动");
         lock->release();
-        offerToSetAside(state);
+        offerToSetAside(state, setAsideCheck);
         return Recovery::Refused;
     }
     return reportRecovery(state, report);

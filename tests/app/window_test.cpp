@@ -8,7 +8,9 @@
 #include "sample_game.h"
 #include "screen_fixture.h"
 #include "shell/addon_switch.h"
+#include "shell/doctor_report.h"
 #include "shell/install_flow.h"
+#include "shell/journal_set_aside.h"
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
 #include "state/catalogue.h"
@@ -391,22 +393,47 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     x.close(*second);
     EXPECT_EQ(again.waitForExit(), 0) << again.output();
 
-    // A journal that cannot be read: the window opens on the question, and Yes
-    // sets it aside with its store.
-    test::writeFile(game.path("\\Installcache\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
+    // A journal that cannot be read, beside what its run left: the window opens
+    // on the question, Yes sets it aside with its store where the question
+    // said, and a box lists what the check finds in the folder left as it is.
+    test::writeFile(game.path("\\Installcache\\journal.txt"),
+                    "B\tinstall\nC\taddons\\arcdps\\d3d9.dll\nC\tbroken%zz\n");
     test::writeFile(game.path("\\Installcache\\rb\\1"), "the player's file");
+    test::writeFile(game.path("\\addons\\peizi\\settings.ini"), "half done");
+    test::writeFile(game.path("\\addons\\arcdps\\d3d9.dll"), "half done");
     test::ProgramRun third(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
     const auto damaged = third.waitForWindow(kTitle);
     ASSERT_TRUE(damaged);
-    const ImVec2 setAside = test::whereIsYesOf(kSetAsideCaption, kSetAsideText);
+    const ImVec2 setAside = test::whereIsYesOf(kSetAsideCaption, setAsideQuestion("damaged-1"));
     ASSERT_TRUE(third.waitFor(
         [&] { return test::showsButtonAt(x, *damaged, ImVec2(setAside.x - 8, setAside.y)); },
         "the question whether to set the journal aside"));
     EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal")));
+    ASSERT_TRUE(test::waitForTheFetch(third, server));
     click(x, *damaged, setAside);
     ASSERT_TRUE(third.waitFor(
         [&] { return platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")); },
         "the journal set aside"));
+    ASSERT_TRUE(third.waitFor(
+        [&] {
+            return third.output().find(std::string(kSetAsideDoneCaption) + ": ") !=
+                   std::string::npos;
+        },
+        "the box of the check"));
+    AppState looking;
+    looking.gameDir = game.folder();
+    fetchReleaseRecord(looking, repo.source());
+    DoctorOptions options;
+    options.record = recordOfState(looking, PackageRecord::Origin::ThisSession);
+    const DoctorReport found = buildDoctorReport(game.folder(), options);
+    EXPECT_FALSE(found.problems.empty());
+    const test::DrawnItem ok =
+        test::whereIsOkOf(kSetAsideDoneCaption, setAsideDoneText("damaged-1", found));
+    ASSERT_TRUE(third.waitFor(
+        [&] { return test::showsButtonAt(x, *damaged, ImVec2(ok.min.x + 4, ok.center().y)); },
+        "the box's 确定"));
+    EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal-set-aside")));
+    click(x, *damaged, ok.center());
     x.close(*damaged);
     EXPECT_EQ(third.waitForExit(), 0) << third.output();
 }

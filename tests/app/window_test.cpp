@@ -313,14 +313,53 @@ TEST(Window, SwitchedOffTheButtonAndTheRowsSaySo) {
     EXPECT_EQ(run.waitForExit(), 0) << run.output();
 }
 
-// Where the undo button stands once a finished run left its store.
-test::DrawnItem whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {
+// Where a button stands once a finished run left its store (the undo beside
+// the others), and where its tooltip shows while the pointer rests on it.
+struct ButtonWithTooltip {
+    test::DrawnItem button;
+    ImRect tooltip;
+};
+ButtonWithTooltip whereIsWithUndo(const std::string& label, std::int32_t dxMode,
+                                  std::initializer_list<std::size_t> ticked) {
     test::ScreenFixture screen;
     screen.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
     screen.game.state.dxMode = dxMode;
     screen.game.select(ticked);
     screen.harness.frames(2);
-    return screen.harness.item(kUndoLabel);
+    ButtonWithTooltip where{screen.harness.item(label), {}};
+    screen.harness.hover(label);
+    screen.harness.frames(3);
+    where.tooltip = test::shownTooltip().value_or(ImRect());
+    return where;
+}
+
+// The pointer rests on the button until the window shows its tooltip, which
+// the picture then holds.
+bool readsTooltip(test::ProgramRun& run, XSession& x, XSession::WindowId window,
+                  const ButtonWithTooltip& where, const std::string& picture) {
+    const auto before = x.picture(window);
+    // Its text changes pixels where the tooltip lies, beside the button, whose
+    // own colour changes on hover.
+    const auto tooltipDrawn = [&](const XSession::Picture& now) {
+        int changed = 0;
+        for (int py = static_cast<int>(where.tooltip.Min.y); py < where.tooltip.Max.y; ++py) {
+            for (int px = static_cast<int>(where.tooltip.Min.x); px < where.tooltip.Max.x; ++px) {
+                const bool onButton = px >= where.button.min.x && px < where.button.max.x &&
+                                      py >= where.button.min.y && py < where.button.max.y;
+                changed += !onButton && now.at(px, py) != before->at(px, py) ? 1 : 0;
+            }
+        }
+        return changed > 20;
+    };
+    x.pointAt(window, static_cast<int>(where.button.center().x),
+              static_cast<int>(where.button.center().y));
+    const bool shown = before && run.waitFor(
+                                     [&] {
+                                         const auto now = x.picture(window);
+                                         return now && tooltipDrawn(*now);
+                                     },
+                                     "the tooltip of " + where.button.label);
+    return shown && x.screenshot(window, screenshotPath(picture));
 }
 
 // A kill at the closing box keeps the finished run; the next start offers its
@@ -354,12 +393,19 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     const auto window = run.waitForWindow(kTitle);
     ASSERT_TRUE(window);
     ASSERT_TRUE(run.waitForDrawing(*window));
-    const test::DrawnItem undo = whereIsUndo(0, {kArcdps});
+    const ButtonWithTooltip undoAndTip = whereIsWithUndo(kUndoLabel, 0, {kArcdps});
+    const test::DrawnItem undo = undoAndTip.button;
     // Inside the button's frame, left of its text.
     const ImVec2 frame(undo.min.x + 2.0f, undo.center().y);
     ASSERT_TRUE(
         run.waitFor([&] { return test::showsButtonAt(x, *window, frame); }, "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
+    // Both tooltips are wrapped inside the window, not cut at its edge.
+    EXPECT_LE(undoAndTip.tooltip.Max.x, 340.0f);
+    EXPECT_TRUE(readsTooltip(run, x, *window, undoAndTip, "linux-undo-tooltip"));
+    const ButtonWithTooltip switchAndTip = whereIsWithUndo(kSwitchOffLabel, 0, {kArcdps});
+    EXPECT_LE(switchAndTip.tooltip.Max.x, 340.0f);
+    EXPECT_TRUE(readsTooltip(run, x, *window, switchAndTip, "linux-switch-tooltip"));
     click(x, *window, undo.center());
     const ImVec2 yes = test::whereIsYesOf(
         "是否撤销?",

@@ -98,7 +98,7 @@ Recovery reportRecovery(AppState& state, const RollbackReport& report) {
     }
     appendLog(state, "游戏目录已恢复:" + counts(report));
     showMessage("已恢复游戏目录!",
-                "上次的操作没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子"
+                "上次的操作没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次操作开始之前的样子"
                 "\r\n那次的改动都没有保留,需要时请重新安装或卸载");
     return Recovery::Recovered;
 }

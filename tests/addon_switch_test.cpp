@@ -141,6 +141,46 @@ TEST(AddonSwitch, TheUndoUndoesItAndNothingIsLost) {
     EXPECT_EQ(switchNow(game, true), SwitchOutcomeKind::NothingToMove);
 }
 
+// The question says which undo the switch takes the place of: none when the
+// last run is a switch itself, whose undo is only the switch back.
+TEST(AddonSwitch, TheQuestionNamesTheUndoItReplaces) {
+    struct Case {
+        const char* journal;
+        bool on;
+        std::string lost;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false, ""},
+        {"B\tinstall\nE\n", false, "之后撤销上次操作只能撤销这次停用,上次的安装将不能再撤销"},
+        {"B\tdelete-addons\nE\n", true,
+         "之后撤销上次操作只能撤销这次启用,上次的删除addons目录将不能再撤销"},
+        {"B\tswitch-off\nE\n", true, ""},
+        {"B\tswitch-on\nE\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.journal == nullptr ? "no journal" : c.journal);
+        test::GameFixture game;
+        game.write(c.on ? "\\Installcache\\switched-off\\d3d11.dll" : "\\d3d11.dll", "loader");
+        if (c.journal != nullptr) {
+            game.write("\\Installcache\\journal.txt", c.journal);
+        }
+        askToSwitchAddons(game.state,
+                          [](Job<SwitchOutcomeKind>) { ADD_FAILURE() << "No starts nothing"; });
+        const test::Dialog& asked = game.lastDialog();
+        EXPECT_EQ(asked.caption, c.on ? "是否启用插件?" : "是否停用插件?");
+        const std::string first = asked.text.substr(0, asked.text.find("\r\n"));
+        EXPECT_EQ(first, c.on ? "将把停用时移走的插件加载文件放回原处"
+                              : "将把插件加载文件(d3d9.dll、dxgi.dll、d3d11.dll)移到"
+                                "Installcache\\switched-off");
+        EXPECT_EQ(asked.text.find("不能再撤销") != std::string::npos, !c.lost.empty())
+            << asked.text;
+        if (!c.lost.empty()) {
+            EXPECT_NE(asked.text.find(c.lost), std::string::npos) << asked.text;
+        }
+        EXPECT_TRUE(game.exists(c.on ? "\\Installcache\\switched-off\\d3d11.dll" : "\\d3d11.dll"));
+    }
+}
+
 // A switch folder that leads out of the game folder is refused before a file
 // moves: no entry file goes out, and none comes in from elsewhere.
 TEST(AddonSwitch, ASwitchFolderThatLeadsOutIsRefused) {

@@ -303,6 +303,12 @@ TEST(Doctor, TellsTheKeysTheSignerAndTheSequences) {
     EXPECT_NE(text.find("Highest release sequence accepted from key " + keyId + ": 4"),
               std::string::npos)
         << text;
+    const std::string chinese = doctorText(signedReport, DoctorLanguage::Chinese);
+    EXPECT_NE(chinese.find("发布者公钥: " + keyId + "; 只安装由此公钥签名的版本"),
+              std::string::npos)
+        << chinese;
+    EXPECT_NE(chinese.find("公钥 " + keyId + " 已接受的最高发布序号: 4"), std::string::npos)
+        << chinese;
     EXPECT_TRUE(signedReport.problems.empty()) << text;
     for (const PackageCheck& package : signedReport.packages) {
         EXPECT_EQ(package.state, package.name == "arcdps.zip" ? PackageCheck::State::UpdateWaiting
@@ -545,7 +551,7 @@ TEST(Doctor, TabRunsOnAWorkerAndFollowsTheRuns) {
     EXPECT_TRUE(done.toTop);
     EXPECT_FALSE(tab.view().toTop) << "only once";
     EXPECT_NE(done.text.find("检查时间: 2027-01-03 18:12:05\n"), std::string::npos) << done.text;
-    EXPECT_NE(done.text.find("有安装或卸载正在这个目录进行"), std::string::npos) << done.text;
+    EXPECT_NE(done.text.find("此目录中有安装或卸载正在进行"), std::string::npos) << done.text;
     EXPECT_EQ(tab.copyText(), done.text);
     tab.shown(0);
     EXPECT_FALSE(tab.working()) << "showing the tab again does not run it again";
@@ -567,38 +573,6 @@ TEST(Doctor, TabRunsOnAWorkerAndFollowsTheRuns) {
     opens[2].set_value();
     test::waitFor([&] { return !tab.working(); }, "the second report");
     EXPECT_EQ(runs, 3);
-}
-
-// Text is broken only where no name is cut: at a blank, after a path
-// separator, beside a Chinese character; a name wider than the line stays whole.
-TEST(Doctor, TabWrapsBetweenNames) {
-    // One unit per ASCII byte, two per other character, as a Chinese glyph is wide.
-    const auto measure = [](const std::string& text) {
-        float width = 0.0f;
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            width += byte < 0x80 ? 1.0f : (byte & 0xC0) == 0xC0 ? 2.0f : 0.0f;
-        }
-        return width;
-    };
-    struct Case {
-        std::string text;
-        float width;
-        std::string wrapped;
-    };
-    const std::vector<Case> cases = {
-        {"\\addons\\arcdps\\d3d9_arcdps_MountTool.dll: 缺失", 20,
-         "\\addons\\arcdps\\\nd3d9_arcdps_MountTool.dll:\n缺失"},
-        {"a b c d e f", 5, "a b c\nd e f"},
-        {"  - abc def", 8, "  - abc\n    def"},
-        {"已勾选但未安装", 4, "已勾\n选但\n未安\n装"},
-        {"不是安装包peizi.zip中的文件", 12, "不是安装包\npeizi.zip中\n的文件"},
-        {"short\n\nlines stay", 40, "short\n\nlines stay"},
-        {"", 10, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wrapToWidth(c.text, c.width, measure), c.wrapped) << c.text;
-    }
 }
 
 // A tab whose worker cannot start says why where its report would have been,

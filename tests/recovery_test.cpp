@@ -9,8 +9,11 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "shell/doctor_report.h"
 #include "shell/doctor_tab.h"
+#include "shell/doctor_text.h"
 #include "shell/install_flow.h"
+#include "shell/journal_set_aside.h"
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
 #include "state/cache_files.h"
@@ -110,6 +113,10 @@ TEST(Recovery, UndoAsksAgainOverChangedFilesAndFollowsInsideLinks) {
             });
         ASSERT_NE(again, dialogs.end());
         EXPECT_NE(again->text.find("addonLoader.dll"), std::string::npos);
+        EXPECT_NE(again->text.find("\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
+                                   ".tervalis-kept-日期)\r\n"),
+                  std::string::npos)
+            << again->text;
         if (!yes) {
             EXPECT_EQ(gameFiles(game), changed);
             EXPECT_TRUE(canUndoLastRun(game.state));
@@ -232,7 +239,8 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
         }
         game.write("\\Installcache\\journal.txt", journal);
         game.dialogs.answerNext(false);
-        EXPECT_EQ(recoverInterruptedRun(game.state, true),
+        EXPECT_EQ(recoverInterruptedRun(game.state,
+                                        [](Job<bool>) { ADD_FAILURE() << "nothing set aside"; }),
                   c.box.empty() ? Recovery::Recovered : Recovery::Refused);
         EXPECT_EQ(test::readFile(victim), "keep");
         EXPECT_EQ(test::readFile(outside / "\\1"), "from outside");
@@ -248,20 +256,57 @@ TEST(Recovery, CraftedJournalsAreRefusedOrRecoveredWithoutHarm) {
     }
 }
 
-// A damaged journal is set aside whole, with its store, when the player says
-// Yes at start: runs can go on, and nothing is deleted.
-TEST(Recovery, DamagedJournalIsSetAsideOnYes) {
+// A damaged journal is set aside whole, with its store, in the folder its
+// question names, when the player says Yes at start: runs can go on, and
+// nothing is deleted. What the cut run left stays, and the box after lists
+// what the check finds in the folder as it is.
+TEST(Recovery, DamagedJournalIsSetAsideOnYesAndTheFolderChecked) {
     test::GameFixture game;
-    game.write("\\Installcache\\journal.txt", "B\tinstall\nC\tbroken%zz\n");
+    game.addStandardPackages();
+    game.nameCachedDigests();
+    const std::string journal =
+        "B\tinstall\nC\taddons\\peizi\nC\taddons\\peizi\\settings.ini\nC\taddons\\arcdps\\d3d9."
+        "dll\nC\tbroken%zz\n";
+    game.write("\\Installcache\\journal.txt", journal);
     game.write("\\Installcache\\rb\\1", "the player's file");
     game.write("\\Installcache\\damaged-1\\journal.txt", "an earlier one");
+    game.write("\\addons\\peizi\\settings.ini", "half done");
+    game.write("\\addons\\arcdps\\d3d9.dll", "half done");
     game.dialogs.answerNext(true);
-    EXPECT_EQ(recoverInterruptedRun(game.state, true), Recovery::Refused);
+    std::optional<Job<bool>> check;
+    EXPECT_EQ(recoverInterruptedRun(game.state, [&check](Job<bool> started) { check = started; }),
+              Recovery::Refused);
+    const auto asked = game.dialogs.dialogs();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().caption, kSetAsideCaption);
+    EXPECT_NE(asked.back().text.find("移到Installcache\\damaged-2?"), std::string::npos)
+        << asked.back().text;
     EXPECT_EQ(game.read("\\Installcache\\damaged-2\\rb\\1"), "the player's file");
-    EXPECT_EQ(game.read("\\Installcache\\damaged-2\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
+    EXPECT_EQ(game.read("\\Installcache\\damaged-2\\journal.txt"), journal);
     EXPECT_EQ(game.read("\\Installcache\\damaged-1\\journal.txt"), "an earlier one");
     EXPECT_EQ(journalKind(game.state), JournalKind::None);
     EXPECT_NE(game.log().find("损坏的记录已移到Installcache"), std::string::npos);
+
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(check->waitFor(test::kWaitLimit));
+    const test::Dialog& box = game.lastDialog();
+    EXPECT_EQ(box.caption, kSetAsideDoneCaption);
+    DoctorOptions options;
+    options.judgeRuntime = false;
+    options.record = recordOfState(game.state, PackageRecord::Origin::ThisSession);
+    const DoctorReport report = buildDoctorReport(game.dir.path(), options);
+    ASSERT_FALSE(report.problems.empty());
+    EXPECT_NE(box.text.find("Installcache\\damaged-2"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("检查发现" + std::to_string(report.problems.size()) + "个问题"),
+              std::string::npos)
+        << box.text;
+    EXPECT_NE(box.text.find(problemLine(report.problems.front(), DoctorLanguage::Chinese)),
+              std::string::npos)
+        << box.text;
+    EXPECT_NE(box.text.find("addons\\arcdps\\d3d9.dll"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("“检查”页"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("安装/更新插件"), std::string::npos) << box.text;
+    EXPECT_EQ(game.read("\\addons\\arcdps\\d3d9.dll"), "half done") << "the check changes nothing";
 }
 
 // A closed journal damaged before its end is no undo to drop: the next install

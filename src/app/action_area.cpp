@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 #include "shell/action_area.h"
 #include "shell/action_buttons.h"
 #include "shell/addon_switch.h"
@@ -81,7 +82,7 @@ void switchButton(Screen& screen, bool dateGate) {
         ImGui::EndDisabled();
     }
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::SetTooltip("%s", view.tooltip);
+        wrappedTooltip(view.tooltip);
     }
 }
 
@@ -121,7 +122,7 @@ void buttons(Screen& screen) {
             pressActionButton(slot.button, screen.state, screen.settings, screen.jobs);
         }
         if (slot.tooltip != nullptr && ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", slot.tooltip);
+            wrappedTooltip(slot.tooltip);
         }
     }
     if (showsUndoButton(screen.state, screen.jobs.anyChanging())) {
@@ -130,7 +131,7 @@ void buttons(Screen& screen) {
             askToUndoLastRun(screen.state, [&screen](Job<bool> undo) { screen.jobs.undo = undo; });
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", kUndoTooltip);
+            wrappedTooltip(kUndoTooltip);
         }
     }
     switchButton(screen, false);

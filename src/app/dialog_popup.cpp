@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 
 namespace tervalis::app {
 
@@ -35,9 +36,8 @@ void drawDialogs(DialogQueue& dialogs, SettledButtons& settled,
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         return;
     }
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kTextWidth);
-    ImGui::TextUnformatted(request->text.c_str());
-    ImGui::PopTextWrapPos();
+    const std::string text = wrappedToWidth(request->text, kTextWidth);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     std::optional<bool> answer;
     if (request->question) {
         if (settledButton(settled, "是")) {

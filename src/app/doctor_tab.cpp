@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 #include "shell/doctor_tab.h"
 
 namespace tervalis::app {
@@ -27,10 +28,7 @@ void drawDoctorTab(Screen& screen) {
     if (view.toTop) {
         ImGui::SetScrollY(0.0f);
     }
-    const std::string& text =
-        tab.wrapped(ImGui::GetContentRegionAvail().x, [](const std::string& piece) {
-            return ImGui::CalcTextSize(piece.c_str(), piece.c_str() + piece.size()).x;
-        });
+    const std::string& text = tab.wrapped(ImGui::GetContentRegionAvail().x, textWidth);
     ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     ImGui::EndChild();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 #include "shell/help_page.h"
 
 namespace tervalis::app {
@@ -16,10 +17,10 @@ constexpr float kTextHeight = 380.0f;
 void drawHelpTab(Screen& screen) {
     ImGui::BeginChild("##optx22w", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::BeginChild("tutorial", ImVec2(0.0f, kTextHeight), true);
-    ImGui::PushTextWrapPos(0.0f);
     static const std::string kText = helpText();
-    ImGui::TextUnformatted(kText.c_str());
-    ImGui::PopTextWrapPos();
+    const std::string& text =
+        screen.helpWrap.at(kText, ImGui::GetContentRegionAvail().x, textWidth);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     ImGui::EndChild();
     int position = 0;
     for (const HelpLink& link : helpLinks()) {

@@ -114,16 +114,17 @@ int main(int, char**) {
 
     checkVcRuntime(state);
     warnIfVcRuntimeTooOld(state);
-    // A run cut short last time is put back before anything else touches the folder.
-    recoverInterruptedRun(state, /*askToSetAside=*/true);
-    loadSettings(state, settings);
-    warnIfGameFolderNotWritable(state);
     const RemoteSource source = remoteSourceFromSettings();
-    keepLogFile(state, source.accessToken);
     // The date gate's close ends the program without saving the settings.
     std::optional<int> ended;
     app::Screen screen{state, settings, source, platform::openUrl,
                        [&ended](int code) { ended = code; }};
+    // A run cut short last time is put back before anything else touches the
+    // folder; the check after a damaged journal is set aside is the screen's job.
+    recoverInterruptedRun(state, [&screen](Job<bool> check) { screen.jobs.setAsideCheck = check; });
+    loadSettings(state, settings);
+    warnIfGameFolderNotWritable(state);
+    keepLogFile(state, source.accessToken);
     screen.jobs.fetch = startReleaseFetch(state, screen.source);
 
     // Main loop

@@ -14,6 +14,7 @@
 #include "shell/row_states.h"
 #include "shell/running_jobs.h"
 #include "shell/settled_buttons.h"
+#include "shell/text_wrap.h"
 #include "state/app_state.h"
 #include "state/settings.h"
 
@@ -22,7 +23,8 @@ namespace tervalis::app {
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
 // pace of the download under way, the rows' states last judged, whether the
-// game was found changed and where its buttons stood since when.
+// game was found changed, where its buttons stood since when and the help
+// text as last wrapped.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -56,6 +58,7 @@ struct Screen {
 
     // The window has the focus again: the player may have been at the folder.
     void focusRegained() { rows.lookAgain(); }
+    WrappedText helpWrap;
 };
 
 inline constexpr const char* kLogCopyButton = "复制";

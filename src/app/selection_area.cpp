@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/screen.h"
+#include "app/wrapped_text.h"
 #include "shell/selection_rules.h"
 #include "shell/selection_view.h"
 
@@ -31,21 +32,12 @@ const ImVec4& toneColour(RowTone tone) {
             return kInstalledBar;
     }
 }
-constexpr float kTooltipWrapFonts = 35.0f;
 
-// Tooltips cannot leave the window: wrap them where the window ends, so that
-// no line is cut off.
+// The tooltip wraps at the window's edge: it cannot leave the window.
 void helpMarker(const std::string& text) {
     ImGui::TextDisabled("(帮助)");
     if (ImGui::IsItemHovered()) {
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float fitting = ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x -
-                              2.0f * style.DisplaySafeAreaPadding.x;
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(std::min(ImGui::GetFontSize() * kTooltipWrapFonts, fitting));
-        ImGui::TextUnformatted(text.c_str());
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
+        wrappedTooltip(text);
     }
 }
 
@@ -70,7 +62,7 @@ void downloadBar(const Screen& screen, std::size_t position, float width) {
     // The catalogue is dimmed while the run works; its tooltip is read in full.
     if (pace && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 1.0f);
-        ImGui::SetTooltip("%s", pace->fullText.c_str());
+        wrappedTooltip(pace->fullText);
         ImGui::PopStyleVar();
     }
 }

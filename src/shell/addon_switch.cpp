@@ -9,6 +9,7 @@
 #include "shell/journaled_run.h"
 #include "shell/recovery.h"
 #include "state/game_record.h"
+#include "state/journal_rollback.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -33,15 +34,34 @@ void reportSwitch(AppState& state, bool on, const SwitchOutcome& outcome) {
         appendLog(state, "已启用插件:放回了" + std::to_string(outcome.moved.size()) + "个文件");
         showMessage("插件已启用!",
                     outcome.kept.empty()
-                        ? std::string("加载插件的文件已放回原处")
-                        : "这些位置已有新的文件,它们保持不变,停用时移开的文件改名保留在旁边:" +
+                        ? std::string("插件加载文件已放回原处")
+                        : "这些位置已有新文件,新文件保持不变,停用时移走的文件已改名保留在旁边:" +
                               listed(outcome.kept));
         return;
     }
     appendLog(state, "已停用插件:移开了" + std::to_string(outcome.moved.size()) + "个文件");
-    showMessage("插件已停用!",
-                "加载插件的文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件的设置都"
-                "保留着\r\n插件更新后点击启用插件即可恢复");
+    showMessage(
+        "插件已停用!",
+        "插件加载文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件设置都已保留"
+        "\r\n插件更新后点击启用插件即可恢复");
+}
+
+// The run whose undo the switch's own takes the place of, as the question
+// names it; nothing when there is none, or when it is a switch, whose undo is
+// only the switch back.
+std::optional<std::string> undoTheSwitchReplaces(const AppState& state) {
+    if (!canUndoLastRun(state)) {
+        return std::nullopt;
+    }
+    const JournalReading reading = readJournal(state, {});
+    const std::string run = reading.journal ? reading.journal->run : std::string();
+    if (run == "switch-off" || run == "switch-on") {
+        return std::nullopt;
+    }
+    return run == "install"         ? "上次的安装"
+           : run == "uninstall"     ? "上次的卸载"
+           : run == "delete-addons" ? "上次的删除addons目录"
+                                    : "上次的操作";
 }
 
 }  // namespace
@@ -121,11 +141,12 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
 void askToSwitchAddons(AppState& state,
                        const std::function<void(Job<SwitchOutcomeKind> job)>& started) {
     const bool on = addonsSwitchedOff(state);
-    std::string text = on ? "将把停用时移开的加载插件的文件放回原处\r\n"
-                          : "将把加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll)移到"
-                            "Installcache\\switched-off\r\naddons目录不动,插件的设置都会保留\r\n";
-    if (canUndoLastRun(state)) {
-        text += "之后撤销上次操作只能撤销这一步,上次安装或卸载将无法再撤销\r\n";
+    std::string text = on ? "将把停用时移走的插件加载文件放回原处\r\n"
+                          : "将把插件加载文件(d3d9.dll、dxgi.dll、d3d11.dll)移到"
+                            "Installcache\\switched-off\r\naddons目录不动,插件设置都会保留\r\n";
+    if (const auto lost = undoTheSwitchReplaces(state)) {
+        text += std::string("之后撤销上次操作只能撤销这次") + (on ? "启用" : "停用") + "," + *lost +
+                "将不能再撤销\r\n";
     }
     text += on ? "是否启用插件?" : "是否停用插件?";
     platform::askYesNoThen(on ? "是否启用插件?" : "是否停用插件?", text,

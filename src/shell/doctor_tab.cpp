@@ -1,9 +1,7 @@
 #include "shell/doctor_tab.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
-#include <vector>
 
 #include "platform/platform.h"
 #include "shell/doctor_text.h"
@@ -12,35 +10,6 @@ namespace tervalis {
 
 namespace {
 
-// The pieces of a line between the places where it may be broken.
-std::vector<std::string> breakablePieces(const std::string& line) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    const auto end = [&] {
-        if (!piece.empty()) {
-            pieces.push_back(std::move(piece));
-            piece.clear();
-        }
-    };
-    for (std::size_t i = 0; i < line.size();) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead < 0x80) {
-            piece += line[i++];
-            if (lead == ' ' || lead == '\\' || lead == '/') {
-                end();
-            }
-            continue;
-        }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        end();
-        piece = line.substr(i, length);
-        end();
-        i += length;
-    }
-    end();
-    return pieces;
-}
-
 std::string clockText(const platform::LocalDate& time) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
@@ -48,44 +17,6 @@ std::string clockText(const platform::LocalDate& time) {
 }
 
 }  // namespace
-
-std::string wrapToWidth(const std::string& text, float width,
-                        const std::function<float(const std::string&)>& measure) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        const std::string line =
-            text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-        // Continued lines start under the text of the first, past its "  - ".
-        std::string indent(std::min(line.find_first_not_of(" -"), line.size()), ' ');
-        if (measure(indent) * 2 > width) {
-            indent.clear();
-        }
-        float used = 0.0f;
-        bool lineStart = true;
-        for (const std::string& piece : breakablePieces(line)) {
-            // A blank at the end of a line may pass the edge: it is dropped there.
-            const std::string seen =
-                piece.back() == ' ' ? piece.substr(0, piece.size() - 1) : piece;
-            const float pieceWidth = measure(seen);
-            if (!lineStart && used + pieceWidth > width) {
-                out.erase(out.find_last_not_of(' ') + 1);
-                out += '\n' + indent;
-                used = measure(indent);
-            }
-            lineStart = false;
-            out += piece;
-            used += piece.size() == seen.size() ? pieceWidth : measure(piece);
-        }
-        if (newline == std::string::npos) {
-            break;
-        }
-        out += '\n';
-        start = newline + 1;
-    }
-    return out;
-}
 
 DoctorReport doctorReportFor(const AppState& state) {
     DoctorOptions options;
@@ -145,7 +76,6 @@ void DoctorTab::collect() {
         job_.reset();
         stale_ = false;
         toTop_ = true;
-        wrapStale_ = true;
         if (reported_) {
             reported_();
         }
@@ -183,15 +113,9 @@ std::string DoctorTab::copyText() {
     return last_.text;
 }
 
-const std::string& DoctorTab::wrapped(float width,
-                                      const std::function<float(const std::string&)>& measure) {
+const std::string& DoctorTab::wrapped(float width, const TextMeasure& measure) {
     collect();
-    if (wrapStale_ || width != wrappedWidth_) {
-        wrapped_ = wrapToWidth(last_.text, width, measure);
-        wrappedWidth_ = width;
-        wrapStale_ = false;
-    }
-    return wrapped_;
+    return wrap_.at(last_.text, width, measure);
 }
 
 }  // namespace tervalis

@@ -7,6 +7,7 @@
 
 #include "shell/doctor_report.h"
 #include "shell/job.h"
+#include "shell/text_wrap.h"
 #include "state/app_state.h"
 
 namespace tervalis {
@@ -64,8 +65,7 @@ class DoctorTab {
 
     // The text cut into lines no wider than `width` by `measure`, kept until
     // the text or the width changes.
-    const std::string& wrapped(float width,
-                               const std::function<float(const std::string&)>& measure);
+    const std::string& wrapped(float width, const TextMeasure& measure);
 
   private:
     void start(std::uint64_t folderChanges);
@@ -82,15 +82,7 @@ class DoctorTab {
     // The run under way replaces a report a run or put-back made stale.
     bool stale_ = false;
     bool toTop_ = false;
-    std::string wrapped_;
-    float wrappedWidth_ = -1.0f;
-    bool wrapStale_ = true;
+    WrappedText wrap_;
 };
-
-// Lines broken to fit `width`, only at a blank, after a path separator or
-// beside a character that is not ASCII (Chinese text has no blanks): a name
-// is never cut, and one wider than the whole width stays whole.
-std::string wrapToWidth(const std::string& text, float width,
-                        const std::function<float(const std::string&)>& measure);
 
 }  // namespace tervalis

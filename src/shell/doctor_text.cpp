@@ -56,7 +56,8 @@ void writeSettings(Writer& w, const DoctorReport& report) {
     const std::string values =
         modeName(report.dxMode) + ", d912pxy " + profileName(report.d912pxyProfile);
     if (!report.settingsFound) {
-        w.line(w.pick("Settings: no install.ini, defaults: ", "设置: 没有install.ini, 按默认: ") +
+        w.line(w.pick("Settings: no install.ini, defaults: ",
+                      "设置: 没有install.ini, 使用默认设置: ") +
                values);
     } else if (!report.settingsFault.empty()) {
         w.line(w.pick("Settings: install.ini not read whole (", "设置: install.ini未能完整读取(") +
@@ -86,8 +87,9 @@ void writeGame(Writer& w, const DoctorReport& report) {
     }
     const std::string now = stampText(w, *report.gameFile);
     if (!report.recordedGameFile) {
-        w.line(w.pick("Game: Gw2-64.exe ", "游戏: Gw2-64.exe ") + now +
-               w.pick("; not recorded yet, each install records it", "; 尚未记录, 每次安装后记录"));
+        w.line(
+            w.pick("Game: Gw2-64.exe ", "游戏: Gw2-64.exe ") + now +
+            w.pick("; not recorded yet, each install records it", "; 尚未记录(每次安装后会记录)"));
     } else if (*report.recordedGameFile == *report.gameFile) {
         w.line(w.pick("Game: Gw2-64.exe ", "游戏: Gw2-64.exe ") + now +
                w.pick(", as when the add-ons were last installed or switched",
@@ -151,7 +153,7 @@ void writeSigning(Writer& w, const DoctorReport& report) {
     }
     if (report.publisherKeyIds.empty()) {
         w.line(w.pick("Publisher key: set but unreadable; every release is refused",
-                      "发布者公钥: 已设置但无法读取, 所有发布都会被拒绝"));
+                      "发布者公钥: 已设置但无法读取, 所有版本都会被拒绝"));
         return;
     }
     std::string ids;
@@ -159,17 +161,17 @@ void writeSigning(Writer& w, const DoctorReport& report) {
         ids += (ids.empty() ? "" : ", ") + id;
     }
     w.line(w.pick("Publisher key: ", "发布者公钥: ") + ids +
-           w.pick("; only releases it signed are installed", "; 只安装它签名的发布"));
+           w.pick("; only releases it signed are installed", "; 只安装由此公钥签名的版本"));
     if (report.sequencesUnreadable) {
         w.line(
             w.pick("Release sequences: Installcache\\release-sequence.txt cannot be read; "
                    "signed releases are refused until it is deleted",
                    "发布序号: Installcache\\release-sequence.txt无法读取, "
-                   "删除它之前签名的发布都会被拒绝"));
+                   "删除它之前, 所有签名的版本都会被拒绝"));
     }
     for (const auto& [keyId, sequence] : report.acceptedSequences) {
-        w.line(w.pick("Highest release sequence accepted from key ", "已接受的最高发布序号, 公钥") +
-               shown(keyId) + ": " + std::to_string(sequence));
+        w.line(w.pick("Highest release sequence accepted from key ", "公钥 ") + shown(keyId) +
+               w.pick(": ", " 已接受的最高发布序号: ") + std::to_string(sequence));
     }
 }
 
@@ -273,7 +275,7 @@ const char* fileState(Writer& w, PlacedFileCheck::State state) {
         case PlacedFileCheck::State::Package:
             return w.pick("package's file", "与安装包一致");
         case PlacedFileCheck::State::Kept:
-            return w.pick("player's own, kept", "玩家自己的, 保留");
+            return w.pick("player's own, kept", "玩家自己的文件, 已保留");
         case PlacedFileCheck::State::Differs:
             return w.pick("differs from the package", "与安装包不同");
         case PlacedFileCheck::State::Missing:
@@ -297,7 +299,7 @@ void writeSwitch(Writer& w, const DoctorReport& report) {
     }
     w.line(w.pick("Add-ons switched off: the loader's entry files wait in "
                   "Installcache\\switched-off (",
-                  "插件已停用: 加载插件的文件在Installcache\\switched-off中(") +
+                  "插件已停用: 插件加载文件在Installcache\\switched-off中(") +
            files +
            w.pick("); press 启用插件 or run tervalis-cli enable to switch them on",
                   "); 点击启用插件即可恢复"));
@@ -369,7 +371,7 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
         case DoctorProblem::Kind::ExtensionWithoutArcdps:
             return first + " (" + what + ")" +
                    w.pick(": an arcdps extension without arcdps; install arcdps or delete it",
-                          ": 没有arcdps的arcdps扩展; 请安装arcdps或删除它");
+                          ": arcdps的扩展, 但没有安装arcdps; 请安装arcdps或删除它");
         case DoctorProblem::Kind::NotThePackagesFile:
             return first + w.pick(": not the file of ", ": 不是安装包") + what +
                    w.pick("; install again", "中的文件; 请重新安装");
@@ -391,7 +393,7 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
             return w.pick(
                 "the addons folder is gone (删除addons目录): no add-on is installed; "
                 "install again",
-                "addons目录已删除, 插件都未安装; 请重新安装");
+                "addons目录已被删除, 所有插件都未安装; 请重新安装");
         case DoctorProblem::Kind::UnknownAddonDll:
             return first + w.pick(
                                ": an add-on no package holds, which the add-on loader loads; "
@@ -402,11 +404,11 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
                    w.pick(
                        " cannot be written by this user: nothing can be installed; run the "
                        "tool as administrator, or give this user write access to it",
-                       "无法写入, 不能安装; 请右键本程序选择以管理员身份运行, "
+                       "无法写入, 不能安装; 请右键点击本程序, 选择“以管理员身份运行”, "
                        "或给当前用户写入权限");
         case DoctorProblem::Kind::RunInProgress:
             return w.pick("an install or uninstall is running in this folder; wait for its end",
-                          "有安装或卸载正在这个目录进行; 请等它结束");
+                          "此目录中有安装或卸载正在进行; 请等它结束");
         case DoctorProblem::Kind::InterruptedRun:
             return w.pick(
                 "an install or uninstall was cut short; start the tool, or run "

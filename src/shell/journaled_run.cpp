@@ -40,7 +40,7 @@ JournaledRun journalFailed(AppState& state, RunJournal& journal) {
     }
     appendLog(state, "写入Installcache\\journal.txt失败,已停止,游戏目录已恢复到开始之前的样子");
     showMessage("无法记录改动!",
-                "写入Installcache\\journal.txt失败(磁盘可能已满),为了能在出错时恢复,已停止"
+                "写入Installcache\\journal.txt失败(磁盘可能已满),为保证出错时能够恢复,操作已停止"
                 "\r\n游戏目录已恢复到开始之前的样子\r\n请腾出磁盘空间后再试!");
     return JournaledRun::JournalFailed;
 }
@@ -56,7 +56,7 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
     if (const auto elsewhere = folderOnAnotherFileSystem(state)) {
         const std::string shown = escapeForDisplay(*elsewhere);
         appendLog(state, shown + "在另一个磁盘上,无法安全移动,已取消");
-        showMessage("游戏目录中有其他磁盘的文件夹!",
+        showMessage("游戏目录中有位于其他磁盘的文件夹!",
                     shown +
                         "\r\n和Installcache不在同一个磁盘上,改动无法安全撤销\r\n没有做任何改动,"
                         "请把它移回游戏目录所在的磁盘后再试!");
@@ -70,8 +70,8 @@ JournaledRun runJournaled(AppState& state, const std::string& kind, const StopTo
         appendLog(state, "无法写入Installcache\\journal.txt,已取消");
         showMessage(
             "无法记录改动!",
-            "Installcache目录无法写入,为了能在出错时恢复,没有做任何改动\r\n请检查Installcache"
-            "目录是否可以写入后再试!");
+            "Installcache目录无法写入,为保证出错时能够恢复,没有做任何改动\r\n请检查Installcache"
+            "目录是否可以写入,然后再试!");
         return JournaledRun::NoJournal;
     }
     RunJournal& journal = **started;

@@ -48,8 +48,8 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
                                  "),没有做任何改动");
             showMessage(caption,
                         "Installcache\\journal.txt已损坏,无法用它恢复游戏目录,没有做任何改动\r\n"
-                        "在处理之前,安装、卸载和撤销都不能进行\r\n"
-                        "命令行tervalis-cli rollback --set-aside可以把它和备份一起移到一旁");
+                        "把它移开之前,安装、卸载和撤销都不能进行\r\n"
+                        "可以用命令行tervalis-cli rollback --set-aside把它和备份一起移开");
             return;
         case RollbackOutcome::Refused: {
             const std::string shown = escapeForDisplay(report.problem);
@@ -68,36 +68,14 @@ void refuse(AppState& state, const RollbackReport& report, const std::string& ca
             return;
         case RollbackOutcome::Failed: {
             const std::string shown = escapeForDisplay(report.problem);
-            appendLog(state, "无法改动" + shown + ",没有完成,下次启动时会继续");
+            appendLog(state, "无法改动" + shown + ",操作没有完成,下次启动时会继续");
             showMessage(caption, "无法改动:\r\n" + shown +
-                                     "\r\n没有完成,请检查它是否只读或被占用,下次启动时会继续");
+                                     "\r\n操作没有完成,请检查它是否只读或被占用,下次启动时会继续");
             return;
         }
         case RollbackOutcome::Done:
             return;
     }
-}
-
-// The window's question at start: a damaged journal can be set aside, with
-// its store, so that the player can go on and nothing is lost.
-void offerToSetAside(AppState& state) {
-    platform::askYesNoThen(kSetAsideCaption, kSetAsideText, [&state](bool yes) {
-        if (!yes) {
-            return;
-        }
-        const auto lock = lockGameFolder(state);
-        if (!lock) {
-            return;
-        }
-        if (const auto folder = setAsideJournal(state)) {
-            appendLog(state, "损坏的记录已移到" + escapeForDisplay(*folder));
-        } else {
-            appendLog(state, "无法移开Installcache\\journal.txt");
-            showMessage("无法移开记录!",
-                        "无法移开Installcache\\journal.txt,请检查Installcache"
-                        "目录是否可以写入");
-        }
-    });
 }
 
 UndoOutcome refusedOutcome(const RollbackReport& report) {
@@ -120,7 +98,7 @@ Recovery reportRecovery(AppState& state, const RollbackReport& report) {
     }
     appendLog(state, "游戏目录已恢复:" + counts(report));
     showMessage("已恢复游戏目录!",
-                "上次的操作没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次开始之前的样子"
+                "上次的操作没有完成(程序被关闭或中断)\r\n游戏目录已恢复到那次操作开始之前的样子"
                 "\r\n那次的改动都没有保留,需要时请重新安装或卸载");
     return Recovery::Recovered;
 }
@@ -149,7 +127,7 @@ Recovery recoverHeld(AppState& state) {
     return reportRecovery(state, rollBackJournal(state, {}));
 }
 
-Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
+Recovery recoverInterruptedRun(AppState& state, const SetAsideCheckStarted& setAsideCheck) {
     if (journalKind(state) != JournalKind::Open) {
         return Recovery::Nothing;
     }
@@ -163,7 +141,7 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
         }
         return Recovery::Nothing;
     }
-    if (!askToSetAside) {
+    if (!setAsideCheck) {
         return recoverHeld(state);
     }
     appendLog(state, "发现上次未完成的安装或卸载,开始恢复游戏目录");
@@ -172,7 +150,7 @@ Recovery recoverInterruptedRun(AppState& state, bool askToSetAside) {
         appendLog(state, "Installcache\\journal.txt已损坏,无法使用(" + report.problem +
                              "),没有做任何改动");
         lock->release();
-        offerToSetAside(state);
+        offerToSetAside(state, setAsideCheck);
         return Recovery::Refused;
     }
     return reportRecovery(state, report);
@@ -253,7 +231,8 @@ void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>
                         force = platform::askYesNo(
                             "文件已改动,是否仍然撤销?",
                             "这些文件在上次操作之后被改动过:" + listed(undo.report.changed) +
-                                "\r\n仍然撤销时,它们会改名保留在原处(加上.tervalis-kept-日期)"
+                                "\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
+                                ".tervalis-kept-日期)"
                                 "\r\n是否仍然撤销?");
                         if (!force) {
                             appendLog(state, "没有撤销:有文件在上次操作之后被改动过");

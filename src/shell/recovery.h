@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "shell/job.h"
+#include "shell/journal_set_aside.h"
 #include "state/app_state.h"
 #include "state/journal_rollback.h"
 
@@ -18,18 +19,9 @@ enum class Recovery { Nothing, Recovered, Refused };
 Recovery recoverHeld(AppState& state);
 // The same at a program's start: the lock is taken for it, and a run that
 // holds the lock is working, not cut short, so nothing is done. In the window
-// (`askToSetAside`) a journal that cannot be read brings up the question
-// whether to set it aside; elsewhere it is refused with a box.
-Recovery recoverInterruptedRun(AppState& state, bool askToSetAside = false);
-
-// The window's question at start when the journal cannot be read.
-inline constexpr const char* kSetAsideCaption = "是否移开损坏的记录?";
-inline constexpr const char* kSetAsideText =
-    "记录文件Installcache\\journal.txt已损坏\r\n"
-    "安装、卸载和撤销都不能进行\r\n"
-    "是否把它和备份Installcache\\rb一起\r\n"
-    "移到Installcache\\damaged-N?\r\n"
-    "不会删除任何文件";
+// (`setAsideCheck` given) a journal that cannot be read brings up the question
+// whether to set it aside (offerToSetAside); elsewhere it is refused with a box.
+Recovery recoverInterruptedRun(AppState& state, const SetAsideCheckStarted& setAsideCheck = {});
 
 // Whether there is a last run to undo: a closed journal with its store.
 bool canUndoLastRun(const AppState& state);

@@ -25,6 +25,9 @@ struct RunningJobs {
     std::optional<Job<RowStates>> rowStates;
     // Compares Gw2-64.exe with its record; it only reads, like the above.
     std::optional<Job<std::optional<GameChange>>> gameChange;
+    // Checks the folder once a damaged journal was set aside at start, and
+    // shows what it found; it only reads.
+    std::optional<Job<bool>> setAsideCheck;
 
     // The fetch changes no file: closing the window need not ask before it
     // ends.
@@ -64,7 +67,7 @@ struct RunningJobs {
         return endedBy(install, deadline) && endedBy(uninstall, deadline) &&
                endedBy(fetch, deadline) && endedBy(undo, deadline) &&
                endedBy(addonSwitch, deadline) && endedBy(rowStates, deadline) &&
-               endedBy(gameChange, deadline);
+               endedBy(gameChange, deadline) && endedBy(setAsideCheck, deadline);
     }
 
   private:

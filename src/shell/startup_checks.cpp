@@ -177,7 +177,7 @@ bool warnIfGameFolderNotWritable(AppState& state) {
 
 std::string notWritableText(const std::string& shownFolder) {
     return "本工具无法在游戏目录中写入文件:\r\n" + shownFolder +
-           "\r\n游戏在Program Files等受保护的目录中时,\r\n请右键本程序选择-以管理员身份运行";
+           "\r\n游戏在Program Files等受保护的目录中时,请右键点击本程序,选择“以管理员身份运行”";
 }
 
 void warnIfVcRuntimeTooOld(const AppState& state) {

@@ -273,6 +273,7 @@ JournalReading parseJournal(const std::string& text, const JournalLimits& limits
             if (fields[0] != "B" || fields.size() != 2) {
                 return refuse("no beginning");
             }
+            journal.run = decode(fields[1]).value_or(std::string(fields[1]));
             continue;
         }
         if (line == kPassLine) {

@@ -40,6 +40,8 @@ struct JournalLimits {
 };
 
 struct ParsedJournal {
+    // The kind of run its first line names ("install", "switch-off", ...).
+    std::string run;
     std::vector<JournalRecord> records;
     // The run ended and its end was written.
     bool closed = false;

@@ -502,16 +502,18 @@ bool rollBackRecords(AppState& state, const std::vector<JournalRecord>& records,
     return pass.run(records, records.size(), report);
 }
 
-std::optional<std::string> setAsideJournal(AppState& state) {
-    std::string name;
-    std::string folder;
+std::string freeSetAsideName(const AppState& state) {
     for (int n = 1;; ++n) {
-        name = kDamagedFolderPrefix + std::to_string(n);
-        folder = cacheFilePath(state, name);
-        if (!exists(folder)) {
-            break;
+        const std::string name = kDamagedFolderPrefix + std::to_string(n);
+        if (!exists(cacheFilePath(state, name))) {
+            return name;
         }
     }
+}
+
+std::optional<std::string> setAsideJournal(AppState& state) {
+    const std::string name = freeSetAsideName(state);
+    const std::string folder = cacheFilePath(state, name);
     if (!platform::makeDirectory(folder)) {
         return std::nullopt;
     }

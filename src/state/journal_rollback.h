@@ -75,6 +75,9 @@ bool rollBackRecords(AppState& state, const std::vector<JournalRecord>& records,
 // harmless, a journal without its store would lose files.
 void removeJournalAndStore(AppState& state);
 
+// The folder in Installcache a journal set aside now goes to: the first
+// "damaged-N" not there yet.
+std::string freeSetAsideName(const AppState& state);
 // Moves a journal that cannot be used, with its store, to a new
 // "Installcache\damaged-N" folder the tool never deletes. The folder's name,
 // or nothing when it could not be done (then nothing moved).

@@ -211,6 +211,41 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
     }
 }
 
+// Every tooltip of the first tab lies inside the window, its text wrapped
+// between names: the undo's, the switch's, the buttons' and a help marker's.
+TEST(ActionAreaScreen, TooltipsLieInsideTheWindow) {
+    ScreenFixture f;
+    f.game.write("\\d3d11.dll", "loader-d3d11");
+    runJournaled(f.game.state, "delete-addons", StopToken{},
+                 [](const RunContext&) { return WorkEnd::Keep; });
+    f.game.select({kArcdps});
+    for (const std::int32_t dxMode : {0, 1}) {
+        f.game.state.dxMode = dxMode;
+        f.harness.frames(2);
+        std::vector<std::pair<std::string, ImVec2>> hovered;
+        for (const char* label : {kUndoLabel, kSwitchOffLabel, "删除addons目录", "卸载插件"}) {
+            hovered.push_back({label, f.harness.item(label).center()});
+        }
+        if (dxMode == 1) {
+            hovered.push_back({"疑难安装/更新", f.harness.item("疑难安装/更新").center()});
+        }
+        // The help marker stands just right of its row's check box.
+        const test::DrawnItem arcdps = f.harness.item("ARCDPS插件");
+        hovered.push_back({"(帮助)", ImVec2(arcdps.max.x + 20.0f, arcdps.center().y)});
+        for (const auto& [what, at] : hovered) {
+            SCOPED_TRACE(what + (dxMode == 0 ? " in DX9" : " in DX11"));
+            ImGui::GetIO().MousePos = at;
+            f.harness.frames(3);
+            const auto tooltip = test::shownTooltip();
+            ASSERT_TRUE(tooltip);
+            EXPECT_GE(tooltip->Min.x, 0.0f);
+            EXPECT_LE(tooltip->Max.x, 340.0f);
+            EXPECT_LE(tooltip->Max.y, 550.0f);
+        }
+        ImGui::GetIO().MousePos = ImVec2(-1.0f, -1.0f);
+    }
+}
+
 // The install button drives the same download and install threads as the
 // command line, against the local package server; the frame never waits.
 TEST(ActionAreaScreen, InstallButtonRunsARealInstall) {
@@ -326,7 +361,7 @@ TEST(ActionAreaScreen, NothingToSwitchOffLeavesTheSwitchDisabled) {
     EXPECT_TRUE(f.game.dialogs.dialogs().empty());
     EXPECT_FALSE(f.screen.jobs.addonSwitch);
     f.harness.hover(kSwitchOffLabel);
-    EXPECT_TRUE(f.harness.showsText(kNothingToSwitchOffTooltip)) << f.harness.text();
+    EXPECT_TRUE(f.harness.showsText("无需停用")) << f.harness.text();
 }
 
 // An install pressed while the fetch is held shows the wait with 取消, which

@@ -4,6 +4,8 @@
 #include <optional>
 #include <thread>
 
+#include <imgui_internal.h>
+
 #include "app/screen.h"
 #include "platform/platform.h"
 #include "screen_harness.h"
@@ -67,6 +69,37 @@ TEST(DialogPopup, ButtonsAnswerOnlyOnceTheBoxStandsStill) {
     EXPECT_FALSE(closed);
     harness.pressKey(ImGuiKey_Enter);
     EXPECT_TRUE(closed);
+}
+
+// A box's text is broken between names, never inside one, and the box lies
+// inside the window.
+TEST(DialogPopup, TextWrapsBetweenNamesInsideTheWindow) {
+    DialogQueue queue;
+    SettledButtons settled(SettledButtons::Clock::duration::zero());
+    test::ScreenHarness harness(
+        [&] { app::drawDialogs(queue, settled, SettledButtons::Clock::now()); });
+    queue.handler().message(
+        "获取本地data.txt文件说明",
+        "请复制打开的浏览器网页中全部内容,在Installcache目录下新建名为data的文本"
+        "文档(即data.txt),打开它粘贴你复制的内容并保存后,点击-解析本地data."
+        "txt文件-按钮\r\n点击确定打开网页");
+    harness.frames(2);
+    ASSERT_TRUE(harness.showsText("data.txt)"));
+    const std::string& shown = harness.text();
+    EXPECT_NE(shown.substr(0, shown.find("按钮")).find('\n'), std::string::npos)
+        << "wider than the box, so wrapped: " << shown;
+    EXPECT_EQ(shown.find("d\nata"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("解析本地data.txt文件"), std::string::npos) << shown;
+    const ImGuiWindow* box = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if ((window->Flags & ImGuiWindowFlags_Modal) != 0 && window->Active) {
+            box = window;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->Pos.x, 0.0f);
+    EXPECT_LE(box->Pos.x + box->Size.x, 340.0f);
+    queue.answerFront(true);
 }
 
 }  // namespace

@@ -35,5 +35,25 @@ TEST(HelpTab, TextWithTheSupportGroupsAndEightLinkButtonsTwoPerLine) {
     EXPECT_EQ(f.opened, (std::vector<std::string>{build::kUrlReshade, build::kUrlArcdps}));
 }
 
+// The help text is broken between names: a line wider than its region breaks
+// between Chinese characters, never inside "arcdps.ini".
+TEST(HelpTab, TextWrapsBetweenNames) {
+    ScreenFixture f;
+    f.harness.frames(2);
+    f.harness.click("帮助");
+    f.harness.frames(2);
+    f.harness.showsText("");
+    const std::string& shown = f.harness.text();
+    const std::size_t line = shown.find("关闭游戏删除addons/arcdps/arcdps.ini");
+    ASSERT_NE(line, std::string::npos) << shown;
+    const std::size_t end = shown.find("即可", line);
+    ASSERT_NE(end, std::string::npos) << shown;
+    EXPECT_NE(shown.substr(line, end - line).find('\n'), std::string::npos)
+        << "the line is wider than the region: " << shown.substr(line, end - line);
+    const auto scroll = test::childScroll("tutorial");
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->maxX, 0.0f) << "nothing wider than the region";
+}
+
 }  // namespace
 }  // namespace tervalis

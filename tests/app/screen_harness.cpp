@@ -180,6 +180,16 @@ std::optional<ScrollState> childScroll(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<ImRect> shownTooltip() {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if ((window->Flags & ImGuiWindowFlags_Tooltip) != 0 && window->Active && !window->Hidden) {
+            return ImRect(window->Pos,
+                          ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace tervalis::test
 
 // The item hooks Dear ImGui calls when built for a test engine.

@@ -86,4 +86,7 @@ struct ScrollState {
 };
 std::optional<ScrollState> childScroll(const std::string& name);
 
+// Where the last frame drew a tooltip, if it drew one.
+std::optional<ImRect> shownTooltip();
+
 }  // namespace tervalis::test

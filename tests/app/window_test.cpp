@@ -8,7 +8,9 @@
 #include "sample_game.h"
 #include "screen_fixture.h"
 #include "shell/addon_switch.h"
+#include "shell/doctor_report.h"
 #include "shell/install_flow.h"
+#include "shell/journal_set_aside.h"
 #include "shell/recovery.h"
 #include "shell/window_closing.h"
 #include "state/catalogue.h"
@@ -312,14 +314,55 @@ TEST(Window, SwitchedOffTheButtonAndTheRowsSaySo) {
     EXPECT_EQ(run.waitForExit(), 0) << run.output();
 }
 
-// Where the undo button stands once a finished run left its store.
-test::DrawnItem whereIsUndo(std::int32_t dxMode, std::initializer_list<std::size_t> ticked) {
+// Where a button stands once a finished run left its store (the undo beside
+// the others), and where its tooltip shows while the pointer rests on it.
+struct ButtonWithTooltip {
+    test::DrawnItem button;
+    ImRect tooltip;
+};
+ButtonWithTooltip whereIsWithUndo(const std::string& label, std::int32_t dxMode,
+                                  std::initializer_list<std::size_t> ticked) {
     test::ScreenFixture screen;
     screen.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
+    // The loader's entry file, as an install leaves it: the switch is enabled.
+    screen.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
     screen.game.state.dxMode = dxMode;
     screen.game.select(ticked);
     screen.harness.frames(2);
-    return screen.harness.item(kUndoLabel);
+    ButtonWithTooltip where{screen.harness.item(label), {}};
+    screen.harness.hover(label);
+    screen.harness.frames(3);
+    where.tooltip = test::shownTooltip().value_or(ImRect());
+    return where;
+}
+
+// The pointer rests on the button until the window shows its tooltip, which
+// the picture then holds.
+bool readsTooltip(test::ProgramRun& run, XSession& x, XSession::WindowId window,
+                  const ButtonWithTooltip& where, const std::string& picture) {
+    const auto before = x.picture(window);
+    // Its text changes pixels where the tooltip lies, beside the button, whose
+    // own colour changes on hover.
+    const auto tooltipDrawn = [&](const XSession::Picture& now) {
+        int changed = 0;
+        for (int py = static_cast<int>(where.tooltip.Min.y); py < where.tooltip.Max.y; ++py) {
+            for (int px = static_cast<int>(where.tooltip.Min.x); px < where.tooltip.Max.x; ++px) {
+                const bool onButton = px >= where.button.min.x && px < where.button.max.x &&
+                                      py >= where.button.min.y && py < where.button.max.y;
+                changed += !onButton && now.at(px, py) != before->at(px, py) ? 1 : 0;
+            }
+        }
+        return changed > 20;
+    };
+    x.pointAt(window, static_cast<int>(where.button.center().x),
+              static_cast<int>(where.button.center().y));
+    const bool shown = before && run.waitFor(
+                                     [&] {
+                                         const auto now = x.picture(window);
+                                         return now && tooltipDrawn(*now);
+                                     },
+                                     "the tooltip of " + where.button.label);
+    return shown && x.screenshot(window, screenshotPath(picture));
 }
 
 // A kill at the closing box keeps the finished run; the next start offers its
@@ -354,9 +397,16 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     const auto window = run.waitForWindow(kTitle);
     ASSERT_TRUE(window);
     ASSERT_TRUE(run.waitForDrawing(*window));
-    const test::DrawnItem undo = whereIsUndo(0, {kArcdps});
+    const ButtonWithTooltip undoAndTip = whereIsWithUndo(kUndoLabel, 0, {kArcdps});
+    const test::DrawnItem undo = undoAndTip.button;
     ASSERT_TRUE(test::waitForSettledButton(run, x, *window, undo, "the undo button"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-button")));
+    // Both tooltips are wrapped inside the window, not cut at its edge.
+    EXPECT_LE(undoAndTip.tooltip.Max.x, 340.0f);
+    EXPECT_TRUE(readsTooltip(run, x, *window, undoAndTip, "linux-undo-tooltip"));
+    const ButtonWithTooltip switchAndTip = whereIsWithUndo(kSwitchOffLabel, 0, {kArcdps});
+    EXPECT_LE(switchAndTip.tooltip.Max.x, 340.0f);
+    EXPECT_TRUE(readsTooltip(run, x, *window, switchAndTip, "linux-switch-tooltip"));
     click(x, *window, undo.center());
     const test::DrawnItem yes = test::whereIsYesOf(
         "是否撤销?",
@@ -388,21 +438,45 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     x.close(*second);
     EXPECT_EQ(again.waitForExit(), 0) << again.output();
 
-    // A journal that cannot be read: the window opens on the question, and Yes
-    // sets it aside with its store.
-    test::writeFile(game.path("\\Installcache\\journal.txt"), "B\tinstall\nC\tbroken%zz\n");
+    // A journal that cannot be read, beside what its run left: the window opens
+    // on the question, Yes sets it aside with its store where the question
+    // said, and a box lists what the check finds in the folder left as it is.
+    test::writeFile(game.path("\\Installcache\\journal.txt"),
+                    "B\tinstall\nC\taddons\\arcdps\\d3d9.dll\nC\tbroken%zz\n");
     test::writeFile(game.path("\\Installcache\\rb\\1"), "the player's file");
+    test::writeFile(game.path("\\addons\\peizi\\settings.ini"), "half done");
+    test::writeFile(game.path("\\addons\\arcdps\\d3d9.dll"), "half done");
     test::ProgramRun third(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
     const auto damaged = third.waitForWindow(kTitle);
     ASSERT_TRUE(damaged);
-    const test::DrawnItem setAside = test::whereIsYesOf(kSetAsideCaption, kSetAsideText);
-    ASSERT_TRUE(test::waitForSettledButton(run, x, *damaged, setAside,
+    const test::DrawnItem setAside =
+        test::whereIsYesOf(kSetAsideCaption, setAsideQuestion("damaged-1"));
+    ASSERT_TRUE(test::waitForSettledButton(third, x, *damaged, setAside,
                                            "the question whether to set the journal aside"));
     EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal")));
+    ASSERT_TRUE(test::waitForTheFetch(third, server));
     click(x, *damaged, setAside.center());
     ASSERT_TRUE(third.waitFor(
         [&] { return platform::pathExists(game.path("\\Installcache\\damaged-1\\rb\\1")); },
         "the journal set aside"));
+    ASSERT_TRUE(third.waitFor(
+        [&] {
+            return third.output().find(std::string(kSetAsideDoneCaption) + ": ") !=
+                   std::string::npos;
+        },
+        "the box of the check"));
+    AppState looking;
+    looking.gameDir = game.folder();
+    fetchReleaseRecord(looking, repo.source());
+    DoctorOptions options;
+    options.record = recordOfState(looking, PackageRecord::Origin::ThisSession);
+    const DoctorReport found = buildDoctorReport(game.folder(), options);
+    EXPECT_FALSE(found.problems.empty());
+    const test::DrawnItem ok =
+        test::whereIsOkOf(kSetAsideDoneCaption, setAsideDoneText("damaged-1", found));
+    ASSERT_TRUE(test::waitForSettledButton(third, x, *damaged, ok, "the box's 确定"));
+    EXPECT_TRUE(x.screenshot(*damaged, screenshotPath("linux-damaged-journal-set-aside")));
+    click(x, *damaged, ok.center());
     x.close(*damaged);
     EXPECT_EQ(third.waitForExit(), 0) << third.output();
 }

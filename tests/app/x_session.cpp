@@ -229,6 +229,10 @@ void XSession::movePointer(WindowId window, int x, int y) {
     platform::nativePause(100);
 }
 
+void XSession::pointAt(WindowId window, int x, int y) {
+    movePointer(window, x, y);
+}
+
 void XSession::click(WindowId window, int x, int y) {
     movePointer(window, x, y);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);

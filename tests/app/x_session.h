@@ -46,6 +46,9 @@ class XSession {
 
     // A left click at a point of the window's client area.
     void click(WindowId window, int x, int y);
+    // The pointer rests on a point of the client area, as over an item whose
+    // tooltip the player reads.
+    void pointAt(WindowId window, int x, int y);
     void pressEnter(WindowId window);
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
     void close(WindowId window);

@@ -263,7 +263,7 @@ int runDoctor(const std::vector<std::string>& args) {
         // The fetch fills a state of its own: nothing of it reaches the folder.
         AppState fetched;
         fetched.gameDir = *folder;
-        if (fetchReleaseRecord(fetched, remoteSourceFromSettings()) == FetchStatus::Fine) {
+        if (fetchReleaseRecord(fetched, remoteSourceFromSettings()).status == FetchStatus::Fine) {
             options.record = recordOfState(fetched, PackageRecord::Origin::Fetched);
         } else {
             std::cerr << "tervalis-cli: doctor: the release record could not be fetched; "

@@ -52,7 +52,7 @@ class InstallHold {
 
 // Until the fetch ends (its own limits bound it) or the run is asked to stop;
 // false when it was asked.
-bool waitForFetch(AppState& state, const Job<FetchStatus>& fetch, const StopToken& stop) {
+bool waitForFetch(AppState& state, const Job<FetchOutcome>& fetch, const StopToken& stop) {
     appendLog(state, "等待获取api数据完成");
     state.waitingForFetch = true;
     while (!fetch.waitFor(kStopCheckInterval)) {

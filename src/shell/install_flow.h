@@ -6,6 +6,7 @@
 
 #include "install/install_result.h"
 #include "remote/download_manager.h"
+#include "remote/fetch_outcome.h"
 #include "shell/job.h"
 #include "shell/job_faults.h"
 #include "state/app_state.h"
@@ -35,7 +36,7 @@ struct InstallFlowOptions {
     // The fetch that was working when the button was pressed: the run waits
     // for the release it brings (or for a stop request, which ends the run)
     // before it takes the release it works with.
-    std::optional<Job<FetchStatus>> fetch;
+    std::optional<Job<FetchOutcome>> fetch;
 };
 
 // What the two install buttons do, from the lock to the closing box. The run

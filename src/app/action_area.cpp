@@ -126,7 +126,8 @@ void buttons(Screen& screen) {
 }
 
 void recovery(Screen& screen) {
-    for (const RecoveryButtonSlot& slot : recoveryButtons()) {
+    for (const RecoveryButtonSlot& slot :
+         recoveryButtons(screen.fetchRefusal.refusal().has_value())) {
         if (ImGui::Button(slot.label)) {
             pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl,
                                 screen.jobs);

@@ -8,6 +8,7 @@
 #include "shell/dialog_queue.h"
 #include "shell/doctor_tab.h"
 #include "shell/download_pace.h"
+#include "shell/fetch_refusal_watch.h"
 #include "shell/game_change.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
@@ -20,8 +21,8 @@ namespace tervalis::app {
 
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
-// pace of the download under way, the rows' states last judged and whether the
-// game was found changed.
+// pace of the download under way, the rows' states last judged, whether the
+// game was found changed and which fetch's refusal was told.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -48,7 +49,8 @@ struct Screen {
     // What the pace is measured by; tests set their own.
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     RunningJobs jobs;
-    DoctorTab doctor{[this] { return doctorReportFor(state); }};
+    FetchRefusalWatch fetchRefusal;
+    DoctorTab doctor{[this] { return doctorReportFor(state, fetchRefusal.refusal()); }};
 };
 
 inline constexpr const char* kLogCopyButton = "复制";

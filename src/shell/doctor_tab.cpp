@@ -87,10 +87,11 @@ std::string wrapToWidth(const std::string& text, float width,
     return out;
 }
 
-DoctorReport doctorReportFor(const AppState& state) {
+DoctorReport doctorReportFor(const AppState& state, std::optional<ReleaseRefusal> refusal) {
     DoctorOptions options;
     options.today = platform::today();
     options.record = recordOfState(state, PackageRecord::Origin::ThisSession);
+    options.refusal = refusal;
     return buildDoctorReport(state.gameDir, options);
 }
 

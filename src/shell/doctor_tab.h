@@ -12,8 +12,10 @@
 namespace tervalis {
 
 // The report of the window's own game folder, compared with the record the
-// window fetched at start, else with the saved data.txt.
-DoctorReport doctorReportFor(const AppState& state);
+// window fetched at start, else with the saved data.txt; a release the fetch
+// refused is one of its problems.
+DoctorReport doctorReportFor(const AppState& state,
+                             std::optional<ReleaseRefusal> refusal = std::nullopt);
 
 // What the check tab shows this frame.
 struct DoctorTabView {

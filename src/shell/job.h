@@ -48,6 +48,8 @@ class Job {
                                          [this] { return record_->result.has_value(); });
     }
     void requestStop() const { record_->stop.request(); }
+    // Two handles on the same job.
+    bool operator==(const Job& other) const { return record_ == other.record_; }
 
   private:
     struct Record {

@@ -15,6 +15,7 @@
 #include "shell/doctor_tab.h"
 #include "shell/doctor_text.h"
 #include "shell/fetch_refusal_watch.h"
+#include "shell/install_release.h"
 #include "shell/refusal_box.h"
 #include "shell/refusal_words.h"
 #include "shell/running_jobs.h"
@@ -65,8 +66,9 @@ std::string keyIdOf(const tools::Signer& signer) {
     return keyIdText(parsePublicKey(signer.publicKeyText())->id);
 }
 
-// A game with arcdps ticked, fetching under the publisher's key from a
-// repository that `prepare` signs (or not).
+// A game with arcdps ticked, a stale arcdps.zip in its cache and the player's
+// arcdps settings, fetching under the publisher's key from a repository that
+// `prepare` signs (or not).
 struct RefusedFetch {
     RefusedFetch(const tools::Signer& publisher,
                  const std::function<void(test::PackageRepo&)>& prepare,
@@ -78,6 +80,8 @@ struct RefusedFetch {
         addPublisherKeys(source.publisherKeys, keyLine(publisher));
         game.state.showOrderPuzzle = false;
         game.select({kArcdps, kWrapper, 15});
+        game.write("\\Installcache\\arcdps.zip", "an older download");
+        game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
     }
     // The fetch writes into the game's state: it ends before the state goes.
     ~RefusedFetch() {
@@ -98,9 +102,35 @@ struct RefusedFetch {
         }
     }
 
+    InstallFlowResult pressInstall() {
+        pressActionButton(ActionButton::Install, game.state, store, jobs);
+        return endOfTheInstall();
+    }
+
+    InstallFlowResult endOfTheInstall() {
+        if (!jobs.install) {
+            ADD_FAILURE() << "the install did not start";
+            return {};
+        }
+        test::waitFor([&] { return jobs.install->finished(); }, "the install", test::kWaitLimit,
+                      [&] { watch.follow(jobs); });
+        watch.follow(jobs);
+        return jobs.install->wait();
+    }
+
+    void expectNothingDownloadedOrDeleted(int downloadsBefore) {
+        EXPECT_EQ(server->downloadRequests(), downloadsBefore);
+        EXPECT_EQ(game.read("\\Installcache\\arcdps.zip"), "an older download");
+        EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
+        EXPECT_FALSE(game.exists("\\bin64\\d3d9.dll"));
+        EXPECT_EQ(game.log().find("删除"), std::string::npos) << game.log();
+        EXPECT_FALSE(game.state.busy);
+    }
+
     std::vector<test::Dialog> boxes() const { return game.dialogs.dialogs(); }
 
     test::GameFixture game;
+    SettingsStore store;
     test::PackageRepo repo;
     tools::PackageServer* server = nullptr;
     RemoteSource source;
@@ -121,7 +151,8 @@ const std::string kFetchAgain = "解决方法1:尝试重新从服务器获取插
 // A release that came whole and failed its check: one box naming what
 // failed; the date line says so while the release's own text stays; only
 // the fetch-again button follows; the check tab names it without sending the
-// player to the command line.
+// player to the command line; an install pressed then gives the same box
+// again and downloads or deletes nothing.
 TEST(ReleaseRefusal, ARefusedReleaseIsToldOnceWhereThePlayerLooks) {
     const tools::Signer publisher;
     const tools::Signer stranger;
@@ -180,11 +211,42 @@ TEST(ReleaseRefusal, ARefusedReleaseIsToldOnceWhereThePlayerLooks) {
             << tab;
         EXPECT_EQ(tab.find("没有发现问题"), std::string::npos) << tab;
         EXPECT_EQ(tab.find("tervalis-cli"), std::string::npos) << tab;
+
+        const int downloads = f.server->downloadRequests();
+        const InstallFlowResult result = f.pressInstall();
+        EXPECT_TRUE(result.withoutRelease);
+        EXPECT_FALSE(result.install);
+        const std::vector<test::Dialog> after = f.boxes();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[1].caption, kRefusalCaption);
+        EXPECT_EQ(after[1].text, told[0].text);
+        f.expectNothingDownloadedOrDeleted(downloads);
     }
 }
 
+// Pressed while the fetch is under way, the install waits for it; the fetch's
+// refusal box is then the only one.
+TEST(ReleaseRefusal, AnInstallThatWaitedForTheRefusedFetchAddsNoBox) {
+    const tools::Signer publisher;
+    RefusedFetch f(publisher, [](test::PackageRepo&) {});
+    f.server->holdReleaseRecord();
+    f.startFetch();
+    test::waitFor([&] { return f.server->releaseRequests() == 1; }, "the fetch to ask");
+    pressActionButton(ActionButton::Install, f.game.state, f.store, f.jobs);
+    test::waitFor([&] { return f.game.state.waitingForFetch.load(); }, "the wait to begin");
+    f.server->letGoReleaseRecord();
+    const InstallFlowResult result = f.endOfTheInstall();
+    EXPECT_TRUE(result.withoutRelease);
+    const std::vector<test::Dialog> told = f.boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, refusalBoxText(R::NotSigned));
+    f.expectNothingDownloadedOrDeleted(0);
+    EXPECT_NE(f.game.log().find("等待获取api数据完成\r\n"), std::string::npos);
+}
+
 // A signature that could not be downloaded is a failed fetch like any other:
-// no refusal's box, the date line as it was, all three recovery buttons.
+// no refusal's box, the date line as it was, all three recovery buttons, and
+// an install pressed then says there is nothing to install from.
 TEST(ReleaseRefusal, AnAttachmentThatCouldNotBeDownloadedIsNoRefusal) {
     const tools::Signer publisher;
     tools::ServerOptions options;
@@ -202,6 +264,15 @@ TEST(ReleaseRefusal, AnAttachmentThatCouldNotBeDownloadedIsNoRefusal) {
     EXPECT_EQ(labels(recoveryButtons(false)),
               (std::vector<std::string>{kFetchAgain, "解决方法2.步骤1:获取data.txt文件",
                                         "解决方法2.步骤2:解析本地data.txt文件"}));
+
+    const int downloads = f.server->downloadRequests();
+    EXPECT_TRUE(f.pressInstall().withoutRelease);
+    const std::vector<test::Dialog> told = f.boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, kNoReleaseCaption);
+    EXPECT_NE(told[0].text.find("没有下载或改动任何文件"), std::string::npos);
+    EXPECT_NE(told[0].text.find("解决方法1"), std::string::npos);
+    f.expectNothingDownloadedOrDeleted(downloads);
 }
 
 // Each fetch that ends refused raises its box once, however many frames

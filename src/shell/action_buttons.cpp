@@ -35,6 +35,7 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
         case ActionButton::Troubleshoot: {
             InstallFlowOptions options;
             options.fetch = jobs.fetchToWaitFor();
+            options.refusal = jobs.fetchRefusal();
             if (auto job =
                     startInstall(state, settings, button == ActionButton::Troubleshoot, options)) {
                 jobs.install = std::move(job);

@@ -8,6 +8,7 @@
 #include "remote/release_sequence.h"
 #include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
+#include "shell/install_release.h"
 #include "shell/journaled_run.h"
 #include "state/cache_files.h"
 #include "state/game_record.h"
@@ -115,6 +116,12 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             return result;
         }
         const std::shared_ptr<const Release> release = state.release();
+        const std::optional<ReleaseRefusal> refusal =
+            options.fetch ? options.fetch->wait().refusal : options.refusal;
+        if (refuseWithoutRelease(state, *release, refusal, options.fetch.has_value())) {
+            result.withoutRelease = true;
+            return result;
+        }
         // The release is taken now: an older one signed by the same key is
         // refused from here on. A fetch or a dry run only looks.
         if (!release->signedBy.empty() &&

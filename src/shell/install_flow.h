@@ -24,6 +24,8 @@ struct InstallFlowResult {
     // The text of the error that ended the run early, when one did.
     std::optional<std::string> error;
     bool stopped = false;
+    // The release had no package for a wanted row, or none at all.
+    bool withoutRelease = false;
 
     bool succeeded() const {
         return !error && !stopped && install.has_value() && install->failedCount() == 0;
@@ -37,10 +39,14 @@ struct InstallFlowOptions {
     // for the release it brings (or for a stop request, which ends the run)
     // before it takes the release it works with.
     std::optional<Job<FetchOutcome>> fetch;
+    // Why the fetch that had ended when the button was pressed refused its
+    // release, if it did.
+    std::optional<ReleaseRefusal> refusal;
 };
 
 // What the two install buttons do, from the lock to the closing box. The run
-// keeps the release it starts with to its end. Nothing
+// keeps the release it starts with to its end, and ends before anything is
+// downloaded or deleted when that release lacks a package it needs. Nothing
 // when a run is already under way here, another run (another window, the
 // command line) holds the game folder, or a folder it writes in leads out of
 // the game folder.

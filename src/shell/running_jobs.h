@@ -41,6 +41,13 @@ struct RunningJobs {
         }
         return std::nullopt;
     }
+    // Why the last fetch's release was refused, once that fetch has ended so.
+    std::optional<ReleaseRefusal> fetchRefusal() const {
+        if (fetch && fetch->finished()) {
+            return fetch->wait().refusal;
+        }
+        return std::nullopt;
+    }
     // Each job that changes the game folder stops at its next step and puts
     // back what it changed.
     void stopChanging() const {

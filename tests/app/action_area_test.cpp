@@ -298,12 +298,13 @@ TEST(ActionAreaScreen, CancelEndsAnInstallWaitingForTheFetch) {
 }
 
 // A release the fetch refused, drawn: its box once, the date line says it was
-// refused, only the fetch-again button below, and the check tab names it.
+// refused, only the fetch-again button below, an install pressed gives the
+// refusal's box again and nothing else, and the check tab names it.
 TEST(ActionAreaScreen, ARefusedReleaseShowsItsBoxTheDateLineAndOnlyTheFetchAgain) {
     ScreenFixture f;
     test::PackageRepo repo;
     repo.addStandardPackages();
-    repo.start();
+    tools::PackageServer& server = repo.start();
     const tools::Signer publisher;
     const std::string key = publisher.publicKeyText();
     f.screen.source = repo.source();
@@ -319,6 +320,18 @@ TEST(ActionAreaScreen, ARefusedReleaseShowsItsBoxTheDateLineAndOnlyTheFetchAgain
     EXPECT_TRUE(f.harness.shown(kRecoveryButtons[0]));
     EXPECT_FALSE(f.harness.shown(kRecoveryButtons[1]));
     EXPECT_FALSE(f.harness.shown(kRecoveryButtons[2]));
+
+    const int downloads = server.downloadRequests();
+    f.harness.click("安装/更新插件");
+    ASSERT_TRUE(test::waitFor([&] { return f.game.dialogs.dialogs().size() == 2; },
+                              "the install's answer", test::kWindowLimit,
+                              [&] { f.harness.frame(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !f.game.state.busy; }, "the install's end",
+                              test::kWindowLimit, [&] { f.harness.frame(); }));
+    f.harness.frames(3);
+    EXPECT_EQ(f.game.dialogs.dialogs().size(), 2u);
+    EXPECT_EQ(f.game.lastDialog().caption, kRefusalCaption);
+    EXPECT_EQ(server.downloadRequests(), downloads);
 
     f.harness.click("检查");
     ASSERT_TRUE(test::waitFor([&] { return f.harness.showsText("发现1个问题("); },

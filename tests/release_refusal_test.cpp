@@ -43,8 +43,10 @@ TEST(ReleaseRefusal, EachKindsBoxNamesWhatFailedAndWhatToDo) {
         const RefusalWords en = englishRefusalWords(kind);
         chinese.insert(zh.what);
         english.insert(en.what);
+        const std::string file = zh.file == nullptr ? "" : std::string(":\r\n") + zh.file;
         EXPECT_EQ(refusalBoxText(kind), std::string("获取到的插件发布未通过校验,已拒绝:\r\n") +
-                                            zh.what + "\r\n没有下载或改动任何文件\r\n" + zh.advice);
+                                            zh.what + "\r\n没有下载或改动任何文件\r\n" + zh.advice +
+                                            file);
     }
     EXPECT_EQ(chinese.size(), kEveryKind.size());
     EXPECT_EQ(english.size(), kEveryKind.size());
@@ -53,8 +55,12 @@ TEST(ReleaseRefusal, EachKindsBoxNamesWhatFailedAndWhatToDo) {
               "这个发布的序号低于本机已接受过的发布,是一个旧的发布\r\n"
               "没有下载或改动任何文件\r\n"
               "请等待发布者发布通过校验的新版本,然后重新获取");
-    // Deleting the kept sequences is the player's own way out: the box says what it costs.
-    EXPECT_NE(refusalBoxText(R::SequenceUnreadable).find("即使较旧也会被接受"), std::string::npos);
+    // Deleting the kept sequences is the player's own way out: the box says
+    // what it costs, and names the file on a line of its own.
+    const std::string unreadable = refusalBoxText(R::SequenceUnreadable);
+    EXPECT_NE(unreadable.find("即使较旧也会被接受"), std::string::npos);
+    EXPECT_EQ(unreadable.substr(unreadable.rfind("\r\n")),
+              "\r\nInstallcache\\release-sequence.txt");
 }
 
 std::string keyLine(const tools::Signer& signer) {

@@ -76,7 +76,7 @@ int runFetch(const std::vector<std::string>& args) {
         const RefusalWords words = englishRefusalWords(*outcome.refusal);
         return failure(std::string("fetch: the release was refused (fetchStatus ") +
                        std::to_string(statusCode(outcome.status)) + "): " + words.what + "; " +
-                       words.advice);
+                       adviceLine(words));
     }
     if (outcome.status != FetchStatus::Fine) {
         return failure("fetch: no release record could be applied (fetchStatus " +

@@ -68,7 +68,7 @@ int nothingToInstallFrom(const AppState& state, bool local, const FetchOutcome& 
     if (outcome.refusal) {
         const RefusalWords words = englishRefusalWords(*outcome.refusal);
         std::cerr << "tervalis-cli: install: the release was refused: " << words.what
-                  << "; nothing was downloaded or changed; " << words.advice << ".\n";
+                  << "; nothing was downloaded or changed; " << adviceLine(words) << ".\n";
         return 1;
     }
     std::string log = state.logText();

@@ -430,7 +430,7 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
             return w.pick("the release fetched was refused: ", "获取的发布未通过校验, 已拒绝: ") +
                    std::string(w.pick(english.what, chinese.what)) +
                    w.pick("; nothing was downloaded or changed; ", "; 没有下载或改动任何文件; ") +
-                   w.pick(english.advice, chinese.advice);
+                   adviceLine(language == DoctorLanguage::English ? english : chinese);
         }
         case DoctorProblem::Kind::UnknownCacheFile:
             return "Installcache\\" + first + " (" + std::to_string(problem.size) +

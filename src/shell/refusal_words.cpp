@@ -6,6 +6,7 @@ namespace {
 
 constexpr const char* kWaitChinese = "请等待发布者发布通过校验的新版本,然后重新获取";
 constexpr const char* kWaitEnglish = "wait for the publisher's next release, then fetch again";
+constexpr const char* kSequenceFile = "Installcache\\release-sequence.txt";
 
 }  // namespace
 
@@ -23,8 +24,8 @@ RefusalWords chineseRefusalWords(ReleaseRefusal kind) {
             return {"这个发布的签名中没有发布序号", kWaitChinese};
         case ReleaseRefusal::SequenceUnreadable:
             return {"本机记录的已接受发布序号无法读取",
-                    "删除Installcache目录中的 release-sequence.txt 后可以重新获取,"
-                    "但删除后下一个签名的发布即使较旧也会被接受"};
+                    "删除这个文件后可以重新获取,但删除后下一个签名的发布即使较旧也会被接受",
+                    kSequenceFile};
         case ReleaseRefusal::OlderSequence:
             return {"这个发布的序号低于本机已接受过的发布,是一个旧的发布", kWaitChinese};
         case ReleaseRefusal::MissingSha256:
@@ -48,10 +49,9 @@ RefusalWords englishRefusalWords(ReleaseRefusal kind) {
         case ReleaseRefusal::NoSequence:
             return {"its signature names no release sequence (seq:N)", kWaitEnglish};
         case ReleaseRefusal::SequenceUnreadable:
-            return {
-                "the release sequences already taken "
-                "(Installcache\\release-sequence.txt) cannot be read",
-                "deleting that file lets the next signed release in, even an older one"};
+            return {"the release sequences already taken cannot be read",
+                    "deleting this file lets the next signed release in, even an older one",
+                    kSequenceFile};
         case ReleaseRefusal::OlderSequence:
             return {
                 "its sequence is lower than that of a release already taken: it is an "
@@ -63,6 +63,10 @@ RefusalWords englishRefusalWords(ReleaseRefusal kind) {
             return {"its signed manifest cannot be read", kWaitEnglish};
     }
     return {"it failed its check", kWaitEnglish};
+}
+
+std::string adviceLine(const RefusalWords& words) {
+    return words.file == nullptr ? words.advice : std::string(words.advice) + ": " + words.file;
 }
 
 }  // namespace tervalis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "remote/release_refusal.h"
 
 namespace tervalis {
@@ -9,8 +11,13 @@ namespace tervalis {
 struct RefusalWords {
     const char* what;
     const char* advice;
+    // The file the advice is about, if any: a box shows it on a line of its
+    // own, so that no wrap cuts its name.
+    const char* file = nullptr;
 };
 RefusalWords chineseRefusalWords(ReleaseRefusal kind);
 RefusalWords englishRefusalWords(ReleaseRefusal kind);
+// The advice on one line, naming its file after it.
+std::string adviceLine(const RefusalWords& words);
 
 }  // namespace tervalis

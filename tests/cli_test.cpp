@@ -667,6 +667,8 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
     const std::string good = environmentFor(repo);
     const std::string unreachable = good + " TERVALIS_SERVICE_URL='http://127.0.0.1:1'";
     const std::string wrongOwner = good + " TERVALIS_OWNER='nobody'";
+    test::PackageRepo empty;
+    empty.start();
     struct Case {
         std::string name;
         std::string environment;
@@ -694,6 +696,15 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
          false,
          1,
          "配装板插件: the release has no package for it\n",
+         "Failed: 0 items, 1 error, ",
+         false,
+         {"Installcache"}},
+        {"a release that names no package",
+         environmentFor(empty),
+         "",
+         false,
+         1,
+         "tervalis-cli: install: the release names no package\n",
          "Failed: 0 items, 1 error, ",
          false,
          {"Installcache"}},

@@ -180,7 +180,7 @@ TEST(ActionButtons, ReadLocalRecordLooksForDataTxtInTheCache) {
         EXPECT_EQ(jobs.fetch.has_value(), keyed);
         if (jobs.fetch) {
             ASSERT_TRUE(test::waitFor([&] { return jobs.fetch->finished(); }, "the reading"));
-            EXPECT_EQ(jobs.fetch->wait(), FetchStatus::BadRecord);
+            EXPECT_EQ(jobs.fetch->wait().status, FetchStatus::BadRecord);
         }
         EXPECT_EQ(game.state.fetchStatus, FetchStatus::BadRecord);
         EXPECT_EQ(game.log(), game.path("\\Installcache\\data.txt") + "\r\n读取文件失败!\r\n");

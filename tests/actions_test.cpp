@@ -208,7 +208,7 @@ TEST(Actions, FetchThatThrowsLeavesTheInstallsHoldingsAlone) {
     const auto job = startReleaseFetch(game.state, repo.source(), JobFaults{[](const std::string&) {
                                            throw std::runtime_error("no fetch today");
                                        }});
-    EXPECT_EQ(waitForJob(job, "the fetch job"), FetchStatus::RequestFailed);
+    EXPECT_EQ(waitForJob(job, "the fetch job").status, FetchStatus::RequestFailed);
     EXPECT_EQ(game.state.fetchStatus, FetchStatus::RequestFailed);
     EXPECT_NE(game.log().find("获取api数据意外中止:no fetch today\r\n获取api数据方法失败!\r\n"),
               std::string::npos);

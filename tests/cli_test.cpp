@@ -266,6 +266,62 @@ TEST(Cli, TheFirstInstallKeepsTheSequenceItTook) {
         << replay.out;
 }
 
+// A refused release is named as refused, by fetch and by install, never as a
+// network fault: the log line says what failed, the last line what to do, and
+// nothing is downloaded or written.
+TEST(Cli, FetchAndInstallNameARefusedRelease) {
+    const tools::Signer publisher;
+    const std::string text = publisher.publicKeyText();
+    const std::string key = " TERVALIS_PUBLISHER_KEY='" + text.substr(text.find('\n') + 1) + "'";
+    struct Case {
+        std::string name;
+        std::optional<std::uint64_t> signedAt;
+        std::string line;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"not signed", std::nullopt,
+         "签名清单校验失败:发布中没有manifest.json和manifest.json.minisig",
+         "the release carries no publisher's signature"},
+        {"older than one already taken", 2, "签名清单校验失败:发布序号2低于已接受的5",
+         "its sequence is lower than that of a release already taken: it is an older release"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageRepo repo;
+        repo.addStandardPackages();
+        if (c.signedAt) {
+            repo.sign(publisher, *c.signedAt);
+        }
+        tools::PackageServer& server = repo.start();
+        Game game;
+        test::writeFile(game.dir / "\\Installcache\\release-sequence.txt",
+                        keyIdText(parsePublicKey(text)->id) + " 5\r\n");
+        const std::vector<std::string> before = game.contents();
+        const std::string in = " --game '" + game.dir.path() + "'";
+        const int attachments = server.downloadRequests();
+
+        const Result fetched = runCli("fetch" + in, "/", environmentFor(repo) + key);
+        EXPECT_EQ(fetched.exitCode, 1);
+        EXPECT_NE(fetched.out.find(c.line), std::string::npos) << fetched.out;
+        EXPECT_EQ(fetched.err,
+                  "tervalis-cli: fetch: the release was refused (fetchStatus 202): " + c.what +
+                      "; wait for the publisher's next release, then fetch "
+                      "again\n");
+
+        const Result installed =
+            runWithoutPauses("install" + in + " --select 0", environmentFor(repo) + key);
+        EXPECT_EQ(installed.exitCode, 1);
+        EXPECT_NE(installed.out.find(c.line), std::string::npos) << installed.out;
+        EXPECT_EQ(installed.err, "tervalis-cli: install: the release was refused: " + c.what +
+                                     "; nothing was downloaded or changed; wait for the "
+                                     "publisher's next release, then fetch again.\n");
+        EXPECT_EQ(server.downloadRequests() - attachments, c.signedAt ? 4 : 0)
+            << "each run fetches the two attachments, and no package";
+        EXPECT_EQ(game.contents(), before);
+    }
+}
+
 // disable and enable move the loader's entry files aside and back; while they
 // are aside a dry run lists them as the install would move them.
 TEST(Cli, DisableAndEnableSwitchTheLoaderFiles) {
@@ -608,6 +664,8 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
     const std::string good = environmentFor(repo);
     const std::string unreachable = good + " TERVALIS_SERVICE_URL='http://127.0.0.1:1'";
     const std::string wrongOwner = good + " TERVALIS_OWNER='nobody'";
+    test::PackageRepo empty;
+    empty.start();
     struct Case {
         std::string name;
         std::string environment;
@@ -635,6 +693,15 @@ TEST(Cli, InstallNeedsAReleaseWithAPackageForEveryRow) {
          false,
          1,
          "配装板插件: the release has no package for it\n",
+         "Failed: 0 items, 1 error, ",
+         false,
+         {"Installcache"}},
+        {"a release that names no package",
+         environmentFor(empty),
+         "",
+         false,
+         1,
+         "tervalis-cli: install: the release names no package\n",
          "Failed: 0 items, 1 error, ",
          false,
          {"Installcache"}},

@@ -72,7 +72,7 @@ TEST(FetchWait, InstallPressedDuringAFetchStartsAfterItWithTheWholeNewRelease) {
 
     run.held->letGoReleaseRecord();
     EXPECT_TRUE(waitForJob(*run.jobs.install, "the install").succeeded());
-    EXPECT_EQ(run.jobs.fetch->wait(), FetchStatus::Fine);
+    EXPECT_EQ(run.jobs.fetch->wait().status, FetchStatus::Fine);
     EXPECT_FALSE(run.game.state.waitingForFetch);
     EXPECT_FALSE(progressView(run.game.state).cancelButton);
     EXPECT_EQ(run.firstServer->downloadRequests(), 0);
@@ -109,7 +109,7 @@ TEST(FetchWait, CancelDuringTheWaitEndsTheRunWithoutInstalling) {
     EXPECT_FALSE(run.game.exists("\\Installcache\\arcdps-b.zip"));
 
     run.held->letGoReleaseRecord();
-    EXPECT_EQ(run.jobs.fetch->wait(), FetchStatus::Fine);
+    EXPECT_EQ(run.jobs.fetch->wait().status, FetchStatus::Fine);
     EXPECT_EQ(run.game.state.release()->rows[kArcdps].remoteFileName, "arcdps-b.zip");
     EXPECT_FALSE(run.game.exists("\\addons\\arcdps"));
 }
@@ -131,7 +131,7 @@ TEST(FetchWait, FetchEndsWhenAskedToStop) {
     HeldFetch run;
     const auto before = run.game.state.release();
     run.jobs.fetch->requestStop();
-    EXPECT_EQ(waitForJob(*run.jobs.fetch, "the stopped fetch"), FetchStatus::BadReply);
+    EXPECT_EQ(waitForJob(*run.jobs.fetch, "the stopped fetch").status, FetchStatus::BadReply);
     EXPECT_EQ(run.game.state.release(), before);
 }
 

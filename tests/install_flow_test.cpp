@@ -608,6 +608,57 @@ TEST(InstallFlow, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
     }
 }
 
+// Every wanted row needs a package of the release, the launcher edition's
+// d3d9 file included: without one the run ends before anything is downloaded
+// or deleted, with one box that says why and what to try.
+TEST(InstallFlow, WithoutAPackageForEveryWantedRowNothingIsDownloadedOrDeleted) {
+    struct Case {
+        std::string name;
+        tools::ServerOptions options;
+        bool launcher;
+        std::string box;
+        std::string line;
+    };
+    tools::ServerOptions unavailable;
+    unavailable.fault = tools::Fault::ApiStatus;
+    unavailable.faultStatus = 503;
+    const std::string launcherD3d9 = kCatalogue[kLauncherD3d9].displayName;
+    const std::vector<Case> cases = {
+        {"no release at all", unavailable, false,
+         "还没有获取到插件数据,无法安装\r\n没有下载或改动任何文件\r\n"
+         "请检查网络后点击解决方法1重新获取,\r\n或按解决方法2使用保存的data.txt文件",
+         "没有可用的插件数据,已取消安装"},
+        {"the launcher edition's d3d9 file without its package",
+         {},
+         true,
+         "发布中没有这些插件的安装包:\r\n" + launcherD3d9 +
+             "\r\n没有下载或改动任何文件\r\n请取消勾选它们,或等待发布者更新发布",
+         "发布中没有这些插件的安装包,已取消安装:" + launcherD3d9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowRun run(c.options);
+        run.game.state.overseasClient = !c.launcher;
+        test::changeRelease(run.game.state, [](Release& release) {
+            release.rows[kLauncherD3d9].remoteFileName.clear();
+        });
+        run.game.write("\\Installcache\\arcdps.zip", "an older download");
+        run.game.write("\\addons\\arcdps\\arcdps.ini", "player's settings");
+        const InstallFlowResult result = run.runToCompletion();
+        EXPECT_TRUE(result.withoutRelease);
+        EXPECT_FALSE(result.install);
+        EXPECT_EQ(run.game.lastDialog().caption, "无法安装!");
+        EXPECT_EQ(run.game.lastDialog().text, c.box);
+        EXPECT_EQ(run.game.dialogs.dialogs().size(), 1u);
+        EXPECT_NE(run.game.log().find("开始下载进程\r\n" + c.line + "\r\n"), std::string::npos)
+            << run.game.log();
+        EXPECT_EQ(run.server->downloadRequests(), 0);
+        EXPECT_EQ(run.game.read("\\Installcache\\arcdps.zip"), "an older download");
+        EXPECT_EQ(run.game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
+        EXPECT_EQ(run.game.log().find("删除"), std::string::npos) << run.game.log();
+    }
+}
+
 TEST(InstallFlow, TroubleshootFlagPicksTheTroubleshootingInstall) {
     FlowRun run;
     run.game.state.dxMode = 1;

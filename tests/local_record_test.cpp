@@ -119,7 +119,7 @@ TEST(LocalRecord, BothRoutesApplyTheSameRecordsTheirOwnWay) {
         options.faultBody = c.record;
         repo.start(options);
         AppState fetched;
-        EXPECT_EQ(fetchReleaseRecord(fetched, repo.source()), c.fetched);
+        EXPECT_EQ(fetchReleaseRecord(fetched, repo.source()).status, c.fetched);
 
         test::TempDir game;
         AppState saved;

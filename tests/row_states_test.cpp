@@ -213,9 +213,13 @@ TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
 
     // A fetch that ended, even one that failed, and a request look again; the
     // last states stay on show meanwhile, as no run changed the folder.
-    const auto failedFetch = [](const StopToken&) { return FetchStatus::BadReply; };
-    const auto failed = [](const std::string&) { return FetchStatus::RequestFailed; };
-    jobs.fetch = startJob<FetchStatus>("fetch", failedFetch, failed, failed);
+    const auto failedFetch = [](const StopToken&) {
+        return FetchOutcome{FetchStatus::BadReply, std::nullopt};
+    };
+    const auto failed = [](const std::string&) {
+        return FetchOutcome{FetchStatus::RequestFailed, std::nullopt};
+    };
+    jobs.fetch = startJob<FetchOutcome>("fetch", failedFetch, failed, failed);
     jobs.fetch->wait();
     ASSERT_TRUE(judgedOnce(4));
     watch.follow(*state, jobs);

@@ -224,7 +224,7 @@ TEST(SampleRepository, ItsSignedReleaseIsTakenByABuildWithTheKey) {
     addPublisherKeys(source.publisherKeys, signer.publicKeyText());
 
     test::GameFixture game;
-    ASSERT_EQ(fetchReleaseRecord(game.state, source), FetchStatus::Fine) << game.log();
+    ASSERT_EQ(fetchReleaseRecord(game.state, source).status, FetchStatus::Fine) << game.log();
     const auto release = game.state.release();
     EXPECT_EQ(release->signedBy, signer.keyId());
     EXPECT_EQ(release->sequence, 5u);

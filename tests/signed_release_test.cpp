@@ -103,53 +103,62 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
     };
     nlohmann::json withoutSha256 = manifestOf(packages);
     withoutSha256["files"][1].erase("sha256");
+    nlohmann::json shortSha256 = manifestOf(packages);
+    shortSha256["files"][0]["sha256"] = std::string(63, 'a');
     std::string changedByte = manifest;
     changedByte[changedByte.find("签名发布") - 1] = ' ';
 
     struct Case {
         std::string name;
         std::optional<std::pair<std::string, std::string>> attachments;
-        // "" for a release that passes.
-        std::string refusal;
+        // Nothing for a release that passes; its log line names what failed.
+        std::optional<ReleaseRefusal> refusal;
+        std::string line;
         std::string keptSequence = "";
     };
     const std::string refused = "签名清单校验失败:";
+    using R = ReleaseRefusal;
     const std::vector<Case> cases = {
-        {"signed by the first key", std::pair{manifest, good}, ""},
+        {"signed by the first key", std::pair{manifest, good}, std::nullopt, ""},
         {"signed by the second key", std::pair{manifest, publishers.second.sign(manifest, "seq:5")},
-         ""},
-        {"the same sequence again", std::pair{manifest, good}, "", "5"},
+         std::nullopt, ""},
+        {"the same sequence again", std::pair{manifest, good}, std::nullopt, "", "5"},
         {"signature of another file", std::pair{manifest, publishers.first.sign("{}", "seq:5")},
-         refused + "签名和文件不符"},
-        {"one byte of the manifest changed", std::pair{changedByte, good},
+         R::BadSignature, refused + "签名和文件不符"},
+        {"one byte of the manifest changed", std::pair{changedByte, good}, R::BadSignature,
          refused + "签名和文件不符"},
         {"trusted comment edited",
          std::pair{manifest, edited([](auto& split) { split[2] = "trusted comment: seq:9"; })},
-         refused + "签名中的可信注释被改动过"},
+         R::BadSignature, refused + "签名中的可信注释被改动过"},
         {"global signature cut", std::pair{manifest, edited([](auto& split) { split.pop_back(); })},
-         refused + "签名文件格式不对"},
+         R::BadSignature, refused + "签名文件格式不对"},
         {"legacy unhashed form",
-         std::pair{manifest, publishers.first.sign(manifest, "seq:5", true)},
+         std::pair{manifest, publishers.first.sign(manifest, "seq:5", true)}, R::BadSignature,
          refused + "签名是旧的不安全格式"},
         {"unknown key", std::pair{manifest, publishers.stranger.sign(manifest, "seq:5")},
-         refused + "签名不是用已知的发布者公钥做的"},
+         R::UnknownKey, refused + "签名不是用已知的发布者公钥做的"},
         {"base64 padding dropped", std::pair{manifest, edited([](auto& split) {
                                                  split[1] = split[1].substr(0, split[1].size() - 1);
                                              })},
-         refused + "签名文件格式不对"},
+         R::BadSignature, refused + "签名文件格式不对"},
         {"signature shortened",
          std::pair{manifest, edited([](auto& split) { split[1] = split[1].substr(4); })},
-         refused + "签名文件格式不对"},
+         R::BadSignature, refused + "签名文件格式不对"},
         {"a signature file of 1 MiB", std::pair{manifest, good + std::string(1 << 20, 'A')},
-         refused + "签名文件过大"},
-        {"a replayed older release", std::pair{manifest, good},
+         R::BadSignature, refused + "签名文件过大"},
+        {"a replayed older release", std::pair{manifest, good}, R::OlderSequence,
          refused + "发布序号5低于已接受的7,不回退到旧的发布", "7"},
         {"no sequence", std::pair{manifest, publishers.first.sign(manifest, "file:manifest.json")},
-         refused + "可信注释中没有seq:发布序号"},
+         R::NoSequence, refused + "可信注释中没有seq:发布序号"},
         {"a file without sha256",
          std::pair{withoutSha256.dump(), publishers.first.sign(withoutSha256.dump(), "seq:5")},
-         refused + "文件peizi.zip缺少sha256"},
-        {"a key set but no attachments", std::nullopt,
+         R::MissingSha256, refused + "文件peizi.zip缺少sha256"},
+        {"a malformed sha256",
+         std::pair{shortSha256.dump(), publishers.first.sign(shortSha256.dump(), "seq:5")},
+         R::MissingSha256, refused + "文件arcdps.zip缺少sha256"},
+        {"a manifest that cannot be read", std::pair{"[]", publishers.first.sign("[]", "seq:5")},
+         R::UnreadableManifest, refused + "清单无法解析"},
+        {"a key set but no attachments", std::nullopt, R::NotSigned,
          refused + "发布中没有manifest.json和manifest.json.minisig"},
     };
     for (const Case& c : cases) {
@@ -167,17 +176,17 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         }
         RemoteSource source = signedRepo.repo.source();
         source.publisherKeys = publishers.keys();
-        const FetchStatus status = fetchReleaseRecord(state, source);
+        const FetchOutcome outcome = fetchReleaseRecord(state, source);
+        EXPECT_EQ(outcome.refusal, c.refusal);
         const Release& release = *state.release();
-        if (!c.refusal.empty()) {
-            EXPECT_EQ(status, FetchStatus::SignatureRefused);
-            EXPECT_EQ(test::logAfterConstruction(state),
-                      "获取api数据成功\r\n" + c.refusal + "\r\n");
+        if (c.refusal) {
+            EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
+            EXPECT_EQ(test::logAfterConstruction(state), "获取api数据成功\r\n" + c.line + "\r\n");
             EXPECT_EQ(release.rows[kArcdps].remoteFileName, "");
             EXPECT_EQ(release.signedBy, "");
             continue;
         }
-        EXPECT_EQ(status, FetchStatus::Fine);
+        EXPECT_EQ(outcome.status, FetchStatus::Fine);
         EXPECT_EQ(test::logAfterConstruction(state),
                   "获取api数据成功\r\n开始解析获取的插件信息数据\r\n解析插件信息数据方法完成!\r\n"
                   "签名清单校验通过:发布者公钥" +
@@ -208,7 +217,7 @@ TEST(SignedRelease, WithoutAKeyAttachmentsChangeNothing) {
                      : std::nullopt);
         AppState state;
         state.gameDir = signedRepo.game.path();
-        EXPECT_EQ(fetchReleaseRecord(state, signedRepo.repo.source()), FetchStatus::Fine);
+        EXPECT_EQ(fetchReleaseRecord(state, signedRepo.repo.source()).status, FetchStatus::Fine);
         EXPECT_EQ(state.release()->signedBy, "");
         EXPECT_EQ(state.release()->latestFileDate, "2026-12-01 测试版");
         EXPECT_TRUE(acceptedSequences(state)->empty());
@@ -256,8 +265,11 @@ TEST(SignedRelease, TheSavedRecordIsCheckedLikeAFetchedOne) {
         }
         AppState state;
         state.gameDir = signedRepo.game.path();
-        loadLocalReleaseRecord(state, source);
+        const FetchOutcome outcome = loadLocalReleaseRecord(state, source);
+        EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(state.fetchStatus, c.status);
+        EXPECT_EQ(outcome.refusal == ReleaseRefusal::BadSignature,
+                  c.status == FetchStatus::SignatureRefused);
         EXPECT_EQ(state.release()->signedBy,
                   c.status == FetchStatus::Fine ? keyIdOf(publishers.first) : "");
     }
@@ -277,7 +289,9 @@ TEST(SignedRelease, AKeptSequenceThatCannotBeReadRefusesTheRelease) {
     source.publisherKeys = publishers.keys();
     AppState state;
     state.gameDir = signedRepo.game.path();
-    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::SignatureRefused);
+    const FetchOutcome outcome = fetchReleaseRecord(state, source);
+    EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
+    EXPECT_EQ(outcome.refusal, ReleaseRefusal::SequenceUnreadable);
     EXPECT_NE(state.logText().find("签名清单校验失败:已接受的发布序号无法读取"), std::string::npos)
         << state.logText();
     EXPECT_FALSE(recordSequence(state, keyIdOf(publishers.first), 1));
@@ -303,7 +317,36 @@ TEST(SignedRelease, AGarbledKeyRefusesEveryRelease) {
     RemoteSource source = signedRepo.repo.source();
     source.publisherKeys = keys;
     AppState state;
-    EXPECT_EQ(fetchReleaseRecord(state, source), FetchStatus::SignatureRefused);
+    const FetchOutcome outcome = fetchReleaseRecord(state, source);
+    EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
+    EXPECT_EQ(outcome.refusal, ReleaseRefusal::UnknownKey);
+}
+
+// An attachment that could not be downloaded is no refusal: the release never
+// arrived whole, and the fetch failed as a request does. Its line stays.
+TEST(SignedRelease, AnAttachmentThatCannotBeDownloadedIsAFailedRequest) {
+    const Publishers publishers;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    const std::string manifest = manifestOf(repo).dump();
+    test::writeFile(repo.folder() + "/manifest.json", manifest);
+    test::writeFile(repo.folder() + "/manifest.json.minisig",
+                    publishers.first.sign(manifest, "seq:5"));
+    tools::ServerOptions options;
+    options.fault = tools::Fault::DownloadStatus;
+    options.faultFile = "manifest.json.minisig";
+    repo.start(options);
+    RemoteSource source = repo.source();
+    source.publisherKeys = publishers.keys();
+    AppState state;
+    const FetchOutcome outcome = fetchReleaseRecord(state, source);
+    EXPECT_EQ(outcome.status, FetchStatus::BadReply);
+    EXPECT_EQ(outcome.refusal, std::nullopt);
+    EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);
+    EXPECT_EQ(
+        test::logAfterConstruction(state),
+        "获取api数据成功\r\n签名清单校验失败:下载manifest.json.minisig失败!连接返回代码:404\r\n");
+    EXPECT_EQ(state.release()->rows[kArcdps].remoteFileName, "");
 }
 
 }  // namespace

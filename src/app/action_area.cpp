@@ -138,7 +138,8 @@ void buttons(Screen& screen) {
 }
 
 void recovery(Screen& screen) {
-    for (const RecoveryButtonSlot& slot : recoveryButtons()) {
+    for (const RecoveryButtonSlot& slot :
+         recoveryButtons(screen.fetchRefusal.refusal().has_value())) {
         if (settledButton(screen.settled, slot.label)) {
             pressRecoveryButton(slot.button, screen.state, screen.source, screen.openUrl,
                                 screen.jobs);

@@ -25,8 +25,10 @@ void drawPanel(Screen& screen) {
         "TervalisVC2", nullptr,
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
     screen.settled.beginFrame(screen.clock());
-    // Whichever tab is shown: the game's log line is not kept waiting for it.
+    // Whichever tab is shown: the game's log line and a refusal's box are not
+    // kept waiting for it.
     screen.gameChange.follow(screen.state, screen.jobs);
+    screen.fetchRefusal.follow(screen.jobs);
     if (ImGui::BeginTabBar("MyTabBar")) {
         if (ImGui::BeginTabItem("安装和更新")) {
             // Tighter lines keep the offline route and the game's notice in

@@ -8,6 +8,7 @@
 #include "shell/dialog_queue.h"
 #include "shell/doctor_tab.h"
 #include "shell/download_pace.h"
+#include "shell/fetch_refusal_watch.h"
 #include "shell/game_change.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
@@ -23,8 +24,8 @@ namespace tervalis::app {
 // Everything the main screen reads and acts on. The screen keeps no state of
 // its own beyond the puzzle's word order, the log view's copy of the log, the
 // pace of the download under way, the rows' states last judged, whether the
-// game was found changed, where its buttons stood since when and the help
-// text as last wrapped.
+// game was found changed, which fetch's refusal was told, where its buttons
+// stood since when and the help text as last wrapped.
 struct Screen {
     Screen(AppState& state, SettingsStore& settings, RemoteSource source,
            std::function<bool(const std::string& url)> openUrl,
@@ -53,12 +54,14 @@ struct Screen {
     // The first tab's buttons act only once they stand still.
     SettledButtons settled;
     RunningJobs jobs;
+    FetchRefusalWatch fetchRefusal;
     // The check tab's report may find the folder changed: the rows look again.
-    DoctorTab doctor{[this] { return doctorReportFor(state); }, [this] { rows.lookAgain(); }};
+    DoctorTab doctor{[this] { return doctorReportFor(state, fetchRefusal.refusal()); },
+                     [this] { rows.lookAgain(); }};
+    WrappedText helpWrap;
 
     // The window has the focus again: the player may have been at the folder.
     void focusRegained() { rows.lookAgain(); }
-    WrappedText helpWrap;
 };
 
 inline constexpr const char* kLogCopyButton = "复制";

@@ -103,7 +103,8 @@ void drawSelectionArea(Screen& screen) {
     const auto release = state.release();
     screen.pace.observe(state, *release, screen.clock());
     screen.rows.follow(state, screen.jobs);
-    ImGui::Text("最新文件日期: %s", release->latestFileDate.c_str());
+    ImGui::Text("最新文件日期: %s",
+                latestFileDateText(*release, screen.fetchRefusal.refusal()).c_str());
     ImGui::TextUnformatted("游戏DX版本:");
     const bool busy = state.busy;
     if (busy) {

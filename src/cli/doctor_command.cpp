@@ -66,6 +66,8 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "damaged-journal";
         case DoctorProblem::Kind::UnknownCacheFile:
             return "unknown-cache-file";
+        case DoctorProblem::Kind::ReleaseRefused:
+            return "release-refused";
     }
     return "";
 }
@@ -267,9 +269,11 @@ int runDoctor(const std::vector<std::string>& args) {
         // The fetch fills a state of its own: nothing of it reaches the folder.
         AppState fetched;
         fetched.gameDir = *folder;
-        if (fetchReleaseRecord(fetched, remoteSourceFromSettings()) == FetchStatus::Fine) {
+        const FetchOutcome outcome = fetchReleaseRecord(fetched, remoteSourceFromSettings());
+        options.refusal = outcome.refusal;
+        if (outcome.status == FetchStatus::Fine) {
             options.record = recordOfState(fetched, PackageRecord::Origin::Fetched);
-        } else {
+        } else if (!outcome.refusal) {
             std::cerr << "tervalis-cli: doctor: the release record could not be fetched; "
                          "comparing with the saved one\n";
         }

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "remote/local_record.h"
 #include "shell/actions.h"
+#include "shell/refusal_words.h"
 
 namespace tervalis::cli {
 
@@ -65,17 +66,21 @@ int runFetch(const std::vector<std::string>& args) {
     AppState& state = *new AppState();
     state.gameDir = *folder;
     const RemoteSource source = remoteSourceFromSettings();
-    if (arguments->has("--local")) {
-        loadLocalReleaseRecord(state, source);
-    } else {
-        startReleaseFetch(state, source).wait();
-    }
+    const FetchOutcome outcome = arguments->has("--local")
+                                     ? loadLocalReleaseRecord(state, source)
+                                     : startReleaseFetch(state, source).wait();
     // The log holds the game folder's path, which need not be valid UTF-8.
     std::cout << report(state).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
               << std::endl;
-    if (state.fetchStatus != FetchStatus::Fine) {
+    if (outcome.refusal) {
+        const RefusalWords words = englishRefusalWords(*outcome.refusal);
+        return failure(std::string("fetch: the release was refused (fetchStatus ") +
+                       std::to_string(statusCode(outcome.status)) + "): " + words.what + "; " +
+                       adviceLine(words));
+    }
+    if (outcome.status != FetchStatus::Fine) {
         return failure("fetch: no release record could be applied (fetchStatus " +
-                       std::to_string(statusCode(state.fetchStatus)) + "); the log says why");
+                       std::to_string(statusCode(outcome.status)) + "); the log says why");
     }
     return 0;
 }

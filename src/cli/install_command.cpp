@@ -22,6 +22,8 @@
 #include "shell/folder_refusal.h"
 #include "shell/install_flow.h"
 #include "shell/recovery.h"
+#include "shell/refusal_words.h"
+#include "shell/release_packages.h"
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 #include "state/game_folder_lock.h"
@@ -60,9 +62,15 @@ std::optional<std::vector<bool>> parseSelection(const std::string& list) {
     return ticked;
 }
 
-// The release record could not be had: nothing can be installed, and nothing
-// has been touched yet.
-int nothingToInstallFrom(const AppState& state, bool local) {
+// The release record could not be had, or its release was refused: nothing
+// can be installed, and nothing has been touched yet.
+int nothingToInstallFrom(const AppState& state, bool local, const FetchOutcome& outcome) {
+    if (outcome.refusal) {
+        const RefusalWords words = englishRefusalWords(*outcome.refusal);
+        std::cerr << "tervalis-cli: install: the release was refused: " << words.what
+                  << "; nothing was downloaded or changed; " << adviceLine(words) << ".\n";
+        return 1;
+    }
     std::string log = state.logText();
     log.resize(log.size() - 2);
     const auto lastLine = log.rfind("\r\n");
@@ -80,23 +88,19 @@ int nothingToInstallFrom(const AppState& state, bool local) {
     return 1;
 }
 
-// Selected rows the applied release gives no package for, named on standard
-// error; the launcher edition's d3d9 file counts as selected, as the download
-// run will select it.
-bool downloadWanted(const AppState& state, const PluginEntry& row) {
-    return row.selected || (!state.overseasClient && row.id == kLauncherD3d9Id);
-}
-
-int rowsWithoutPackage(const AppState& state) {
+// What the release lacks for the selection, on standard error; the number of
+// rows without their package, or 1 for a release that names none.
+int packagesMissing(const AppState& state) {
     const auto release = state.release();
-    int missing = 0;
-    for (const PluginEntry& row : state.plugins) {
-        if (downloadWanted(state, row) && releaseRow(state, *release, row).remoteFileName.empty()) {
-            std::cerr << row.displayName << ": the release has no package for it\n";
-            ++missing;
-        }
+    if (!holdsRelease(*release)) {
+        std::cerr << "tervalis-cli: install: the release names no package\n";
+        return 1;
     }
-    return missing;
+    const std::vector<std::size_t> missing = rowsWithoutPackage(state, *release);
+    for (const std::size_t position : missing) {
+        std::cerr << state.plugins[position].displayName << ": the release has no package for it\n";
+    }
+    return static_cast<int>(missing.size());
 }
 
 int selectedRows(const AppState& state) {
@@ -193,16 +197,11 @@ std::variant<InstallRequest, int> readInstallRequest(const std::vector<std::stri
     return request;
 }
 
-// The release record from the service or from the saved data.txt; false when
-// there is nothing to install from.
-bool readReleaseRecord(AppState& state, bool local) {
+// The release record from the service or from the saved data.txt; there is
+// something to install from when it ends Fine.
+FetchOutcome readReleaseRecord(AppState& state, bool local) {
     const RemoteSource source = remoteSourceFromSettings();
-    if (local) {
-        loadLocalReleaseRecord(state, source);
-    } else {
-        startReleaseFetch(state, source).wait();
-    }
-    return state.fetchStatus == FetchStatus::Fine;
+    return local ? loadLocalReleaseRecord(state, source) : startReleaseFetch(state, source).wait();
 }
 
 // The saved choices, then what the caller asked for over them. Choices loaded
@@ -321,13 +320,14 @@ int dryRun(const InstallRequest& request) {
             "install --dry-run: an earlier run's journal is open; the next install, uninstall or "
             "rollback puts that run back first, so its plan cannot be told now");
     }
-    if (!readReleaseRecord(state, request.local)) {
-        return nothingToInstallFrom(state, request.local);
+    const FetchOutcome fetched = readReleaseRecord(state, request.local);
+    if (fetched.status != FetchStatus::Fine) {
+        return nothingToInstallFrom(state, request.local, fetched);
     }
     if (const auto refused = applyRequest(state, store, request)) {
         return *refused;
     }
-    if (rowsWithoutPackage(state) > 0) {
+    if (packagesMissing(state) > 0) {
         return 1;
     }
     const auto release = state.release();
@@ -404,10 +404,10 @@ int runInstall(const std::vector<std::string>& args) {
     recoverInterruptedRun(state);
     // The release record first: without it there is nothing to install from,
     // and nothing in the game folder has been touched.
-    const bool haveRecord = readReleaseRecord(state, request.local);
+    const FetchOutcome fetched = readReleaseRecord(state, request.local);
     progress.update();
-    if (!haveRecord) {
-        return nothingToInstallFrom(state, request.local);
+    if (fetched.status != FetchStatus::Fine) {
+        return nothingToInstallFrom(state, request.local, fetched);
     }
     if (const auto refused = applyRequest(state, store, request)) {
         return *refused;
@@ -416,7 +416,7 @@ int runInstall(const std::vector<std::string>& args) {
     if (heldByDateGate(state, request.early)) {
         return 1;
     }
-    if (const int missing = rowsWithoutPackage(state); missing > 0) {
+    if (const int missing = packagesMissing(state); missing > 0) {
         progress.finish(0, missing);
         return 1;
     }

@@ -24,7 +24,8 @@ std::optional<Attachments> savedAttachments(const AppState& state) {
     return Attachments{std::move(*manifestText), std::move(*signatureText)};
 }
 
-void loadLocalReleaseRecord(AppState& state, const RemoteSource& source, const StopToken& stop) {
+FetchOutcome loadLocalReleaseRecord(AppState& state, const RemoteSource& source,
+                                    const StopToken& stop) {
     const std::string path = cacheFilePath(state, kLocalRecordFileName);
     // A folder of that name, a read error or a file far larger than any record
     // is a failed load like a missing file.
@@ -35,8 +36,7 @@ void loadLocalReleaseRecord(AppState& state, const RemoteSource& source, const S
     if (!read) {
         appendLog(state, path);
         appendLog(state, "读取文件失败!");
-        state.fetchStatus = FetchStatus::BadRecord;
-        return;
+        return endFetchWith(state, FetchStatus::BadRecord);
     }
     std::string text = std::move(*read);
     // Notepad saves UTF-8 with a byte-order mark.
@@ -45,25 +45,26 @@ void loadLocalReleaseRecord(AppState& state, const RemoteSource& source, const S
     }
     const auto attachments =
         [&state,
-         &stop](const quicktype::Giteejson& record) -> Result<Attachments, ManifestRefusal> {
+         &stop](const quicktype::Giteejson& record) -> Result<Attachments, AttachmentFault> {
         if (auto saved = savedAttachments(state)) {
             return std::move(*saved);
         }
         return downloadAttachments(record, kReleaseRecordLimits, stop);
     };
-    switch (applyReleaseRecord(state, text, source, attachments)) {
+    const AppliedRecord applied = applyReleaseRecord(state, text, source, attachments);
+    switch (applied.outcome) {
         case RecordOutcome::BadRecord:
-            state.fetchStatus = FetchStatus::BadRecord;
-            return;
+            return endFetchWith(state, FetchStatus::BadRecord);
+        case RecordOutcome::AttachmentsNotFetched:
+            return endFetchWith(state, FetchStatus::BadReply);
         case RecordOutcome::Refused:
-            state.fetchStatus = FetchStatus::SignatureRefused;
-            return;
+            return endFetchWith(state, FetchStatus::SignatureRefused, applied.refusal);
         case RecordOutcome::BadManifest:
         case RecordOutcome::Applied:
             break;
     }
     // The saved record parsed: this route ends fine even after a bad manifest.
-    state.fetchStatus = FetchStatus::Fine;
+    return endFetchWith(state, FetchStatus::Fine);
 }
 
 }  // namespace tervalis

@@ -19,15 +19,15 @@ std::optional<std::string> assetUrl(const quicktype::Giteejson& record, const st
 
 }  // namespace
 
-Result<Attachments, ManifestRefusal> downloadAttachments(const quicktype::Giteejson& record,
+Result<Attachments, AttachmentFault> downloadAttachments(const quicktype::Giteejson& record,
                                                          const TransferLimits& limits,
                                                          const StopToken& stop) {
     const auto manifestUrl = assetUrl(record, kManifestAssetName);
     const auto signatureUrl = assetUrl(record, kSignatureAssetName);
     if (!manifestUrl || !signatureUrl) {
-        return manifestRefusal(
-            ManifestRefusal::NotAttached,
-            std::string("发布中没有") + kManifestAssetName + "和" + kSignatureAssetName);
+        return Error<AttachmentFault>{AttachmentFault::NotAttached,
+                                      std::string(kRefusalPrefix) + "发布中没有" +
+                                          kManifestAssetName + "和" + kSignatureAssetName};
     }
     Attachments attachments;
     for (const auto& [name, url, bytes] :
@@ -37,9 +37,9 @@ Result<Attachments, ManifestRefusal> downloadAttachments(const quicktype::Giteej
         const HttpReply reply =
             client.get(url, "Accept: */*", limits, [&stop] { return stop.requested(); });
         if (!reply.complete || reply.status != 200) {
-            return manifestRefusal(
-                ManifestRefusal::NotFetched,
-                std::string("下载") + name + "失败!连接返回代码:" + std::to_string(reply.status));
+            return Error<AttachmentFault>{AttachmentFault::NotFetched,
+                                          std::string(kRefusalPrefix) + "下载" + name +
+                                              "失败!连接返回代码:" + std::to_string(reply.status)};
         }
         *bytes = reply.body;
     }

@@ -9,14 +9,19 @@
 
 namespace tervalis {
 
+// Why a record's attachments were not had; the error's text is the log line.
+// Attachments that are not there leave the release unsigned; attachments
+// that could not be downloaded never arrived.
+enum class AttachmentFault { NotAttached, NotFetched };
+
 // Where a record's signed manifest and its signature come from: the release's
 // assets, or copies the player saved.
 using AttachmentsSource =
-    std::function<Result<Attachments, ManifestRefusal>(const quicktype::Giteejson& record)>;
+    std::function<Result<Attachments, AttachmentFault>(const quicktype::Giteejson& record)>;
 
 // Fetches both attachments from the addresses the record's assets give them,
 // each within `limits`.
-Result<Attachments, ManifestRefusal> downloadAttachments(const quicktype::Giteejson& record,
+Result<Attachments, AttachmentFault> downloadAttachments(const quicktype::Giteejson& record,
                                                          const TransferLimits& limits,
                                                          const StopToken& stop);
 

@@ -15,15 +15,10 @@ constexpr const char* kAcceptHeader =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/"
     "*;q=0.8,application/signed-exchange;v=b3;q=0.9";
 
-FetchStatus endWith(AppState& state, FetchStatus status) {
-    state.fetchStatus = status;
-    return status;
-}
-
 }  // namespace
 
-FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
-                               const TransferLimits& limits, const StopToken& stop) {
+FetchOutcome fetchReleaseRecord(AppState& state, const RemoteSource& source,
+                                const TransferLimits& limits, const StopToken& stop) {
     HttpReply reply;
     try {
         HttpClient client;
@@ -31,49 +26,61 @@ FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
                            [&stop] { return stop.requested(); });
     } catch (...) {
         appendLog(state, "获取api数据方法失败!");
-        return endWith(state, FetchStatus::RequestFailed);
+        return endFetchWith(state, FetchStatus::RequestFailed);
     }
     if (!reply.complete || reply.status != 200) {
         appendLog(state, "获取api数据失败!连接返回代码:" + std::to_string(reply.status));
-        return endWith(state, FetchStatus::BadReply);
+        return endFetchWith(state, FetchStatus::BadReply);
     }
     appendLog(state, "获取api数据成功");
     try {
         const auto attachments = [&](const quicktype::Giteejson& record) {
             return downloadAttachments(record, limits, stop);
         };
-        switch (applyReleaseRecord(state, reply.body, source, attachments)) {
+        const AppliedRecord applied = applyReleaseRecord(state, reply.body, source, attachments);
+        switch (applied.outcome) {
             case RecordOutcome::BadRecord:
-                return endWith(state, FetchStatus::BadRecord);
+                return endFetchWith(state, FetchStatus::BadRecord);
+            case RecordOutcome::AttachmentsNotFetched:
+                return endFetchWith(state, FetchStatus::BadReply);
             case RecordOutcome::Refused:
-                return endWith(state, FetchStatus::SignatureRefused);
+                return endFetchWith(state, FetchStatus::SignatureRefused, applied.refusal);
             case RecordOutcome::BadManifest:
             case RecordOutcome::Applied:
                 break;
         }
     } catch (...) {
         appendLog(state, "解析获取的api数据失败!");
-        return endWith(state, FetchStatus::BadRecord);
+        return endFetchWith(state, FetchStatus::BadRecord);
     }
     // 0 from the fetch's start, or 201 when the manifest failed.
-    return state.fetchStatus;
+    return {state.fetchStatus, std::nullopt};
 }
 
 namespace {
 
-RecordOutcome applySignedRelease(AppState& state, const quicktype::Giteejson& record,
+AppliedRecord refused(AppState& state, const Error<ReleaseRefusal>& refusal) {
+    appendLog(state, refusal.text);
+    return {RecordOutcome::Refused, refusal.kind};
+}
+
+AppliedRecord applySignedRelease(AppState& state, const quicktype::Giteejson& record,
                                  const RemoteSource& source, const AttachmentsSource& attachments) {
-    auto fetched = attachments(record);
-    auto checked = fetched ? checkSignedManifest(state, source.publisherKeys, *fetched)
-                           : Result<SignedManifest, ManifestRefusal>(fetched.error());
+    const auto fetched = attachments(record);
+    if (!fetched) {
+        if (fetched.error().kind == AttachmentFault::NotAttached) {
+            return refused(state, {ReleaseRefusal::NotSigned, fetched.error().text});
+        }
+        appendLog(state, fetched.error().text);
+        return {RecordOutcome::AttachmentsNotFetched, std::nullopt};
+    }
+    const auto checked = checkSignedManifest(state, source.publisherKeys, *fetched);
     if (!checked) {
-        appendLog(state, checked.error().text);
-        return RecordOutcome::Refused;
+        return refused(state, checked.error());
     }
     Release release;
     if (!applyManifest(state, release, checked->text)) {
-        appendLog(state, manifestRefusal(ManifestRefusal::Content, "清单无法解析").text);
-        return RecordOutcome::Refused;
+        return refused(state, manifestRefusal(ReleaseRefusal::UnreadableManifest, "清单无法解析"));
     }
     applyAssetUrls(release, record, source.archiveUrl);
     release.signedBy = checked->keyId;
@@ -82,17 +89,17 @@ RecordOutcome applySignedRelease(AppState& state, const quicktype::Giteejson& re
     appendLog(state, "签名清单校验通过:发布者公钥" + checked->keyId + ",发布序号" +
                          std::to_string(checked->sequence));
     appendLog(state, "解析获取的api数据完成");
-    return RecordOutcome::Applied;
+    return {RecordOutcome::Applied, std::nullopt};
 }
 
 }  // namespace
 
-RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
+AppliedRecord applyReleaseRecord(AppState& state, const std::string& text,
                                  const RemoteSource& source, const AttachmentsSource& attachments) {
     const auto record = parseReleaseRecord(text);
     if (!record) {
         appendLog(state, "解析获取的api数据失败!");
-        return RecordOutcome::BadRecord;
+        return {RecordOutcome::BadRecord, std::nullopt};
     }
     if (source.publisherKeys.required) {
         return applySignedRelease(state, *record, source, attachments);
@@ -102,7 +109,7 @@ RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
     applyAssetUrls(release, *record, source.archiveUrl);
     state.publish(std::move(release));
     appendLog(state, "解析获取的api数据完成");
-    return manifestApplied ? RecordOutcome::Applied : RecordOutcome::BadManifest;
+    return {manifestApplied ? RecordOutcome::Applied : RecordOutcome::BadManifest, std::nullopt};
 }
 
 void applyAssetUrls(Release& release, const quicktype::Giteejson& record,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "remote/fetch_outcome.h"
 #include "remote/http_client.h"
 #include "remote/release_attachments.h"
 #include "remote/release_record.h"
@@ -14,15 +16,21 @@ namespace tervalis {
 
 // Requests the latest release record and publishes the release it makes.
 // Failures go to the log and fetchStatus (101, 102, 103, 201, and 202 for a
-// signed release refused), which is also the result; a reply whose body did
-// not arrive whole, passed a limit or was stopped is a failed request (102)
-// with the status that came. With a publisher key the release's attachments
-// are fetched within the same limits.
-FetchStatus fetchReleaseRecord(AppState& state, const RemoteSource& source,
-                               const TransferLimits& limits = kReleaseRecordLimits,
-                               const StopToken& stop = {});
+// signed release refused), which is also the result's status, beside the
+// refusal's kind; a reply whose body did not arrive whole, passed a limit or
+// was stopped is a failed request (102) with the status that came. With a
+// publisher key the release's attachments are fetched within the same limits,
+// and one that cannot be fetched fails the request (102) too.
+FetchOutcome fetchReleaseRecord(AppState& state, const RemoteSource& source,
+                                const TransferLimits& limits = kReleaseRecordLimits,
+                                const StopToken& stop = {});
 
-enum class RecordOutcome { BadRecord, BadManifest, Refused, Applied };
+enum class RecordOutcome { BadRecord, BadManifest, AttachmentsNotFetched, Refused, Applied };
+struct AppliedRecord {
+    RecordOutcome outcome;
+    // Why, when the outcome is Refused.
+    std::optional<ReleaseRefusal> refusal;
+};
 // What a fetched record and the saved data.txt share: parse the record, apply
 // its manifest, then its asset addresses to a copy of the current release,
 // with the log lines of both routes, and publish the copy whole. A manifest
@@ -32,9 +40,9 @@ enum class RecordOutcome { BadRecord, BadManifest, Refused, Applied };
 //
 // With a publisher key the body's manifest is not read: the manifest is the
 // signed one `attachments` gives, applied to an empty release so that no row
-// keeps what an older one said, and a refused one (its line logged) changes
-// nothing.
-RecordOutcome applyReleaseRecord(AppState& state, const std::string& text,
+// keeps what an older one said; a refused one, or attachments that could not
+// be had, change nothing (its line logged).
+AppliedRecord applyReleaseRecord(AppState& state, const std::string& text,
                                  const RemoteSource& source, const AttachmentsSource& attachments);
 
 // Gives every row whose remote file name equals an asset's name that asset's

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "remote/publisher_keys.h"
+#include "remote/release_refusal.h"
 #include "state/app_state.h"
 #include "state/result.h"
 
@@ -25,19 +26,16 @@ struct SignedManifest {
     std::uint64_t sequence = 0;
 };
 
-// Why a signed release was refused; the error's text is the log line that
-// names what failed.
-enum class ManifestRefusal { NotAttached, NotFetched, Signature, Sequence, Content };
-
-// Every line of a refusal starts so.
+// Every log line of a signed release not taken starts so.
 inline constexpr char kRefusalPrefix[] = "签名清单校验失败:";
-Error<ManifestRefusal> manifestRefusal(ManifestRefusal kind, const std::string& what);
+// A refusal whose text is the log line that names what failed.
+Error<ReleaseRefusal> manifestRefusal(ReleaseRefusal kind, const std::string& what);
 
 // Checks the attachments against the keys: the signature over the manifest's
 // bytes, a "seq:N" in its trusted comment no lower than the one accepted
 // before from the same key, and a sha256 beside every file the manifest names.
-Result<SignedManifest, ManifestRefusal> checkSignedManifest(const AppState& state,
-                                                            const PublisherKeys& keys,
-                                                            const Attachments& attachments);
+Result<SignedManifest, ReleaseRefusal> checkSignedManifest(const AppState& state,
+                                                           const PublisherKeys& keys,
+                                                           const Attachments& attachments);
 
 }  // namespace tervalis

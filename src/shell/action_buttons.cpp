@@ -38,6 +38,7 @@ void pressActionButton(ActionButton button, AppState& state, SettingsStore& sett
             const auto install = [&state, &settings, &jobs, troubleshoot] {
                 InstallFlowOptions options;
                 options.fetch = jobs.fetchToWaitFor();
+                options.refusal = jobs.fetchRefusal();
                 if (auto job = startInstall(state, settings, troubleshoot, options)) {
                     jobs.install = std::move(job);
                 }
@@ -86,13 +87,15 @@ void deleteAddonsFolder(AppState& state) {
     }
 }
 
-const std::vector<RecoveryButtonSlot>& recoveryButtons() {
-    static const std::vector<RecoveryButtonSlot> kSlots = {
+std::vector<RecoveryButtonSlot> recoveryButtons(bool releaseRefused) {
+    std::vector<RecoveryButtonSlot> slots = {
         {RecoveryButton::FetchAgain, "解决方法1:尝试重新从服务器获取插件数据信息"},
-        {RecoveryButton::OpenRecordPage, "解决方法2.步骤1:获取data.txt文件"},
-        {RecoveryButton::ReadLocalRecord, "解决方法2.步骤2:解析本地data.txt文件"},
     };
-    return kSlots;
+    if (!releaseRefused) {
+        slots.push_back({RecoveryButton::OpenRecordPage, "解决方法2.步骤1:获取data.txt文件"});
+        slots.push_back({RecoveryButton::ReadLocalRecord, "解决方法2.步骤2:解析本地data.txt文件"});
+    }
+    return slots;
 }
 
 void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSource& source,

@@ -44,8 +44,10 @@ struct RecoveryButtonSlot {
     const char* label;
 };
 
-// One per line, below the action area while the last fetch failed.
-const std::vector<RecoveryButtonSlot>& recoveryButtons();
+// One per line, below the action area while the last fetch failed. After a
+// refused release only the fetch again: the offline route serves a network
+// or a token that failed, and the saved record is checked the same way.
+std::vector<RecoveryButtonSlot> recoveryButtons(bool releaseRefused);
 // The record page opens once the instructions' box is closed, never with the token.
 void pressRecoveryButton(RecoveryButton button, AppState& state, const RemoteSource& source,
                          const std::function<bool(const std::string& url)>& openUrl,

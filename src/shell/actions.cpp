@@ -49,11 +49,11 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state, const Uninst
         });
 }
 
-Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
-                                   const JobFaults& faults) {
+Job<FetchOutcome> startReleaseFetch(AppState& state, const RemoteSource& source,
+                                    const JobFaults& faults) {
     appendLog(state, "开始获取api数据");
     state.fetchStatus = FetchStatus::Fine;
-    return startJob<FetchStatus>(
+    return startJob<FetchOutcome>(
         state, "获取api数据",
         [&state, source, faults](const StopToken& stop) {
             faults.reach("fetch");
@@ -61,22 +61,19 @@ Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
         },
         [&state](const std::string&) {
             appendLog(state, "获取api数据方法失败!");
-            state.fetchStatus = FetchStatus::RequestFailed;
-            return FetchStatus::RequestFailed;
+            return endFetchWith(state, FetchStatus::RequestFailed);
         });
 }
 
-Job<FetchStatus> startLocalRecordLoad(AppState& state, const RemoteSource& source) {
-    return startJob<FetchStatus>(
+Job<FetchOutcome> startLocalRecordLoad(AppState& state, const RemoteSource& source) {
+    return startJob<FetchOutcome>(
         state, "解析本地data.txt文件",
         [&state, source](const StopToken& stop) {
-            loadLocalReleaseRecord(state, source, stop);
-            return state.fetchStatus.load();
+            return loadLocalReleaseRecord(state, source, stop);
         },
         [&state](const std::string&) {
             appendLog(state, "解析获取的api数据失败!");
-            state.fetchStatus = FetchStatus::BadRecord;
-            return FetchStatus::BadRecord;
+            return endFetchWith(state, FetchStatus::BadRecord);
         });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "remote/fetch_outcome.h"
 #include "remote/remote_source.h"
 #include "shell/job.h"
 #include "shell/job_faults.h"
@@ -30,16 +31,16 @@ std::optional<Job<UninstallResult>> startUninstall(AppState& state,
                                                    const UninstallOptions& options = {},
                                                    LockRefusal* refusal = nullptr);
 
-// "开始获取api数据", fetchStatus back to 0, then the fetch as a job. The fetch
-// holds neither busy nor the lock: it may run beside an install, which keeps
-// the release it started with. Asked to stop, it ends within a second and
-// publishes nothing.
-Job<FetchStatus> startReleaseFetch(AppState& state, const RemoteSource& source,
-                                   const JobFaults& faults = {});
+// "开始获取api数据", fetchStatus back to 0, then the fetch as a job whose value
+// says how it ended and, for a release refused, why. The fetch holds neither
+// busy nor the lock: it may run beside an install, which keeps the release it
+// started with. Asked to stop, it ends within a second and publishes nothing.
+Job<FetchOutcome> startReleaseFetch(AppState& state, const RemoteSource& source,
+                                    const JobFaults& faults = {});
 
 // The offline route of a build with a publisher key, which may need the
 // network for the signed manifest: the saved data.txt read and applied as a
 // job like the fetch.
-Job<FetchStatus> startLocalRecordLoad(AppState& state, const RemoteSource& source);
+Job<FetchOutcome> startLocalRecordLoad(AppState& state, const RemoteSource& source);
 
 }  // namespace tervalis

@@ -869,6 +869,10 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     const auto sequences = acceptedSequences(settings);
     report.acceptedSequences = sequences.value_or(std::map<std::string, std::uint64_t>{});
     report.sequencesUnreadable = !sequences;
+    report.refusal = options.refusal;
+    if (report.refusal) {
+        report.problems.push_back({DoctorProblem::Kind::ReleaseRefused, {}, "", 0, report.refusal});
+    }
     report.record = options.record || !options.savedRecord ? options.record
                                                            : readSavedRecord(gameDir, options.keys);
     if (report.record) {

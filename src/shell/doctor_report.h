@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "remote/publisher_keys.h"
+#include "remote/release_refusal.h"
 #include "shell/startup_checks.h"
 #include "state/app_state.h"
 #include "state/game_record.h"
@@ -63,11 +64,13 @@ struct DoctorProblem {
         InterruptedRun,
         DamagedJournal,    // what: why it cannot be read
         UnknownCacheFile,  // paths[0]: the name in the cache, size
+        ReleaseRefused,    // refusal: why the release fetched was not taken
     };
     Kind kind;
     std::vector<std::string> paths;
     std::string what;
     std::uint64_t size = 0;
+    std::optional<ReleaseRefusal> refusal = std::nullopt;
 };
 
 // A file the expected layout places, as found.
@@ -123,6 +126,9 @@ struct DoctorReport {
     VcRuntimeVerdict runtime;
     std::optional<PackageRecord> record;
     std::optional<std::int64_t> recordAgeDays;
+    // The release the fetch brought was refused: nothing can be installed
+    // from it.
+    std::optional<ReleaseRefusal> refusal;
     // The build's publisher keys: whether a release must be signed, the ids of
     // those that read as keys, and the highest sequence accepted from each.
     bool signingRequired = false;
@@ -160,6 +166,8 @@ struct DoctorOptions {
     // or with none, never with a file it did not load).
     std::optional<PackageRecord> record;
     bool savedRecord = true;
+    // Why the fetch made for the report, or the window's, refused its release.
+    std::optional<ReleaseRefusal> refusal;
     // Whether the runtime verdict is computed (it looks outside the folder).
     bool judgeRuntime = true;
     // Whether Gw2-64.exe is compared with its record (its version is read

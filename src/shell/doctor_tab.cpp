@@ -18,11 +18,12 @@ std::string clockText(const platform::LocalDate& time) {
 
 }  // namespace
 
-DoctorReport doctorReportFor(const AppState& state) {
+DoctorReport doctorReportFor(const AppState& state, std::optional<ReleaseRefusal> refusal) {
     DoctorOptions options;
     options.today = platform::today();
     options.record = recordOfState(state, PackageRecord::Origin::ThisSession);
     options.savedRecord = false;
+    options.refusal = refusal;
     return buildDoctorReport(state.gameDir, options);
 }
 

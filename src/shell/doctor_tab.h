@@ -14,8 +14,10 @@ namespace tervalis {
 
 // The report of the window's own game folder, compared with the release the
 // window holds (fetched, or a data.txt it loaded), as the rows are; with none,
-// no package is called current or waiting.
-DoctorReport doctorReportFor(const AppState& state);
+// no package is called current or waiting. A release the fetch refused is one
+// of its problems.
+DoctorReport doctorReportFor(const AppState& state,
+                             std::optional<ReleaseRefusal> refusal = std::nullopt);
 
 // What the check tab shows this frame.
 struct DoctorTabView {

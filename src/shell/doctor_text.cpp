@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "shell/refusal_words.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -176,6 +177,14 @@ void writeSigning(Writer& w, const DoctorReport& report) {
 }
 
 void writeRecord(Writer& w, const DoctorReport& report) {
+    if (!report.record && report.refusal) {
+        w.line(
+            w.pick("Package record: the release fetched was refused and none is saved "
+                   "(Installcache\\data.txt); whether an update is waiting is not checked",
+                   "插件数据: 获取的发布未通过校验, 也没有已保存的记录(Installcache\\data.txt), "
+                   "未检查是否有更新"));
+        return;
+    }
     if (!report.record) {
         w.line(
             w.pick("Package record: none saved (Installcache\\data.txt); whether an update is "
@@ -422,6 +431,14 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
                        "the tool's start, moves it aside with its store",
                        "); 在运行tervalis-cli rollback --set-aside或启动本工具后选择移开之前, "
                        "安装、卸载和撤销都不能进行");
+        case DoctorProblem::Kind::ReleaseRefused: {
+            const RefusalWords english = englishRefusalWords(*problem.refusal);
+            const RefusalWords chinese = chineseRefusalWords(*problem.refusal);
+            return w.pick("the release fetched was refused: ", "获取的发布未通过校验, 已拒绝: ") +
+                   std::string(w.pick(english.what, chinese.what)) +
+                   w.pick("; nothing was downloaded or changed; ", "; 没有下载或改动任何文件; ") +
+                   adviceLine(language == DoctorLanguage::English ? english : chinese);
+        }
         case DoctorProblem::Kind::UnknownCacheFile:
             return "Installcache\\" + first + " (" + std::to_string(problem.size) +
                    w.pick(" bytes): no package of the record; delete it to free the space",

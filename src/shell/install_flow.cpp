@@ -9,6 +9,7 @@
 #include "remote/release_sequence.h"
 #include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
+#include "shell/install_release.h"
 #include "shell/journaled_run.h"
 #include "state/cache_files.h"
 #include "state/game_record.h"
@@ -53,7 +54,7 @@ class InstallHold {
 
 // Until the fetch ends (its own limits bound it) or the run is asked to stop;
 // false when it was asked.
-bool waitForFetch(AppState& state, const Job<FetchStatus>& fetch, const StopToken& stop) {
+bool waitForFetch(AppState& state, const Job<FetchOutcome>& fetch, const StopToken& stop) {
     appendLog(state, "等待获取api数据完成");
     state.waitingForFetch = true;
     while (!fetch.waitFor(kStopCheckInterval)) {
@@ -119,6 +120,12 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             return result;
         }
         const std::shared_ptr<const Release> release = state.release();
+        const std::optional<ReleaseRefusal> refusal =
+            options.fetch ? options.fetch->wait().refusal : options.refusal;
+        if (refuseWithoutRelease(state, *release, refusal, options.fetch.has_value())) {
+            result.withoutRelease = true;
+            return result;
+        }
         // The release is taken now: an older one signed by the same key is
         // refused from here on. A fetch or a dry run only looks.
         if (!release->signedBy.empty() &&

@@ -6,6 +6,7 @@
 
 #include "install/install_result.h"
 #include "remote/download_manager.h"
+#include "remote/fetch_outcome.h"
 #include "shell/job.h"
 #include "shell/job_faults.h"
 #include "state/app_state.h"
@@ -26,6 +27,8 @@ struct InstallFlowResult {
     // The install switched on from switched off, failed an item and was put
     // back whole: the folder is switched off as before.
     bool putBack = false;
+    // The release had no package for a wanted row, or none at all.
+    bool withoutRelease = false;
 
     bool succeeded() const {
         return !error && !stopped && !putBack && install.has_value() && install->failedCount() == 0;
@@ -38,11 +41,15 @@ struct InstallFlowOptions {
     // The fetch that was working when the button was pressed: the run waits
     // for the release it brings (or for a stop request, which ends the run)
     // before it takes the release it works with.
-    std::optional<Job<FetchStatus>> fetch;
+    std::optional<Job<FetchOutcome>> fetch;
+    // Why the fetch that had ended when the button was pressed refused its
+    // release, if it did.
+    std::optional<ReleaseRefusal> refusal;
 };
 
 // What the two install buttons do, from the lock to the closing box. The run
-// keeps the release it starts with to its end. Nothing
+// keeps the release it starts with to its end, and ends before anything is
+// downloaded or deleted when that release lacks a package it needs. Nothing
 // when a run is already under way here, another run (another window, the
 // command line) holds the game folder, or a folder it writes in leads out of
 // the game folder.

@@ -48,8 +48,8 @@ class Job {
                                          [this] { return record_->result.has_value(); });
     }
     void requestStop() const { record_->stop.request(); }
-    // Whether both handles are on the same job.
-    bool sameAs(const Job& other) const { return record_ == other.record_; }
+    // Two handles on the same job.
+    bool operator==(const Job& other) const { return record_ == other.record_; }
 
   private:
     struct Record {
@@ -75,7 +75,7 @@ template <typename J>
 class EndWatch {
   public:
     bool justEnded(const std::optional<J>& job) {
-        if (!job || !job->finished() || (seen_ && seen_->sameAs(*job))) {
+        if (!job || !job->finished() || (seen_ && *seen_ == *job)) {
             return false;
         }
         seen_ = job;

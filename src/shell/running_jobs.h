@@ -17,7 +17,7 @@ namespace tervalis {
 struct RunningJobs {
     std::optional<Job<InstallFlowResult>> install;
     std::optional<Job<UninstallResult>> uninstall;
-    std::optional<Job<FetchStatus>> fetch;
+    std::optional<Job<FetchOutcome>> fetch;
     std::optional<Job<bool>> undo;
     std::optional<Job<SwitchOutcomeKind>> addonSwitch;
     // Judges the rows' states; it only reads the folder, so nothing waits for it
@@ -38,9 +38,16 @@ struct RunningJobs {
     bool anyWorking() const { return anyChanging() || (fetch && !fetch->finished()); }
     // The fetch an install pressed now waits for: the one still working. The
     // uninstall needs no release and never waits.
-    std::optional<Job<FetchStatus>> fetchToWaitFor() const {
+    std::optional<Job<FetchOutcome>> fetchToWaitFor() const {
         if (fetch && !fetch->finished()) {
             return fetch;
+        }
+        return std::nullopt;
+    }
+    // Why the last fetch's release was refused, once that fetch has ended so.
+    std::optional<ReleaseRefusal> fetchRefusal() const {
+        if (fetch && fetch->finished()) {
+            return fetch->wait().refusal;
         }
         return std::nullopt;
     }

@@ -1,6 +1,15 @@
 #include "shell/selection_view.h"
 
+#include "shell/release_packages.h"
+
 namespace tervalis {
+
+std::string latestFileDateText(const Release& release, std::optional<ReleaseRefusal> refusal) {
+    if (refusal && !holdsRelease(release)) {
+        return kRefusedDateText;
+    }
+    return release.latestFileDate;
+}
 
 std::vector<std::size_t> otherRowsShown(const AppState& state) {
     const bool dx9 = state.dxMode == 0;

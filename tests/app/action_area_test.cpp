@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "program_run.h"
+#include "remote/publisher_keys.h"
 #include "remote/release_client.h"
 #include "screen_fixture.h"
 #include "shell/actions.h"
@@ -9,6 +11,7 @@
 #include "shell/game_change.h"
 #include "shell/journaled_run.h"
 #include "shell/recovery.h"
+#include "shell/refusal_box.h"
 #include "state/catalogue.h"
 #include "support/package_repo.h"
 #include "support/wait.h"
@@ -389,6 +392,49 @@ TEST(ActionAreaScreen, CancelEndsAnInstallWaitingForTheFetch) {
     EXPECT_FALSE(f.game.exists("\\addons\\arcdps"));
     server.letGoReleaseRecord();
     f.screen.jobs.fetch->wait();
+}
+
+// A release the fetch refused, drawn: its box once, the date line says it was
+// refused, only the fetch-again button below, an install pressed gives the
+// refusal's box again and nothing else, and the check tab names it.
+TEST(ActionAreaScreen, ARefusedReleaseShowsItsBoxTheDateLineAndOnlyTheFetchAgain) {
+    ScreenFixture f;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    const tools::Signer publisher;
+    const std::string key = publisher.publicKeyText();
+    f.screen.source = repo.source();
+    addPublisherKeys(f.screen.source.publisherKeys, key.substr(key.find('\n') + 1));
+    f.game.select({kArcdps, kWrapper, 15});
+    f.screen.jobs.fetch = startReleaseFetch(f.game.state, f.screen.source);
+    ASSERT_TRUE(test::waitFor([&] { return f.game.lastDialog().caption == kRefusalCaption; },
+                              "the refusal's box", test::kWindowLimit, [&] { f.harness.frame(); }));
+    f.harness.frames(3);
+    EXPECT_EQ(f.game.dialogs.dialogs().size(), 1u);
+    EXPECT_EQ(f.game.lastDialog().text, refusalBoxText(ReleaseRefusal::NotSigned));
+    EXPECT_TRUE(f.harness.showsText("最新文件日期: 发布未通过校验"));
+    EXPECT_TRUE(f.harness.shown(kRecoveryButtons[0]));
+    EXPECT_FALSE(f.harness.shown(kRecoveryButtons[1]));
+    EXPECT_FALSE(f.harness.shown(kRecoveryButtons[2]));
+
+    const int downloads = server.downloadRequests();
+    f.harness.click("安装/更新插件");
+    ASSERT_TRUE(test::waitFor([&] { return f.game.dialogs.dialogs().size() == 2; },
+                              "the install's answer", test::kWindowLimit,
+                              [&] { f.harness.frame(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !f.game.state.busy; }, "the install's end",
+                              test::kWindowLimit, [&] { f.harness.frame(); }));
+    f.harness.frames(3);
+    EXPECT_EQ(f.game.dialogs.dialogs().size(), 2u);
+    EXPECT_EQ(f.game.lastDialog().caption, kRefusalCaption);
+    EXPECT_EQ(server.downloadRequests(), downloads);
+
+    f.harness.click("检查");
+    ASSERT_TRUE(test::waitFor([&] { return f.harness.showsText("发现1个问题("); },
+                              "the report in the tab", test::kWindowLimit));
+    EXPECT_TRUE(f.harness.showsText("获取的发布未通过校验"));
+    EXPECT_FALSE(f.harness.showsText("tervalis-cli"));
 }
 
 }  // namespace

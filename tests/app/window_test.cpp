@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "minisign_signer.h"
 #include "platform/platform.h"
 #include "program_run.h"
 #include "remote/http_client.h"
@@ -12,6 +13,7 @@
 #include "shell/install_flow.h"
 #include "shell/journal_set_aside.h"
 #include "shell/recovery.h"
+#include "shell/refusal_box.h"
 #include "shell/window_closing.h"
 #include "state/catalogue.h"
 #include "state/game_record.h"
@@ -250,6 +252,65 @@ TEST(Window, AGameUpdatedSinceTheInstallIsNoticedUntilTheNextInstall) {
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("游戏已更新", first + 1), std::string::npos) << log;
     EXPECT_EQ(readGameRecord(game.folder()), readGameFileStamp(game.folder()));
+}
+
+// Where a recovery button stands while the fetch has failed.
+test::DrawnItem whereIsRecovery(const std::string& label,
+                                std::initializer_list<std::size_t> ticked) {
+    test::ScreenFixture screen;
+    screen.game.state.fetchStatus = FetchStatus::BadReply;
+    screen.game.select(ticked);
+    screen.harness.frames(2);
+    return screen.harness.item(label);
+}
+
+// A release that is not signed, to a build that takes only signed ones: the
+// window says so in a box of its own, then offers only to fetch again; the
+// network's and the token's ways out are not on the screen.
+TEST(Window, ARefusedReleaseShowsItsBoxAndOnlyTheFetchAgain) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, kWrapper, 15});
+    const tools::Signer publisher;
+    const std::string key = publisher.publicKeyText();
+    std::vector<std::string> environment = test::programEnvironment(x, repo);
+    environment.push_back("TERVALIS_PUBLISHER_KEY=" + key.substr(key.find('\n') + 1));
+    test::ProgramRun run(x, {game.program()}, game.folder(), environment);
+
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    const std::string text = refusalBoxText(ReleaseRefusal::NotSigned);
+    const test::DrawnItem ok = test::whereIsOkOf(kRefusalCaption, text);
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *window, ok, "the refusal's box"));
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-release-refused")));
+    x.pressEnter(*window);
+
+    const test::DrawnItem fetchAgain =
+        whereIsRecovery("解决方法1:尝试重新从服务器获取插件数据信息", {kArcdps});
+    ASSERT_TRUE(test::waitForSettledButton(run, x, *window, fetchAgain,
+                                           "解决方法1 once the box is closed"));
+    for (const char* absent :
+         {"解决方法2.步骤1:获取data.txt文件", "解决方法2.步骤2:解析本地data.txt文件"}) {
+        const test::DrawnItem where = whereIsRecovery(absent, {kArcdps});
+        EXPECT_FALSE(test::showsButton(x, *window, where)) << absent;
+    }
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-release-refused-recovery")));
+    click(x, *window, whereIs("检查", 0, {kArcdps}, true));
+    platform::nativePause(1500);
+    EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-release-refused-check")));
+    x.close(*window);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
+
+    const std::string output = run.output();
+    const auto told = output.find(std::string(kRefusalCaption) + ": ");
+    ASSERT_NE(told, std::string::npos) << output;
+    EXPECT_EQ(output.find(kRefusalCaption, told + 1), std::string::npos) << "one box" << output;
+    EXPECT_EQ(server.downloadRequests(), 0);
+    EXPECT_FALSE(platform::pathExists(game.path("\\addons")));
 }
 
 TEST(Window, OutsideAGameFolderTheRefusalIsShownThenTheProgramEnds) {

@@ -8,12 +8,13 @@ namespace tervalis::app {
 
 void drawDoctorTab(Screen& screen) {
     DoctorTab& tab = screen.doctor;
-    tab.shown(screen.state.folderChanges);
+    const std::uint64_t inputs = screen.doctorInputs.follow(screen.state, screen.jobs);
+    tab.shown(inputs);
     const DoctorTabView view = tab.view();
     ImGui::TextUnformatted(view.status.c_str());
     ImGui::BeginDisabled(view.running);
     if (ImGui::Button(kDoctorRecheckButton)) {
-        tab.recheck(screen.state.folderChanges);
+        tab.recheck(inputs);
     }
     ImGui::EndDisabled();
     ImGui::SameLine();

@@ -9,6 +9,7 @@
 #include "shell/doctor_tab.h"
 #include "shell/download_pace.h"
 #include "shell/fetch_refusal_watch.h"
+#include "shell/folder_view_inputs.h"
 #include "shell/game_change.h"
 #include "shell/log_index.h"
 #include "shell/order_puzzle.h"
@@ -55,6 +56,8 @@ struct Screen {
     SettledButtons settled;
     RunningJobs jobs;
     FetchRefusalWatch fetchRefusal;
+    // When the check tab's report is stale.
+    FolderViewInputs doctorInputs;
     // The check tab's report may find the folder changed: the rows look again.
     DoctorTab doctor{[this] { return doctorReportFor(state, fetchRefusal.refusal()); },
                      [this] { rows.lookAgain(); }};

@@ -30,29 +30,29 @@ DoctorReport doctorReportFor(const AppState& state, std::optional<ReleaseRefusal
 DoctorTab::DoctorTab(Compute compute, std::function<void()> reported)
     : compute_(std::move(compute)), reported_(std::move(reported)) {}
 
-void DoctorTab::shown(std::uint64_t folderChanges) {
+void DoctorTab::shown(std::uint64_t inputs) {
     collect();
     if (!started_) {
         started_ = true;
-        start(folderChanges);
-    } else if (folderChanges != changesSeen_ && !job_) {
+        start(inputs);
+    } else if (inputs != changesSeen_ && !job_) {
         stale_ = true;
-        start(folderChanges);
+        start(inputs);
     }
 }
 
-void DoctorTab::recheck(std::uint64_t folderChanges) {
+void DoctorTab::recheck(std::uint64_t inputs) {
     started_ = true;
     toTop_ = true;
-    start(folderChanges);
+    start(inputs);
 }
 
-void DoctorTab::start(std::uint64_t folderChanges) {
+void DoctorTab::start(std::uint64_t inputs) {
     collect();
     if (job_) {
         return;
     }
-    changesSeen_ = folderChanges;
+    changesSeen_ = inputs;
     // The check writes nothing, not even a log line: an error ends it with a
     // line where its report would have been, as does a job that cannot start.
     job_ = startJob<DoctorRun>(

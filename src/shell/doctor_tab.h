@@ -51,12 +51,12 @@ class DoctorTab {
     // `reported` is told, on the drawing thread, each time a report comes in.
     explicit DoctorTab(Compute compute, std::function<void()> reported = {});
 
-    // Each frame the tab is drawn, with the count of runs and put-backs ended
-    // so far (AppState::folderChanges): the first frame starts a run, and so
-    // does the first after one of them ended, whose report it made stale.
-    void shown(std::uint64_t folderChanges);
+    // Each frame the tab is drawn, with the count of the moments that make a
+    // report stale (FolderViewInputs: a run's end, a release, a fetch's end):
+    // the first frame starts a run, and so does the first after the count moved.
+    void shown(std::uint64_t inputs);
     // The recheck button: a new run, unless one is under way.
-    void recheck(std::uint64_t folderChanges);
+    void recheck(std::uint64_t inputs);
     DoctorTabView view();
     // True while a job computes the report.
     bool working() const;
@@ -70,7 +70,7 @@ class DoctorTab {
     const std::string& wrapped(float width, const TextMeasure& measure);
 
   private:
-    void start(std::uint64_t folderChanges);
+    void start(std::uint64_t inputs);
     // Takes the result of a run that has ended.
     void collect();
 

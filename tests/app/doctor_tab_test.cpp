@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 #include "screen_fixture.h"
+#include "shell/actions.h"
 #include "shell/doctor_tab.h"
+#include "support/package_repo.h"
 #include "support/wait.h"
 
 namespace tervalis {
@@ -64,6 +66,26 @@ TEST(DoctorTab, FollowsTheRunsAndRechecksFromTheTop) {
     test::waitFor([&] { return !f.screen.doctor.working(); }, "the recheck");
     f.harness.frames(2);
     EXPECT_EQ(test::childScroll("doctor")->y, 0.0f);
+}
+
+// A report made before the fetch ended is stale once the release is in: the
+// tab looks again and compares with the release the rows compare with.
+TEST(DoctorTab, LooksAgainOnceTheFetchHasEnded) {
+    ScreenFixture f;
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    tools::PackageServer& server = repo.start();
+    server.holdReleaseRecord();
+    f.screen.jobs.fetch = startReleaseFetch(f.game.state, repo.source());
+    f.harness.frames(2);
+    f.harness.click("检查");
+    test::waitFor([&] { return !f.screen.doctor.working(); }, "the report without a release",
+                  test::kWaitLimit, [&] { f.harness.frame(); });
+    EXPECT_FALSE(f.harness.showsText("2026-12-01 测试版"));
+    server.letGoReleaseRecord();
+    EXPECT_TRUE(test::waitFor([&] { return f.harness.showsText("2026-12-01 测试版"); },
+                              "the report with the release", test::kWaitLimit, [] {}))
+        << f.harness.text();
 }
 
 // A name wider than the view is not cut: the view scrolls sideways.

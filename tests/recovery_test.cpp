@@ -310,7 +310,7 @@ TEST(Recovery, DamagedJournalIsSetAsideOnYesAndTheFolderChecked) {
 }
 
 // A closed journal damaged before its end is no undo to drop: the next install
-// refuses and the store it names stays.
+// refuses and the store it names stays, until the player sets it aside.
 TEST(Recovery, ClosedButDamagedJournalStopsTheNextRun) {
     test::GameFixture game;
     game.addStandardPackages();
@@ -324,6 +324,18 @@ TEST(Recovery, ClosedButDamagedJournalStopsTheNextRun) {
     EXPECT_EQ(game.read("\\Installcache\\journal.txt"), journal);
     EXPECT_FALSE(game.exists("\\addonLoader.dll"));
     EXPECT_NE(game.log().find("Installcache\\journal.txt已损坏"), std::string::npos) << game.log();
+
+    // The window's start offers to set it aside, as for an open one.
+    game.dialogs.answerNext(true);
+    std::optional<Job<bool>> check;
+    EXPECT_EQ(recoverInterruptedRun(game.state, [&check](Job<bool> started) { check = started; }),
+              Recovery::Refused);
+    EXPECT_EQ(game.dialogs.dialogs().back().caption, kSetAsideCaption);
+    EXPECT_EQ(game.read("\\Installcache\\damaged-1\\journal.txt"), journal);
+    EXPECT_EQ(game.read("\\Installcache\\damaged-1\\rb\\1"), "the player's d3d11.dll");
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(check->waitFor(test::kWaitLimit));
+    EXPECT_EQ(journalKind(game.state), JournalKind::None);
 }
 
 // Closing the window while an install works asks first; on Yes it stops at

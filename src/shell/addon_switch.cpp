@@ -43,7 +43,7 @@ void reportSwitch(AppState& state, bool on, const SwitchOutcome& outcome) {
     showMessage(
         "插件已停用!",
         "插件加载文件已移到Installcache\\switched-off\r\naddons目录没有改动,插件设置都已保留"
-        "\r\n插件更新后点击启用插件即可恢复");
+        "\r\n插件更新后(显示已停用·可更新),点击安装/更新插件即可更新并重新启用");
 }
 
 // The run whose undo the switch's own takes the place of, as the question
@@ -121,10 +121,10 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
         }
         if (outcome.moved.empty() && outcome.kept.empty()) {
             appendLog(state,
-                      on ? "没有停用时移开的文件,无需启用" : "没有找到加载插件的文件,无需停用");
+                      on ? "没有停用时移开的文件,无需启用" : "没有找到插件加载文件,无需停用");
             showMessage(on ? "无需启用!" : "无需停用!",
                         on ? "Installcache\\switched-off中没有停用时移开的文件"
-                           : "游戏目录和bin64中没有加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll)");
+                           : "游戏目录和bin64中没有插件加载文件(d3d9.dll、dxgi.dll、d3d11.dll)");
             return SwitchOutcomeKind::NothingToMove;
         }
         reportSwitch(state, on, outcome);

@@ -19,13 +19,13 @@ bool addonsSwitchedOff(const AppState& state);
 inline constexpr const char* kSwitchOffLabel = "停用插件";
 inline constexpr const char* kSwitchOnLabel = "启用插件";
 inline constexpr const char* kSwitchOffTooltip =
-    "游戏更新后闪退时使用:把加载插件的文件移到Installcache\\switched-off\r\n"
+    "游戏更新后闪退时使用:把插件加载文件移到Installcache\\switched-off\r\n"
     "addons目录不动,插件的设置都会保留";
 inline constexpr const char* kSwitchOnTooltip =
-    "把停用时移开的加载插件的文件原样放回,插件不会更新\r\n"
+    "把停用时移走的插件加载文件原样放回,插件不会更新\r\n"
     "插件显示已停用·可更新时,请点击安装/更新插件,它会更新插件并重新启用";
 inline constexpr const char* kNothingToSwitchOffTooltip =
-    "游戏目录和bin64中没有加载插件的文件(d3d9.dll、dxgi.dll、d3d11.dll),无需停用";
+    "游戏目录和bin64中没有插件加载文件(d3d9.dll、dxgi.dll、d3d11.dll),无需停用";
 
 // The button's caption follows the state, looked at once a frame
 // (addonsSwitchedOff).

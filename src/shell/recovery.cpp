@@ -128,7 +128,15 @@ Recovery recoverHeld(AppState& state) {
 }
 
 Recovery recoverInterruptedRun(AppState& state, const SetAsideCheckStarted& setAsideCheck) {
-    if (journalKind(state) != JournalKind::Open) {
+    const JournalKind kind = journalKind(state);
+    // A closed journal damaged before its end stops every run as an open one
+    // does: the window offers the same way out.
+    if (kind == JournalKind::Closed && setAsideCheck && !readJournal(state, {}).journal) {
+        appendLog(state, "Installcache\\journal.txt已损坏,无法使用,没有做任何改动");
+        offerToSetAside(state, setAsideCheck);
+        return Recovery::Refused;
+    }
+    if (kind != JournalKind::Open) {
         return Recovery::Nothing;
     }
     auto lock = GameFolderLock::take(state);

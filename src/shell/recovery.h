@@ -19,8 +19,9 @@ enum class Recovery { Nothing, Recovered, Refused };
 Recovery recoverHeld(AppState& state);
 // The same at a program's start: the lock is taken for it, and a run that
 // holds the lock is working, not cut short, so nothing is done. In the window
-// (`setAsideCheck` given) a journal that cannot be read brings up the question
-// whether to set it aside (offerToSetAside); elsewhere it is refused with a box.
+// (`setAsideCheck` given) a journal that cannot be read, open or closed,
+// brings up the question whether to set it aside (offerToSetAside); elsewhere
+// it is refused with a box.
 Recovery recoverInterruptedRun(AppState& state, const SetAsideCheckStarted& setAsideCheck = {});
 
 // Whether there is a last run to undo: a closed journal with its store.

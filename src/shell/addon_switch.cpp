@@ -138,8 +138,11 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
         });
 }
 
-void askToSwitchAddons(AppState& state,
-                       const std::function<void(Job<SwitchOutcomeKind> job)>& started) {
+const char* switchCaption(const AppState& state) {
+    return addonsSwitchedOff(state) ? "是否启用插件?" : "是否停用插件?";
+}
+
+std::string switchQuestion(const AppState& state) {
     const bool on = addonsSwitchedOff(state);
     std::string text = on ? "将把停用时移走的插件加载文件放回原处\r\n"
                           : "将把插件加载文件(d3d9.dll、dxgi.dll、d3d11.dll)移到"
@@ -148,8 +151,13 @@ void askToSwitchAddons(AppState& state,
         text += std::string("之后撤销上次操作只能撤销这次") + (on ? "启用" : "停用") + "," + *lost +
                 "将不能再撤销\r\n";
     }
-    text += on ? "是否启用插件?" : "是否停用插件?";
-    platform::askYesNoThen(on ? "是否启用插件?" : "是否停用插件?", text,
+    return text + switchCaption(state);
+}
+
+void askToSwitchAddons(AppState& state,
+                       const std::function<void(Job<SwitchOutcomeKind> job)>& started) {
+    const bool on = addonsSwitchedOff(state);
+    platform::askYesNoThen(switchCaption(state), switchQuestion(state),
                            [&state, on, started](bool yes) {
                                if (!yes) {
                                    return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "shell/job.h"
 #include "state/app_state.h"
@@ -51,6 +52,9 @@ enum class SwitchOutcomeKind { Done, NothingToMove, Refused, Failed, Stopped };
 // game folder or a folder it writes leads out of it (`refusal` says why).
 std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
                                                        LockRefusal* refusal = nullptr);
+// The question the button asks now, and its caption.
+const char* switchCaption(const AppState& state);
+std::string switchQuestion(const AppState& state);
 // The button: asks first (saying when the last run's undo goes with it), then
 // the switch as a job.
 void askToSwitchAddons(AppState& state,

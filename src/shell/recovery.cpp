@@ -221,43 +221,38 @@ bool showsUndoButton(const AppState& state, bool working) {
 }
 
 void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started) {
-    platform::askYesNoThen(
-        "是否撤销?",
-        "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/"
-        "启用插件之前的样子\r\n之后游戏新建的文件会保留\r\n"
-        "是否撤销?",
-        [&state, started](bool yes) {
-            if (!yes) {
-                return;
-            }
-            started(startJob<bool>(
-                state, "撤销",
-                [&state](const StopToken&) {
-                    UndoResult undo = undoLastRun(state, {true, false});
-                    bool force = false;
-                    if (undo.outcome == UndoOutcome::Changed) {
-                        force = platform::askYesNo(
-                            "文件已改动,是否仍然撤销?",
-                            "这些文件在上次操作之后被改动过:" + listed(undo.report.changed) +
-                                "\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
-                                ".tervalis-kept-日期)"
-                                "\r\n是否仍然撤销?");
-                        if (!force) {
-                            appendLog(state, "没有撤销:有文件在上次操作之后被改动过");
-                            return false;
-                        }
-                    }
-                    if (undoLastRun(state, {false, force}).outcome != UndoOutcome::Done) {
+    platform::askYesNoThen(kUndoCaption, kUndoQuestion, [&state, started](bool yes) {
+        if (!yes) {
+            return;
+        }
+        started(startJob<bool>(
+            state, "撤销",
+            [&state](const StopToken&) {
+                UndoResult undo = undoLastRun(state, {true, false});
+                bool force = false;
+                if (undo.outcome == UndoOutcome::Changed) {
+                    force = platform::askYesNo(
+                        "文件已改动,是否仍然撤销?",
+                        "这些文件在上次操作之后被改动过:" + listed(undo.report.changed) +
+                            "\r\n如果仍然撤销,这些文件会改名保留在原处(文件名后加 "
+                            ".tervalis-kept-日期)"
+                            "\r\n是否仍然撤销?");
+                    if (!force) {
+                        appendLog(state, "没有撤销:有文件在上次操作之后被改动过");
                         return false;
                     }
-                    showMessage("撤销完成!", "游戏目录已恢复到上次操作之前的样子");
-                    return true;
-                },
-                [](const std::string& error) {
-                    showMessage("撤销失败!", "撤销时出现意外错误:\r\n" + error);
+                }
+                if (undoLastRun(state, {false, force}).outcome != UndoOutcome::Done) {
                     return false;
-                }));
-        });
+                }
+                showMessage("撤销完成!", "游戏目录已恢复到上次操作之前的样子");
+                return true;
+            },
+            [](const std::string& error) {
+                showMessage("撤销失败!", "撤销时出现意外错误:\r\n" + error);
+                return false;
+            }));
+    });
 }
 
 }  // namespace tervalis

@@ -65,6 +65,11 @@ inline constexpr const char* kUndoLabel = "撤销上次操作";
 inline constexpr const char* kUndoTooltip =
     "把游戏目录恢复到上次安装、卸载、删除addons目录或停用/"
     "启用插件之前的样子\r\n包括被删除的插件设置文件";
+inline constexpr const char* kUndoCaption = "是否撤销?";
+inline constexpr const char* kUndoQuestion =
+    "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/"
+    "启用插件之前的样子\r\n之后游戏新建的文件会保留\r\n"
+    "是否撤销?";
 // Asks Yes/No; the undo runs as a job once the player says Yes. Files changed
 // since the run bring up a second question.
 void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>& started);

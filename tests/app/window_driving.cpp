@@ -35,6 +35,33 @@ void click(XSession& x, XSession::WindowId window, ImVec2 at) {
     x.click(window, static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
+DrawnItem whereIsOn(const std::string& label,
+                    const std::function<void(ScreenFixture& screen)>& setUp) {
+    ScreenFixture screen;
+    setUp(screen);
+    screen.harness.frames(2);
+    return screen.harness.item(label);
+}
+
+std::array<int, 3> rowBarColour(XSession& x, XSession::WindowId window, const DrawnItem& row) {
+    // The bars start past the widest row's name; their captions stand at their
+    // right end, so this point shows the fill.
+    constexpr int kBarStartX = 195;
+    const auto shot = x.picture(window);
+    if (!shot) {
+        return {0, 0, 0};
+    }
+    return shot->at(kBarStartX, static_cast<int>(row.center().y));
+}
+
+bool amberBar(const std::array<int, 3>& rgb) {
+    return rgb[0] > 170 && rgb[1] > 100 && rgb[1] < 160 && rgb[2] < 60;
+}
+
+bool greenBar(const std::array<int, 3>& rgb) {
+    return rgb[1] > 110 && rgb[0] < 80 && rgb[2] < 90;
+}
+
 namespace {
 
 DrawnItem helpTabItem(const std::string& label) {

@@ -2,8 +2,10 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "x_session.h"
 
 namespace tervalis::test {
+
+struct ScreenFixture;
 
 // What the tests of the real window share: its title and where its items are.
 inline constexpr const char* kTitle = "Tervalis" TERVALIS_PRODUCT_VERSION;
@@ -30,6 +34,16 @@ ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
                std::initializer_list<std::size_t> ticked, bool fetchFailed = false,
                bool gameChanged = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
+// Where the real window shows an item on a screen set up by `setUp` as the
+// window's will be: a date gate, the game's notice, files in the folder.
+DrawnItem whereIsOn(const std::string& label,
+                    const std::function<void(ScreenFixture& screen)>& setUp);
+// The colour of a catalogue row's bar while it shows the row's state, read
+// near the bar's start on the line of the row's check box `row`.
+std::array<int, 3> rowBarColour(XSession& x, XSession::WindowId window, const DrawnItem& row);
+// The bars' colours the window gives the rows' states, as a player tells them.
+bool amberBar(const std::array<int, 3>& rgb);
+bool greenBar(const std::array<int, 3>& rgb);
 
 // Where the window's own box shows its "是" button for this question.
 DrawnItem whereIsYesOf(const std::string& caption, const std::string& question);

@@ -469,10 +469,7 @@ TEST(Window, FinishedRunsStayUndoAndCutRunsArePutBack) {
     EXPECT_LE(switchAndTip.tooltip.Max.x, 340.0f);
     EXPECT_TRUE(readsTooltip(run, x, *window, switchAndTip, "linux-switch-tooltip"));
     click(x, *window, undo.center());
-    const test::DrawnItem yes = test::whereIsYesOf(
-        "是否撤销?",
-        "将把游戏目录恢复到上次安装、卸载、删除addons目录或停用/启用插件之前的样子\r\n"
-        "之后游戏新建的文件会保留\r\n是否撤销?");
+    const test::DrawnItem yes = test::whereIsYesOf(kUndoCaption, kUndoQuestion);
     ASSERT_TRUE(test::waitForSettledButton(run, x, *window, yes, "the undo's question"));
     EXPECT_TRUE(x.screenshot(*window, screenshotPath("linux-undo-asks")));
     click(x, *window, yes.center());

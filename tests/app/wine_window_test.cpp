@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "minisign_signer.h"
 #include "platform/platform.h"
 #include "program_run.h"
 #include "sample_game.h"
+#include "screen_fixture.h"
+#include "shell/action_buttons.h"
+#include "shell/addon_switch.h"
+#include "shell/recovery.h"
 #include "state/catalogue.h"
 #include "state/game_record.h"
 #include "support/files.h"
@@ -155,6 +162,141 @@ TEST(WineWindow, AGameUpdatedSinceTheInstallIsNoticed) {
     const auto first = log.find("游戏已更新:版本1.0.100.0变为1.0.200.0\r\n");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("游戏已更新", first + 1), std::string::npos) << log;
+}
+
+// A box Wine shows as a window of its own, answered with Enter: OK, or the
+// Yes a question starts on.
+void pressEnterIn(test::ProgramRun& run, XSession& x, const std::string& caption) {
+    const auto box = run.waitForWindow(caption);
+    ASSERT_TRUE(box);
+    x.pressEnter(*box);
+    EXPECT_TRUE(
+        run.waitFor([&] { return !x.exists(*box); }, "the box \"" + caption + "\" to close"));
+}
+
+// Tervalis.exe on the sample game, started as a player starts it, with the
+// fetch from `repo` in.
+struct WineStarted {
+    WineStarted(XSession& x, const WineProgram& wine, const test::SampleGame& game,
+                test::PackageRepo& repo, tools::PackageServer& server)
+        : run(x, {wine.wineRun, game.program()}, game.folder(), test::programEnvironment(x, repo)) {
+        window = run.waitForWindow(test::kTitle);
+        if (!window) {
+            return;
+        }
+        answerBox(run, x, "vc++版本不合格");
+        ready = run.waitForDrawing(*window) && test::waitForTheFetch(run, server);
+    }
+    test::ProgramRun run;
+    std::optional<XSession::WindowId> window;
+    bool ready = false;
+};
+
+bool switchedOffIn(const test::SampleGame& game) {
+    AppState state;
+    state.gameDir = game.folder();
+    return addonsSwitchedOff(state);
+}
+
+// The game-patch day under Wine, each box the system's own: install; the game
+// updates on a gate day and 停用插件 stands beside the gate's buttons; a newer
+// arcdps reads 已停用·可更新; 安装/更新插件 asks, updates and switches on;
+// 撤销上次操作 brings the folder back switched off. Each release is signed,
+// one sequence above the last, as a publisher signs them.
+TEST(WineWindow, GamePatchDayFromTheSwitchToTheUpdateAndBack) {
+    const auto wine = wineProgram();
+    if (!wine) {
+        GTEST_SKIP() << "needs Tervalis.exe, the Wine runner and a display, as scripts/test gives";
+    }
+    XSession x(wine->display);
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::SampleGame game(wine->exe, 0, {kArcdps, kWrapper, 15});
+    test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.100.0"));
+    const test::DrawnItem arcdpsRow = test::whereIsItem("ARCDPS插件", 0, {kArcdps});
+    std::uint64_t sequence = 0;
+    const auto published = [&](test::PackageRepo& repo) {
+        if (wine->publisher) {
+            repo.sign(*wine->publisher, ++sequence);
+        }
+    };
+
+    {
+        test::PackageRepo repo;
+        repo.addStandardPackages();
+        published(repo);
+        tools::PackageServer& server = repo.start();
+        WineStarted started(x, *wine, game, repo, server);
+        ASSERT_TRUE(started.ready);
+        ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window,
+                                             test::whereIsItem("安装/更新插件", 0, {kArcdps}),
+                                             "the install button"));
+        answerBox(started.run, x, "安装完成!");
+        EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
+        x.close(*started.window);
+        EXPECT_EQ(started.run.waitForExit(), 0) << started.run.output();
+    }
+
+    test::writeFile(game.path("\\Gw2-64.exe"),
+                    test::peWithProductVersion("1.0.200.0") + "the update's bytes");
+    {
+        test::PackageRepo repo;
+        repo.addStandardPackages();
+        repo.addIndexLine("date 2099 11 31");
+        published(repo);
+        tools::PackageServer& server = repo.start();
+        WineStarted started(x, *wine, game, repo, server);
+        ASSERT_TRUE(started.ready);
+        const test::DrawnItem off = test::whereIsOn(kSwitchOffLabel, [](test::ScreenFixture& s) {
+            s.game.select({kArcdps});
+            s.game.state.dateGateActive = true;
+            s.changeTheGame(true);
+            s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+        });
+        ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window, off,
+                                             "停用插件 beside the gate's buttons"));
+        EXPECT_TRUE(x.screenshot(*started.window, test::screenshotPath("wine-patch-day-gate")));
+        pressEnterIn(started.run, x, "是否停用插件?");
+        answerBox(started.run, x, "插件已停用!");
+        EXPECT_TRUE(switchedOffIn(game));
+        EXPECT_FALSE(platform::pathExists(game.path("\\bin64\\d3d9.dll")));
+        x.close(*started.window);
+        EXPECT_EQ(started.run.waitForExit(), 0) << started.run.output();
+    }
+
+    test::PackageRepo repo;
+    repo.addStandardPackages("arcdps, the game's new build");
+    published(repo);
+    tools::PackageServer& server = repo.start();
+    WineStarted started(x, *wine, game, repo, server);
+    ASSERT_TRUE(started.ready);
+    ASSERT_TRUE(started.run.waitFor(
+        [&] { return test::amberBar(test::rowBarColour(x, *started.window, arcdpsRow)); },
+        "arcdps's row reading 已停用·可更新"));
+    EXPECT_TRUE(
+        x.screenshot(*started.window, test::screenshotPath("wine-patch-day-update-waiting")));
+    ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window,
+                                         test::whereIsItem("安装/更新插件", 0, {kArcdps}),
+                                         "the install button"));
+    pressEnterIn(started.run, x, kInstallWhileOffCaption);
+    answerBox(started.run, x, "安装完成!");
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")),
+              "arcdps, the game's new build");
+    EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
+    EXPECT_FALSE(switchedOffIn(game));
+
+    const test::DrawnItem undo = test::whereIsOn(kUndoLabel, [](test::ScreenFixture& s) {
+        s.game.select({kArcdps});
+        s.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
+        s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    });
+    ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window, undo, "the undo button"));
+    pressEnterIn(started.run, x, kUndoCaption);
+    answerBox(started.run, x, "撤销完成!");
+    EXPECT_TRUE(switchedOffIn(game));
+    EXPECT_EQ(test::readFile(game.path("\\addons\\arcdps\\gw2addon_arcdps.dll")), "arcdps");
+    EXPECT_FALSE(platform::pathExists(game.path("\\bin64\\d3d9.dll")));
+    x.close(*started.window);
+    EXPECT_EQ(started.run.waitForExit(), 0) << started.run.output();
 }
 
 }  // namespace

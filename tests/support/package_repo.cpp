@@ -25,8 +25,8 @@ void PackageRepo::addIndexLine(const std::string& line) {
     index_ += line + "\n";
 }
 
-void PackageRepo::addStandardPackages() {
-    addZip(0, "arcdps.zip", {{"d3d9.dll", "arcdps"}});
+void PackageRepo::addStandardPackages(const std::string& arcdpsBuild) {
+    addZip(0, "arcdps.zip", {{"d3d9.dll", arcdpsBuild}});
     addZip(6, "sytool.zip", {{"d3d9_arcdps_SY_CN_Tool.dll", "ext-6"}});
     addZip(7, "mounttool.zip", {{"d3d9_arcdps_MountTool.dll", "ext-7"}});
     addZip(97, "wgd3d9.zip", {{"wgd3d9.dll", "launcher-d3d9"}});

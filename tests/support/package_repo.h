@@ -27,8 +27,9 @@ class PackageRepo {
     void addZip(int id, const std::string& name, const std::vector<ZipEntrySpec>& entries);
     void addBytes(int id, const std::string& name, const std::string& bytes);
     void addIndexLine(const std::string& line);
-    // Every package the install steps need, for the catalogue's ids.
-    void addStandardPackages();
+    // Every package the install steps need, for the catalogue's ids; arcdps's
+    // DLL holds `arcdpsBuild`, so that a newer release can be told apart.
+    void addStandardPackages(const std::string& arcdpsBuild = "arcdps");
     // Has start() attach the release body's manifest, with each file's SHA-256,
     // signed by `signer` with the trusted comment "seq:<sequence>".
     void sign(const tools::Signer& signer, std::uint64_t sequence);

@@ -129,7 +129,13 @@ int main(int, char**) {
 
     // Main loop
     WindowClosing closing;
+    // A request to end (SIGTERM on Linux) ends the window as a close does,
+    // the settings saved; Windows sends a window program none.
+    platform::watchInterrupts();
     while (!ended) {
+        if (platform::interruption() != 0 && closing.endAsked(screen.jobs)) {
+            break;
+        }
         if (glfwWindowShouldClose(window)) {
             if (closing.closePressed(screen.jobs)) {
                 break;

@@ -21,6 +21,14 @@ bool WindowClosing::closePressed(const RunningJobs& jobs) {
     return false;
 }
 
+bool WindowClosing::endAsked(const RunningJobs& jobs) {
+    if (!stopping_) {
+        stopping_ = true;
+        jobs.stopChanging();
+    }
+    return !jobs.anyChanging();
+}
+
 bool WindowClosing::stopped(const RunningJobs& jobs, DialogQueue& dialogs) {
     if (!stopping_) {
         return false;

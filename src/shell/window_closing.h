@@ -16,6 +16,10 @@ class WindowClosing {
   public:
     // The window's close was pressed: true when the window may end at once.
     bool closePressed(const RunningJobs& jobs);
+    // The system asked the program to end (a logout, a terminal): nobody is
+    // there to answer, so each run stops and puts the folder back as after a
+    // Yes. True when the window may end at once.
+    bool endAsked(const RunningJobs& jobs);
     // Asked every frame: true once a stop the player agreed to has run its course.
     bool stopped(const RunningJobs& jobs, DialogQueue& dialogs);
 

@@ -63,6 +63,12 @@ bool ProgramRun::running() {
     return false;
 }
 
+void ProgramRun::askToEnd() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+    }
+}
+
 void ProgramRun::end() {
     if (running()) {
         endProcessTree(pid_);

@@ -52,6 +52,9 @@ class ProgramRun {
     // The exit code once the program has ended (a signal gives 128 + its
     // number); nothing, the test failed as above, when it still ran at the limit.
     std::optional<int> waitForExit(std::chrono::milliseconds limit = kWindowLimit);
+    // Asks the program to end, as a session's logout or a terminal does
+    // (SIGTERM to the program itself).
+    void askToEnd();
     // What it wrote on standard output and standard error.
     std::string output() const;
 

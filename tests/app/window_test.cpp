@@ -211,6 +211,27 @@ TEST(Window, ClosedAsSoonAsItShowsEndsAsUsual) {
               std::string::npos);
 }
 
+// Asked to end by the system (a logout, a terminal, scripts/run's end), the
+// window ends as a close ends it: the player's choices are saved.
+TEST(Window, AskedToEndItSavesItsSettingsAsAClose) {
+    XSession x;
+    ASSERT_TRUE(x.started()) << "Xvfb did not start";
+    test::PackageRepo repo;
+    repo.start();
+    test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps});
+    test::ProgramRun run(x, {game.program()}, game.folder(), test::programEnvironment(x, repo));
+    const auto window = run.waitForWindow(kTitle);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(run.waitForDrawing(*window));
+    click(x, *window, whereIs("DX11模式", 0, {kArcdps}));
+    // The click is taken at the next frame.
+    platform::nativePause(500);
+    run.askToEnd();
+    EXPECT_EQ(run.waitForExit(), 0) << run.output();
+    EXPECT_NE(test::readFile(game.path("\\Installcache\\install.ini")).find("dx11模式 = 1\r\n"),
+              std::string::npos);
+}
+
 // The game was updated since the last install: the main screen says so, the
 // log once, naming both versions; the next install records the game anew and
 // the notice goes.

@@ -188,7 +188,7 @@ TEST(RowStates, JudgedAgainWhenTheFolderOrTheReleaseChanged) {
         return test::waitFor(
             [&] {
                 watch.follow(*state, jobs);
-                return judged == count && watch.states().has_value();
+                return judged == count && !jobs.rowStates && watch.states().has_value();
             },
             "the rows' states");
     };

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "program_run.h"
 #include "sample_game.h"
-#include "screen_fixture.h"
 #include "shell/action_buttons.h"
 #include "shell/addon_switch.h"
 #include "shell/install_flow.h"
@@ -110,12 +109,7 @@ TEST(Window, GamePatchDayFromTheSwitchToTheUpdateAndBack) {
         ASSERT_TRUE(started.ready);
         ASSERT_TRUE(started.run.waitFor(
             [&] { return test::showsTheGameNotice(x, *started.window); }, "the game's notice"));
-        const test::DrawnItem off = test::whereIsOn(kSwitchOffLabel, [](test::ScreenFixture& s) {
-            s.game.select({kArcdps});
-            s.game.state.dateGateActive = true;
-            s.changeTheGame(true);
-            s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
-        });
+        const test::DrawnItem off = test::whereIsTheGateDaysSwitch();
         ASSERT_TRUE(test::waitForSettledButton(started.run, x, *started.window, off,
                                                "停用插件 beside the gate's buttons"));
         EXPECT_TRUE(x.screenshot(*started.window, screenshotPath("linux-patch-day-gate")));
@@ -166,11 +160,7 @@ TEST(Window, GamePatchDayFromTheSwitchToTheUpdateAndBack) {
     EXPECT_TRUE(x.screenshot(*started.window, screenshotPath("linux-patch-day-updated")));
 
     // The undo takes the folder back to switched off, byte for byte.
-    const test::DrawnItem undo = test::whereIsOn(kUndoLabel, [](test::ScreenFixture& s) {
-        s.game.select({kArcdps});
-        s.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
-        s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
-    });
+    const test::DrawnItem undo = test::whereIsTheUndoAfterTheUpdate();
     ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window, undo, "the undo button"));
     ASSERT_TRUE(answerYes(started, x, kUndoCaption, kUndoQuestion));
     ASSERT_TRUE(started.run.waitFor([&] { return addonsSwitchedOff(*lookingAt(game)); },

@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
+#include "shell/addon_switch.h"
+#include "shell/recovery.h"
 #include "shell/settled_buttons.h"
 
 namespace tervalis::test {
@@ -35,12 +37,35 @@ void click(XSession& x, XSession::WindowId window, ImVec2 at) {
     x.click(window, static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
+namespace {
+
+// Where the real window shows an item on a screen set up by `setUp` as the
+// window's will be: a date gate, the game's notice, files in the folder.
 DrawnItem whereIsOn(const std::string& label,
                     const std::function<void(ScreenFixture& screen)>& setUp) {
     ScreenFixture screen;
     setUp(screen);
     screen.harness.frames(2);
     return screen.harness.item(label);
+}
+
+}  // namespace
+
+DrawnItem whereIsTheGateDaysSwitch() {
+    return whereIsOn(kSwitchOffLabel, [](ScreenFixture& s) {
+        s.game.select({kArcdps});
+        s.game.state.dateGateActive = true;
+        s.changeTheGame(true);
+        s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    });
+}
+
+DrawnItem whereIsTheUndoAfterTheUpdate() {
+    return whereIsOn(kUndoLabel, [](ScreenFixture& s) {
+        s.game.select({kArcdps});
+        s.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
+        s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    });
 }
 
 std::array<int, 3> rowBarColour(XSession& x, XSession::WindowId window, const DrawnItem& row) {

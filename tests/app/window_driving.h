@@ -18,8 +18,6 @@
 
 namespace tervalis::test {
 
-struct ScreenFixture;
-
 // What the tests of the real window share: its title and where its items are.
 inline constexpr const char* kTitle = "Tervalis" TERVALIS_PRODUCT_VERSION;
 
@@ -34,10 +32,11 @@ ImVec2 whereIs(const std::string& label, std::int32_t dxMode,
                std::initializer_list<std::size_t> ticked, bool fetchFailed = false,
                bool gameChanged = false);
 void click(XSession& x, XSession::WindowId window, ImVec2 at);
-// Where the real window shows an item on a screen set up by `setUp` as the
-// window's will be: a date gate, the game's notice, files in the folder.
-DrawnItem whereIsOn(const std::string& label,
-                    const std::function<void(ScreenFixture& screen)>& setUp);
+// The game-patch day's screens, arcdps ticked and installed: 停用插件 beside
+// the date gate's buttons under the game's notice, and 撤销上次操作 after the
+// install that switched the add-ons on again.
+DrawnItem whereIsTheGateDaysSwitch();
+DrawnItem whereIsTheUndoAfterTheUpdate();
 // The colour of a catalogue row's bar while it shows the row's state, read
 // near the bar's start on the line of the row's check box `row`.
 std::array<int, 3> rowBarColour(XSession& x, XSession::WindowId window, const DrawnItem& row);

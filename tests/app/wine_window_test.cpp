@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "program_run.h"
 #include "sample_game.h"
-#include "screen_fixture.h"
 #include "shell/action_buttons.h"
 #include "shell/addon_switch.h"
 #include "shell/recovery.h"
@@ -246,12 +245,7 @@ TEST(WineWindow, GamePatchDayFromTheSwitchToTheUpdateAndBack) {
         tools::PackageServer& server = repo.start();
         WineStarted started(x, *wine, game, repo, server);
         ASSERT_TRUE(started.ready);
-        const test::DrawnItem off = test::whereIsOn(kSwitchOffLabel, [](test::ScreenFixture& s) {
-            s.game.select({kArcdps});
-            s.game.state.dateGateActive = true;
-            s.changeTheGame(true);
-            s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
-        });
+        const test::DrawnItem off = test::whereIsTheGateDaysSwitch();
         ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window, off,
                                              "停用插件 beside the gate's buttons"));
         EXPECT_TRUE(x.screenshot(*started.window, test::screenshotPath("wine-patch-day-gate")));
@@ -284,11 +278,7 @@ TEST(WineWindow, GamePatchDayFromTheSwitchToTheUpdateAndBack) {
     EXPECT_EQ(test::readFile(game.path("\\bin64\\d3d9.dll")), "loader-d3d9");
     EXPECT_FALSE(switchedOffIn(game));
 
-    const test::DrawnItem undo = test::whereIsOn(kUndoLabel, [](test::ScreenFixture& s) {
-        s.game.select({kArcdps});
-        s.game.write("\\Installcache\\journal.txt", "B\tinstall\nE\n");
-        s.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
-    });
+    const test::DrawnItem undo = test::whereIsTheUndoAfterTheUpdate();
     ASSERT_TRUE(test::clickSettledButton(started.run, x, *started.window, undo, "the undo button"));
     pressEnterIn(started.run, x, kUndoCaption);
     answerBox(started.run, x, "撤销完成!");

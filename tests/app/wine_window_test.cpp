@@ -139,6 +139,10 @@ TEST(WineWindow, AGameUpdatedSinceTheInstallIsNoticed) {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     test::PackageRepo repo;
     repo.addStandardPackages();
+    // A release the program takes: a refused one would bring its box first.
+    if (wine->publisher) {
+        repo.sign(*wine->publisher, 1);
+    }
     repo.start();
     test::SampleGame game(wine->exe, 0, {kArcdps, kWrapper, 15});
     test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.100.0"));

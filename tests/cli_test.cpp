@@ -991,7 +991,7 @@ void addCrashCasePackages(test::PackageRepo& repo) {
     repo.addIndexLine("dxmd5 " + md5Text(digest.finish()));
 }
 
-// The paths a dry run says it would create, delete or give new bytes, relative
+// The paths a dry run says it would create, delete, move aside or give new bytes, relative
 // to the game folder as snapshot names them.
 std::set<std::string> listedChanges(const std::string& out, const std::string& game) {
     std::set<std::string> paths;
@@ -1000,7 +1000,8 @@ std::set<std::string> listedChanges(const std::string& out, const std::string& g
     while (std::getline(lines, line)) {
         const auto colon = line.find(": ");
         const std::string kind = line.substr(0, colon);
-        if (kind != "would create" && kind != "would delete" && kind != "would replace") {
+        if (kind != "would create" && kind != "would delete" && kind != "would replace" &&
+            kind != "would move aside") {
             continue;
         }
         std::string path = line.substr(colon + 2);
@@ -1096,7 +1097,7 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
         ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
         EXPECT_EQ(test::folderContents(game), untouched);
         EXPECT_NE(dry.out.find("from the cache: peizi.zip"), std::string::npos) << dry.out;
-        EXPECT_EQ(dry.out.find("would delete: " + game + "/Installcache/switched-off/") !=
+        EXPECT_EQ(dry.out.find("would move aside: " + game + "/Installcache/switched-off/") !=
                       std::string::npos,
                   !c.between.empty())
             << dry.out;

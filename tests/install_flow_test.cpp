@@ -610,7 +610,8 @@ TEST(InstallFlow, LauncherEditionsGetTheirD3d9FileAndEmptyRunsInstallAtOnce) {
 
 // Every wanted row needs a package of the release, the launcher edition's
 // d3d9 file included: without one the run ends before anything is downloaded
-// or deleted, with one box that says why and what to try.
+// or deleted, with one box that says why and what to try (a row the player
+// cannot untick only the publisher can mend).
 TEST(InstallFlow, WithoutAPackageForEveryWantedRowNothingIsDownloadedOrDeleted) {
     struct Case {
         std::string name;
@@ -632,7 +633,7 @@ TEST(InstallFlow, WithoutAPackageForEveryWantedRowNothingIsDownloadedOrDeleted) 
          {},
          true,
          "发布中没有这些插件的安装包:\r\n" + launcherD3d9 +
-             "\r\n没有下载或改动任何文件\r\n请取消勾选它们,或等待发布者更新发布",
+             "\r\n没有下载或改动任何文件\r\n请等待发布者更新发布",
          "发布中没有这些插件的安装包,已取消安装:" + launcherD3d9},
     };
     for (const Case& c : cases) {

@@ -158,6 +158,32 @@ TEST(RowStates, EachRowIsJudgedByItsFilesAndTheRecord) {
     }
 }
 
+// What each state reads as on its bar, and in which colour: amber only where
+// the player has something to do.
+TEST(RowStates, EachStateHasItsCaptionAndTone) {
+    struct Case {
+        RowState state;
+        const char* text;
+        RowTone tone;
+    };
+    const std::vector<Case> cases = {
+        {RowState::NotInstalled, "未安装", RowTone::Absent},
+        {RowState::Installed, "已安装", RowTone::Good},
+        {RowState::Current, "已是最新", RowTone::Good},
+        {RowState::UpdateWaiting, "可更新", RowTone::Waiting},
+        {RowState::Mismatch, "文件不符", RowTone::Wrong},
+        {RowState::SwitchedOff, "已停用", RowTone::Off},
+        {RowState::SwitchedOffUpdateWaiting, "已停用·可更新", RowTone::Waiting},
+    };
+    for (const Case& c : cases) {
+        const auto caption = rowCaption(c.state);
+        ASSERT_TRUE(caption) << c.text;
+        EXPECT_STREQ(caption->text, c.text);
+        EXPECT_EQ(static_cast<int>(caption->tone), static_cast<int>(c.tone)) << c.text;
+    }
+    EXPECT_FALSE(rowCaption(RowState::Unknown)) << "the bar's own percentage";
+}
+
 // The rows are judged at the first look and again only once a run or a
 // put-back has ended, a new release is in, a fetch has ended or a look is
 // asked for, never while a run works; the judging holds nothing of the state,

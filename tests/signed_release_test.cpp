@@ -345,7 +345,7 @@ TEST(SignedRelease, AnAttachmentThatCannotBeDownloadedIsAFailedRequest) {
     EXPECT_EQ(state.fetchStatus, FetchStatus::BadReply);
     EXPECT_EQ(
         test::logAfterConstruction(state),
-        "获取api数据成功\r\n签名清单校验失败:下载manifest.json.minisig失败!连接返回代码:404\r\n");
+        "获取api数据成功\r\n获取签名清单失败:下载manifest.json.minisig失败!连接返回代码:404\r\n");
     EXPECT_EQ(state.release()->rows[kArcdps].remoteFileName, "");
 }
 

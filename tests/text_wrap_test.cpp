@@ -49,6 +49,7 @@ TEST(TextWrap, BreaksBetweenNamesAndCharacters) {
         {"文件，已保留", 4, "文\n件，\n已保\n留"},
         {"缺失(来自arcdps)", 5, "缺失\n(来自\narcdps)"},
         {"已安\r\n装", 1, "已\n安\r\n装"},
+        {"文件名后加 .tervalis-kept-日期", 20, "文件名后加\n.tervalis-kept-日期"},
         {"short\n\nlines stay", 40, "short\n\nlines stay"},
         {"", 10, ""},
     };

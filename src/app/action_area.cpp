@@ -66,7 +66,7 @@ void besideWhenItFits(const char* label) {
 
 void switchButton(Screen& screen, bool dateGate) {
     const SwitchButtonView view =
-        switchButtonView(screen.state, screen.jobs.anyChanging(), dateGate);
+        switchButtonView(screen.state, screen.switchLook, screen.jobs.anyChanging(), dateGate);
     if (!view.shown) {
         return;
     }
@@ -150,7 +150,8 @@ void recovery(Screen& screen) {
 }  // namespace
 
 void drawActionArea(Screen& screen) {
-    if (showsGameNotice(screen.state, screen.gameChange.noticeShown())) {
+    if (showsGameNotice(screen.state, screen.gameChange.noticeShown(),
+                        screen.switchLook.entryFilesInPlace)) {
         for (const char* line : kGameChangedNotice) {
             coloredText(kGameNoticeText, line);
         }

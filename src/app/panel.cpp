@@ -3,6 +3,7 @@
 #include "app/screen.h"
 #include "app/window_size.h"
 #include "shell/action_area.h"
+#include "shell/addon_switch.h"
 
 namespace tervalis::app {
 
@@ -25,6 +26,7 @@ void drawPanel(Screen& screen) {
         "TervalisVC2", nullptr,
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
     screen.settled.beginFrame(screen.clock());
+    screen.switchLook = lookAtTheSwitch(screen.state.gameDir);
     // Whichever tab is shown: the game's log line and a refusal's box are not
     // kept waiting for it.
     screen.gameChange.follow(screen.state, screen.jobs);
@@ -35,7 +37,8 @@ void drawPanel(Screen& screen) {
             // view in every mode, with d912pxy's profiles and SweetFX's row shown.
             const TabSpacing spacing =
                 firstTabSpacing(showsRecoveryButtons(screen.state),
-                                showsGameNotice(screen.state, screen.gameChange.noticeShown()));
+                                showsGameNotice(screen.state, screen.gameChange.noticeShown(),
+                                                screen.switchLook.entryFilesInPlace));
             if (spacing != TabSpacing::Usual) {
                 const float paddingY =
                     spacing == TabSpacing::Tighter ? kTighterFramePaddingY : kTightFramePaddingY;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "remote/remote_source.h"
+#include "shell/addon_switch.h"
 #include "shell/dialog_queue.h"
 #include "shell/doctor_tab.h"
 #include "shell/download_pace.h"
@@ -54,6 +55,8 @@ struct Screen {
     std::function<DownloadPace::Clock::time_point()> clock = DownloadPace::Clock::now;
     // The first tab's buttons act only once they stand still.
     SettledButtons settled;
+    // The switch's files, looked at once a frame.
+    SwitchLook switchLook;
     RunningJobs jobs;
     FetchRefusalWatch fetchRefusal;
     // When the check tab's report is stale.

@@ -355,11 +355,11 @@ int dryRun(const InstallRequest& request) {
     const std::vector<std::string> waiting = switchedOffFiles(state.gameDir);
     if (!waiting.empty()) {
         std::cout << "switched off: the install switches the add-ons on, its own entry files "
-                     "taking the places of those waiting in Installcache/switched-off, which go "
-                     "into its undo\n";
+                     "taking the places of those waiting in Installcache/switched-off, which it "
+                     "moves aside for its undo\n";
     }
     for (const std::string& entry : waiting) {
-        std::cout << "would delete: " << forTerminal(gamePath(state, switchedOffPath(entry)))
+        std::cout << "would move aside: " << forTerminal(gamePath(state, switchedOffPath(entry)))
                   << '\n';
     }
     for (const PathChange& change :
@@ -442,7 +442,10 @@ int runInstall(const std::vector<std::string>& args) {
         std::cerr << "tervalis-cli: install: stopped by an unexpected error: "
                   << forTerminal(*result.error) << '\n';
     }
-    if (result.install && result.install->failedCount() > 0) {
+    if (result.putBack) {
+        std::cerr << "tervalis-cli: install: an item failed, so the run was put back whole: the "
+                     "add-ons are switched off as before\n";
+    } else if (result.install && result.install->failedCount() > 0) {
         std::cerr << "tervalis-cli: install: `tervalis-cli rollback` puts back what this run "
                      "changed\n";
     }

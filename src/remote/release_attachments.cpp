@@ -37,8 +37,9 @@ Result<Attachments, AttachmentFault> downloadAttachments(const quicktype::Giteej
         const HttpReply reply =
             client.get(url, "Accept: */*", limits, [&stop] { return stop.requested(); });
         if (!reply.complete || reply.status != 200) {
+            // No check was made: the network failed, not the release.
             return Error<AttachmentFault>{AttachmentFault::NotFetched,
-                                          std::string(kRefusalPrefix) + "下载" + name +
+                                          std::string("获取签名清单失败:下载") + name +
                                               "失败!连接返回代码:" + std::to_string(reply.status)};
         }
         *bytes = reply.body;

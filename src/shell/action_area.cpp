@@ -22,8 +22,8 @@ bool showsRecoveryButtons(const AppState& state) {
            state.fetchStatus != FetchStatus::Fine;
 }
 
-bool showsGameNotice(const AppState& state, bool gameChanged) {
-    return gameChanged && chooseActionArea(state) != ActionArea::OrderPuzzle;
+bool showsGameNotice(const AppState& state, bool gameChanged, bool addonsInPlace) {
+    return gameChanged && addonsInPlace && chooseActionArea(state) != ActionArea::OrderPuzzle;
 }
 
 TabSpacing firstTabSpacing(bool recoveryButtons, bool gameNotice) {

@@ -15,8 +15,9 @@ ActionArea chooseActionArea(const AppState& state);
 // The recovery buttons follow every area but the puzzle while the last fetch failed.
 bool showsRecoveryButtons(const AppState& state);
 // The game's notice heads every area but the puzzle while the game differs
-// from what the last install or switch recorded.
-bool showsGameNotice(const AppState& state, bool gameChanged);
+// from what the last install or switch recorded and there are add-ons its
+// 停用插件 could switch off.
+bool showsGameNotice(const AppState& state, bool gameChanged, bool addonsInPlace);
 
 // How close the first tab's lines stand. The recovery buttons, like the game's
 // notice, need more lines than the window has room for at the usual spacing:

@@ -78,17 +78,21 @@ const char* switchTooltip(bool switchedOff) {
     return switchedOff ? kSwitchOnTooltip : kSwitchOffTooltip;
 }
 
-SwitchButtonView switchButtonView(const AppState& state, bool working, bool dateGate) {
+SwitchLook lookAtTheSwitch(const std::string& gameDir) {
+    return {!switchedOffFiles(gameDir).empty(), !entryFilesInPlace(gameDir).empty()};
+}
+
+SwitchButtonView switchButtonView(const AppState& state, const SwitchLook& look, bool working,
+                                  bool dateGate) {
     SwitchButtonView view;
     if (working || state.busy) {
         return view;
     }
-    const bool off = addonsSwitchedOff(state);
-    const bool somethingToSwitch = off || !entryFilesInPlace(state.gameDir).empty();
-    view.shown = !dateGate || somethingToSwitch;
-    view.enabled = somethingToSwitch;
-    view.label = switchLabel(off);
-    view.tooltip = somethingToSwitch ? switchTooltip(off) : kNothingToSwitchOffTooltip;
+    view.shown = !dateGate || look.somethingToSwitch();
+    view.enabled = look.somethingToSwitch();
+    view.label = switchLabel(look.switchedOff);
+    view.tooltip =
+        look.somethingToSwitch() ? switchTooltip(look.switchedOff) : kNothingToSwitchOffTooltip;
     return view;
 }
 

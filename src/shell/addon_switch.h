@@ -33,6 +33,15 @@ inline constexpr const char* kNothingToSwitchOffTooltip =
 const char* switchLabel(bool switchedOff);
 const char* switchTooltip(bool switchedOff);
 
+// What the folder holds for the switch, looked at once a frame.
+struct SwitchLook {
+    bool switchedOff = false;
+    bool entryFilesInPlace = false;
+    // There are add-ons to switch off, or switched off to switch on.
+    bool somethingToSwitch() const { return switchedOff || entryFilesInPlace; }
+};
+SwitchLook lookAtTheSwitch(const std::string& gameDir);
+
 // The switch button as the screen draws it this frame.
 struct SwitchButtonView {
     bool shown = false;
@@ -44,7 +53,8 @@ struct SwitchButtonView {
 // Beside the action buttons while nothing runs; beside the date gate's while
 // there are add-ons to switch off or on: it installs nothing, so the gate's
 // reason does not hold it back, and the game's notice points at it.
-SwitchButtonView switchButtonView(const AppState& state, bool working, bool dateGate);
+SwitchButtonView switchButtonView(const AppState& state, const SwitchLook& look, bool working,
+                                  bool dateGate);
 
 enum class SwitchOutcomeKind { Done, NothingToMove, Refused, Failed, Stopped };
 

@@ -203,7 +203,8 @@ void writeRecord(Writer& w, const DoctorReport& report) {
             origin = w.pick("fetched now", "刚刚获取");
             break;
         case PackageRecord::Origin::ThisSession:
-            origin = w.pick("fetched at start", "启动时获取");
+            origin = w.pick("the one the window uses (fetched, or a data.txt it read)",
+                            "本工具当前使用的(获取的或读取的data.txt)");
             break;
     }
     std::string text = w.pick("Package record: ", "插件数据: ") + origin;
@@ -310,8 +311,9 @@ void writeSwitch(Writer& w, const DoctorReport& report) {
                   "Installcache\\switched-off (",
                   "插件已停用: 插件加载文件在Installcache\\switched-off中(") +
            files +
-           w.pick("); press 启用插件 or run tervalis-cli enable to switch them on",
-                  "); 点击启用插件即可恢复"));
+           w.pick("); 安装/更新插件 (tervalis-cli install) updates the add-ons and switches them "
+                  "on; 启用插件 (tervalis-cli enable) puts the same files back unchanged",
+                  "); 点击安装/更新插件会更新插件并重新启用; 点击启用插件会把原来的文件原样放回"));
 }
 
 void writeRows(Writer& w, const DoctorReport& report) {

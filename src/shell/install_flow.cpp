@@ -190,10 +190,13 @@ void reportInstallResult(AppState& state, const InstallResult& result, bool putB
         return;
     }
     const std::string text = "安装失败!失败项目数:" + std::to_string(result.failedCount()) +
-                             (putBack ? "\r\n游戏目录已恢复到安装之前的样子,插件仍然停用" : "") +
                              "\r\n您需要尝试重新点击安装!";
-    showMessage("安装失败!", text);
+    const std::string putBackLine = "游戏目录已恢复到安装之前的样子,插件仍然停用";
+    showMessage("安装失败!", putBack ? text + "\r\n" + putBackLine : text);
     appendLog(state, text);
+    if (putBack) {
+        appendLog(state, putBackLine);
+    }
 }
 
 }  // namespace tervalis

@@ -27,15 +27,19 @@ bool refuseWithoutRelease(AppState& state, const Release& release,
     }
     std::string names;
     std::string lines;
+    // The support rows (the launcher edition's d3d9 file) have no tick box:
+    // only the publisher can mend them.
+    bool untickable = true;
     for (const std::size_t position : missing) {
-        const std::string& name = state.plugins[position].displayName;
-        names += (names.empty() ? "" : "、") + name;
-        lines += name + "\r\n";
+        const PluginEntry& row = state.plugins[position];
+        names += (names.empty() ? "" : "、") + row.displayName;
+        lines += row.displayName + "\r\n";
+        untickable = untickable && position < kFirstSupportRow;
     }
     appendLog(state, "发布中没有这些插件的安装包,已取消安装:" + names);
-    showMessage(kNoReleaseCaption, "发布中没有这些插件的安装包:\r\n" + lines +
-                                       "没有下载或改动任何文件\r\n"
-                                       "请取消勾选它们,或等待发布者更新发布");
+    showMessage(kNoReleaseCaption,
+                "发布中没有这些插件的安装包:\r\n" + lines + "没有下载或改动任何文件\r\n" +
+                    (untickable ? "请取消勾选它们,或等待发布者更新发布" : "请等待发布者更新发布"));
     return true;
 }
 

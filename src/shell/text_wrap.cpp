@@ -37,8 +37,11 @@ std::vector<std::string> breakablePieces(const std::string& line) {
         if (piece.empty()) {
             return;
         }
+        // A mark after a blank belongs to what follows (" .tervalis-kept-"):
+        // the blank stays a place to break.
         const bool glued = !pieces.empty() &&
-                           (startsWithOneOf(piece, kClosingMarks, std::size(kClosingMarks)) ||
+                           ((startsWithOneOf(piece, kClosingMarks, std::size(kClosingMarks)) &&
+                             pieces.back().back() != ' ') ||
                             endsWithOneOf(pieces.back(), kOpeningMarks, std::size(kOpeningMarks)));
         if (glued) {
             pieces.back() += piece;

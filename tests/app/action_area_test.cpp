@@ -131,8 +131,6 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         bool launcher = false;
         bool gameChanged = false;
         bool fetchFailed = true;
-        // The loader's entry files there: the switch stands beside the gate.
-        bool addonsThere = false;
     };
     const std::vector<Case> cases = {
         {"DX9", 0, {kArcdps}, false, false},
@@ -145,7 +143,6 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         {"the same in a launcher edition", 0, {kD912pxy}, false, false, true, true},
         {"the same with the game's notice", 0, {kD912pxy}, false, false, true, true, true},
         {"the same, fetched", 0, {kD912pxy}, false, false, true, true, true, false},
-        {"DX9, date gate and the game's notice", 0, {kD912pxy}, true, false, false, false, true},
         {"DX9, date gate, the game's notice and its switch",
          0,
          {kD912pxy},
@@ -153,8 +150,6 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
          false,
          false,
          false,
-         true,
-         true,
          true},
         {"DX11 and the game's notice", 1, {kArcdps}, false, false, true, false, true},
     };
@@ -175,7 +170,9 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
         f.game.state.busy = c.busy;
         f.game.state.fetchStatus = c.fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
         f.game.state.overseasClient = !c.launcher;
-        if (c.addonsThere) {
+        // The notice shows, and the switch beside the gate, while there are
+        // add-ons to switch off.
+        if (c.gameChanged) {
             f.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
         } else {
             platform::removeFile(f.game.path("\\bin64\\d3d9.dll"));
@@ -191,7 +188,7 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
             f.harness.showsText(std::string(kGameChangedNotice[0]) + "\n" + kGameChangedNotice[1]),
             c.gameChanged);
         const float bottom = 550.0f - ImGui::GetStyle().WindowPadding.y;
-        if (c.addonsThere) {
+        if (c.gameChanged) {
             ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
             EXPECT_LE(f.harness.item(kSwitchOffLabel).max.y, bottom);
             EXPECT_LE(f.harness.item(kSwitchOffLabel).max.x, 340.0f);
@@ -330,17 +327,19 @@ TEST(ActionAreaScreen, SwitchButtonAsksAndItsCaptionFollowsTheFolder) {
 }
 
 // On a gate day with the game's notice up, the switch the notice names stands
-// beside the gate's buttons once there are add-ons to switch, and works.
+// beside the gate's buttons, and works; with nothing to switch off, neither
+// the notice nor the switch shows.
 TEST(ActionAreaScreen, OnAGateDayTheNoticesButtonIsThere) {
     ScreenFixture f;
     f.game.state.dateGateActive = true;
     f.changeTheGame(true);
     f.harness.frames(2);
-    EXPECT_TRUE(f.harness.showsText(kGameChangedNotice[1]));
-    EXPECT_FALSE(f.harness.shown(kSwitchOffLabel)) << "nothing installed to switch off";
+    EXPECT_FALSE(f.harness.showsText(kGameChangedNotice[1])) << "nothing installed";
+    EXPECT_FALSE(f.harness.shown(kSwitchOffLabel));
 
     f.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
     f.harness.frame();
+    EXPECT_TRUE(f.harness.showsText(kGameChangedNotice[1]));
     ASSERT_TRUE(f.harness.shown(kSwitchOffLabel));
     EXPECT_TRUE(f.harness.shown("我要提前安装"));
     const test::DrawnItem button = f.harness.item(kSwitchOffLabel);

@@ -66,7 +66,11 @@ TEST(Fonts, FirstAtlasHoldsEveryCharacterOfTheScreens) {
              f.game.select({kArcdps, kD912pxy});
          }},
         {"the order puzzle", [](ScreenFixture& f) { f.game.state.showOrderPuzzle = true; }},
-        {"main tab after a game update", [](ScreenFixture& f) { f.changeTheGame(true); }},
+        {"main tab after a game update",
+         [](ScreenFixture& f) {
+             f.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+             f.changeTheGame(true);
+         }},
         {"log tab after an uninstall",
          [](ScreenFixture& f) {
              uninstall(f);

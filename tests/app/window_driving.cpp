@@ -21,6 +21,8 @@ DrawnItem whereIsItem(const std::string& label, std::int32_t dxMode,
     screen.game.state.fetchStatus = fetchFailed ? FetchStatus::RequestFailed : FetchStatus::Fine;
     screen.game.select(ticked);
     if (gameChanged) {
+        // The notice shows while there are add-ons to switch off.
+        screen.game.write("\\bin64\\d3d9.dll", "loader-d3d9");
         screen.changeTheGame(true);
     }
     // A tab bar lays its tabs out in its second frame.

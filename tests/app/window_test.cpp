@@ -242,6 +242,8 @@ TEST(Window, AGameUpdatedSinceTheInstallIsNoticedUntilTheNextInstall) {
     repo.addStandardPackages();
     repo.start();
     test::SampleGame game(TERVALIS_PROGRAM_PATH, 0, {kArcdps, kWrapper, 15});
+    // Installed: the loader's entry file is where the game loads it.
+    test::writeFile(game.path("\\bin64\\d3d9.dll"), "loader-d3d9");
     test::writeFile(game.path("\\Gw2-64.exe"), test::peWithProductVersion("1.0.100.0"));
     AppState installed;
     installed.gameDir = game.folder();

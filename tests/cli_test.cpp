@@ -129,6 +129,25 @@ TEST(Cli, VerifyAgreesWithMinisign) {
     EXPECT_EQ(test::runShell(in + "minisign -V -q -m SHA256SUMS -p ours.pub").exitCode, 0);
 }
 
+// verify reads the file piece by piece: a file larger than all the memory the
+// run may take verifies, as a release file past 1 GiB does.
+TEST(Cli, VerifyReadsAFileLargerThanItsMemory) {
+    test::TempDir dir;
+    const std::size_t memoryKiB = 64 * 1024;
+    const std::size_t size = (memoryKiB + 16 * 1024) * 1024;
+    const std::string path = dir / "\\large";
+    // Sparse: its zeros take no room on the disk.
+    test::writeFile(path, "");
+    std::filesystem::resize_file(path, size);
+    const tools::Signer signer;
+    test::writeFile(dir / "\\large.minisig", signer.sign(std::string(size, '\0'), "seq:1"));
+    test::writeFile(dir / "\\k.pub", signer.publicKeyText());
+    const Result run = runCli("verify large --sig large.minisig --key k.pub", dir.path(), "",
+                              "ulimit -v " + std::to_string(memoryKiB) + " && ");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "verified: large (key " + signer.keyId() + ")\ntrusted comment: seq:1\n");
+}
+
 TEST(Cli, WrongCallsExitWithTwo) {
     test::TempDir dir;
     for (const std::string args : {"", "md5", "extract a", "frobnicate"}) {

@@ -7,6 +7,8 @@
 
 #include "minisign_signer.h"
 #include "remote/minisign.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 
 namespace tervalis {
@@ -113,6 +115,30 @@ TEST(Minisign, KeysAndSequencesAreReadStrictly) {
     for (const Case& c : cases) {
         EXPECT_EQ(sequenceOf(c.comment), c.sequence) << c.comment;
     }
+}
+
+// A file's digest read piece by piece is the digest of its bytes, whatever
+// the piece's size: a file far larger than one piece verifies.
+TEST(Minisign, AFileVerifiesReadPieceByPiece) {
+    const tools::Signer signer;
+    const std::vector<PublicKey> keys = {*parsePublicKey(signer.publicKeyText())};
+    test::TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{1} << 20) + 3; ++i) {
+        bytes += std::to_string(i * 7919) + ' ';
+    }
+    test::writeFile(dir / "\\big", bytes);
+    const std::string signature = signer.sign(bytes, "seq:1");
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 24}) {
+        SCOPED_TRACE(piece);
+        const auto digest = signedDigestOfFile(dir / "\\big", piece);
+        ASSERT_TRUE(digest);
+        EXPECT_TRUE(verifySignedDigest(*digest, signature, keys));
+    }
+    const auto changed = signedDigestOfFile(dir / "\\big", 4096);
+    EXPECT_FALSE(verifySignedDigest(*changed, signer.sign(bytes + "x", "seq:1"), keys));
+    EXPECT_FALSE(signedDigestOfFile(dir.path(), 4096)) << "a folder";
+    EXPECT_FALSE(signedDigestOfFile(dir / "\\missing", 4096));
 }
 
 }  // namespace

@@ -10,9 +10,6 @@ namespace tervalis::cli {
 
 namespace {
 
-// Release files are a few MiB; a larger one is read no further.
-constexpr std::uint64_t kMaxVerifiedBytes = std::uint64_t{1} << 30;
-
 const char* faultText(SignatureFault fault) {
     switch (fault) {
         case SignatureFault::MalformedKey:
@@ -56,17 +53,18 @@ int runVerify(const std::vector<std::string>& args) {
     if (!key) {
         return failure("verify: " + std::string(faultText(key.error().kind)));
     }
-    const auto data = platform::readWholeFile(args[0], kMaxVerifiedBytes);
-    if (!data) {
-        return failure("verify: " + forTerminal(args[0]) + " cannot be read as a file");
-    }
     const auto signature = platform::readWholeFile(*signaturePath, kMaxSignatureBytes);
     if (!signature) {
         return failure("verify: " + forTerminal(*signaturePath) +
                        " cannot be read as a file of at most " +
                        std::to_string(kMaxSignatureBytes) + " bytes, as a signature is");
     }
-    const auto verified = verifySignature(*data, *signature, {*key});
+    // Read piece by piece: a file of any size verifies in the memory of one.
+    const auto digest = signedDigestOfFile(args[0]);
+    if (!digest) {
+        return failure("verify: " + forTerminal(args[0]) + " cannot be read as a file");
+    }
+    const auto verified = verifySignedDigest(*digest, *signature, {*key});
     if (!verified) {
         return failure("verify: " + forTerminal(args[0]) + ": " + faultText(verified.error().kind));
     }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace tervalis {
 
@@ -94,9 +97,64 @@ std::string keyIdText(const std::array<std::uint8_t, 8>& id) {
     return text;
 }
 
+struct SignedDigestHash::State {
+    crypto_generichash_state hash;
+};
+
+SignedDigestHash::SignedDigestHash() : state_(std::make_unique<State>()) {
+    crypto_generichash_init(&state_->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+SignedDigestHash::~SignedDigestHash() = default;
+
+void SignedDigestHash::update(std::string_view piece) {
+    crypto_generichash_update(&state_->hash, reinterpret_cast<const unsigned char*>(piece.data()),
+                              piece.size());
+}
+
+SignedDigest SignedDigestHash::finish() {
+    static_assert(std::tuple_size_v<SignedDigest> == crypto_generichash_BYTES_MAX);
+    SignedDigest digest{};
+    crypto_generichash_final(&state_->hash, digest.data(), digest.size());
+    return digest;
+}
+
+std::optional<SignedDigest> signedDigestOfFile(const std::string& path, std::size_t pieceBytes) {
+    if (!ready()) {
+        return std::nullopt;
+    }
+    std::FILE* file = platform::openForReading(path);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    SignedDigestHash hash;
+    std::vector<char> piece(std::max<std::size_t>(pieceBytes, 1));
+    std::size_t got = 0;
+    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
+        hash.update({piece.data(), got});
+    }
+    const bool whole = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!whole) {
+        return std::nullopt;
+    }
+    return hash.finish();
+}
+
 Result<VerifiedSignature, SignatureFault> verifySignature(std::string_view data,
                                                           std::string_view signatureText,
                                                           const std::vector<PublicKey>& keys) {
+    if (signatureText.size() > kMaxSignatureBytes || !ready()) {
+        return refused(SignatureFault::MalformedSignature);
+    }
+    SignedDigestHash hash;
+    hash.update(data);
+    return verifySignedDigest(hash.finish(), signatureText, keys);
+}
+
+Result<VerifiedSignature, SignatureFault> verifySignedDigest(const SignedDigest& digest,
+                                                             std::string_view signatureText,
+                                                             const std::vector<PublicKey>& keys) {
     if (signatureText.size() > kMaxSignatureBytes || !ready()) {
         return refused(SignatureFault::MalformedSignature);
     }
@@ -124,12 +182,8 @@ Result<VerifiedSignature, SignatureFault> verifySignature(std::string_view data,
     if (key == keys.end()) {
         return refused(SignatureFault::UnknownKey);
     }
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(),
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
-                       0);
     const unsigned char* signed64 = signature->data() + 10;
-    if (crypto_sign_verify_detached(signed64, hash.data(), hash.size(), key->key.data()) != 0) {
+    if (crypto_sign_verify_detached(signed64, digest.data(), digest.size(), key->key.data()) != 0) {
         return refused(SignatureFault::BadSignature);
     }
     verified.trustedComment = std::string(lines[2].substr(kTrusted.size()));

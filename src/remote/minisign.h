@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,31 @@ struct VerifiedSignature {
     std::string trustedComment;
 };
 
+// What a prehashed signature signs: the BLAKE2b-512 of the data, taken piece
+// by piece, so that data of any size is checked in the memory of one piece.
+using SignedDigest = std::array<std::uint8_t, 64>;
+class SignedDigestHash {
+  public:
+    SignedDigestHash();
+    ~SignedDigestHash();
+    SignedDigestHash(const SignedDigestHash&) = delete;
+    SignedDigestHash& operator=(const SignedDigestHash&) = delete;
+
+    void update(std::string_view piece);
+    // Call once.
+    SignedDigest finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The digest of a file's bytes, read `pieceBytes` at a time; nothing when it
+// is no regular file or cannot be read to its end.
+inline constexpr std::size_t kDigestPieceBytes = std::size_t{1} << 20;
+std::optional<SignedDigest> signedDigestOfFile(const std::string& path,
+                                               std::size_t pieceBytes = kDigestPieceBytes);
+
 // Checks a minisign signature file of `data` against the keys: the prehashed
 // form only (Ed25519 over the file's BLAKE2b-512), by the key whose id it
 // names, and the trusted comment by the global signature. Lines may end in
@@ -49,6 +76,10 @@ inline constexpr std::size_t kMaxSignatureBytes = 4096;
 Result<VerifiedSignature, SignatureFault> verifySignature(std::string_view data,
                                                           std::string_view signatureText,
                                                           const std::vector<PublicKey>& keys);
+// The same, of data known by its digest alone.
+Result<VerifiedSignature, SignatureFault> verifySignedDigest(const SignedDigest& digest,
+                                                             std::string_view signatureText,
+                                                             const std::vector<PublicKey>& keys);
 
 // The release's sequence from a trusted comment: the number of its "seq:N"
 // field (fields apart by blanks or tabs); nothing without one.

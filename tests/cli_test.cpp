@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "minisign_signer.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "remote/http_client.h"
 #include "remote/minisign.h"
 #include "remote/remote_source.h"
@@ -277,8 +278,13 @@ TEST(Cli, TheFirstInstallKeepsTheSequenceItTook) {
 
     const Result first = runWithoutPauses(install, environmentFor(newer) + key);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    // The number as the previous version keeps it, the manifest on a line of its own.
+    const std::string id = keyIdText(parsePublicKey(text)->id);
+    const std::string signedManifest = test::readFile(newer.folder() + "/manifest.json");
+    platform::Sha256 digest;
+    digest.update(signedManifest.data(), signedManifest.size());
     EXPECT_EQ(test::readFile(game.dir / "\\Installcache\\release-sequence.txt"),
-              keyIdText(parsePublicKey(text)->id) + " 5\r\n");
+              id + " 5\r\n" + id + " sha256:" + platform::sha256Text(digest.finish()) + "\r\n");
     const Result replay = runWithoutPauses(install, environmentFor(older) + key);
     EXPECT_EQ(replay.exitCode, 1) << replay.out;
     EXPECT_NE(replay.out.find("签名清单校验失败:发布序号2低于已接受的5"), std::string::npos)

@@ -77,7 +77,7 @@ TEST(Minisign, SignaturesAreCheckedWholeAgainstTheKeysCarried) {
         const auto verified = verifySignature(c.data, c.signature, keys);
         if (!c.fault) {
             ASSERT_TRUE(verified) << verified.error().text;
-            EXPECT_EQ(sequenceOf(verified->trustedComment), 12u);
+            EXPECT_EQ(*sequenceOf(verified->trustedComment), 12u);
             continue;
         }
         ASSERT_FALSE(verified);
@@ -97,23 +97,40 @@ TEST(Minisign, KeysAndSequencesAreReadStrictly) {
     EXPECT_FALSE(parsePublicKey("untrusted comment: nothing else\n"));
     EXPECT_EQ(keyIdText({0x25, 0xDE, 0xAB, 0xB7, 0x28, 0xDA, 0x28, 0xB0}), "B028DA28B7ABDE25");
 
+    // One seq field of 1 to 19 digits gives the sequence; two, or one that
+    // is not a number that fits, is told apart from none at all.
     struct Case {
         std::string comment;
         std::optional<std::uint64_t> sequence;
+        SequenceFault fault = SequenceFault::Missing;
     };
+    using F = SequenceFault;
     const std::vector<Case> cases = {
         {"seq:3", 3},
         {"timestamp:1556193335\tfile:manifest.json\tseq:42", 42},
         {"release v2 seq:7", 7},
+        {"seq:9999999999999999999", 9999999999999999999u},
         {"timestamp:1556193335", std::nullopt},
-        {"seq:", std::nullopt},
-        {"seq:-1", std::nullopt},
-        {"seq:12a", std::nullopt},
         {"myseq:5", std::nullopt},
-        {"seq:99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"seq:9 seq:3", std::nullopt, F::Twice},
+        {"seq:9\tfile:m seq:9", std::nullopt, F::Twice},
+        {"seq:", std::nullopt, F::Malformed},
+        {"seq:-1", std::nullopt, F::Malformed},
+        {"seq:12a", std::nullopt, F::Malformed},
+        {"seq:18446744073709551615", std::nullopt, F::Malformed},
+        {"seq:99999999999999999999", std::nullopt, F::Malformed},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sequenceOf(c.comment), c.sequence) << c.comment;
+        SCOPED_TRACE(c.comment);
+        const auto sequence = sequenceOf(c.comment);
+        if (c.sequence) {
+            ASSERT_TRUE(sequence) << sequence.error().text;
+            EXPECT_EQ(*sequence, *c.sequence);
+            continue;
+        }
+        ASSERT_FALSE(sequence);
+        EXPECT_EQ(sequence.error().kind, c.fault);
     }
 }
 

@@ -30,8 +30,9 @@ namespace {
 
 using R = ReleaseRefusal;
 const std::vector<ReleaseRefusal> kEveryKind = {
-    R::NotSigned,          R::BadSignature,  R::UnknownKey,    R::NoSequence,
-    R::SequenceUnreadable, R::OlderSequence, R::MissingSha256, R::UnreadableManifest};
+    R::NotSigned,         R::BadSignature,       R::UnknownKey,      R::NoSequence,
+    R::MalformedSequence, R::SequenceUnreadable, R::SequenceDamaged, R::OlderSequence,
+    R::ReusedSequence,    R::MissingSha256,      R::MalformedSha256, R::UnreadableManifest};
 
 // Each kind has its own words in both languages, and its box says what
 // failed, that nothing was changed, and what to do.
@@ -57,10 +58,14 @@ TEST(ReleaseRefusal, EachKindsBoxNamesWhatFailedAndWhatToDo) {
               "请等待发布者发布通过校验的新版本,然后重新获取");
     // Deleting the kept sequences is the player's own way out: the box says
     // what it costs, and names the file on a line of its own.
-    const std::string unreadable = refusalBoxText(R::SequenceUnreadable);
-    EXPECT_NE(unreadable.find("即使较旧也会被接受"), std::string::npos);
-    EXPECT_EQ(unreadable.substr(unreadable.rfind("\r\n")),
-              "\r\nInstallcache\\release-sequence.txt");
+    for (const ReleaseRefusal kind : {R::SequenceUnreadable, R::SequenceDamaged}) {
+        const std::string box = refusalBoxText(kind);
+        EXPECT_NE(box.find("删除这个文件后可以重新获取,但删除后下一个签名的发布即使较旧也会被接受"),
+                  std::string::npos);
+        EXPECT_EQ(box.substr(box.rfind("\r\n")), "\r\nInstallcache\\release-sequence.txt");
+        EXPECT_NE(adviceLine(englishRefusalWords(kind)).find("even an older one"),
+                  std::string::npos);
+    }
 }
 
 std::string keyLine(const tools::Signer& signer) {
@@ -129,7 +134,8 @@ struct RefusedFetch {
         EXPECT_EQ(game.read("\\Installcache\\arcdps.zip"), "an older download");
         EXPECT_EQ(game.read("\\addons\\arcdps\\arcdps.ini"), "player's settings");
         EXPECT_FALSE(game.exists("\\bin64\\d3d9.dll"));
-        EXPECT_EQ(game.log().find("删除"), std::string::npos) << game.log();
+        // No line of a deletion ("删除<path>成功"); a refusal may say what deleting would do.
+        EXPECT_EQ(game.log().find("\r\n删除"), std::string::npos) << game.log();
         EXPECT_FALSE(game.state.busy);
     }
 
@@ -227,6 +233,61 @@ TEST(ReleaseRefusal, ARefusedReleaseIsToldOnceWhereThePlayerLooks) {
         EXPECT_EQ(after[1].caption, kRefusalCaption);
         EXPECT_EQ(after[1].text, told[0].text);
         f.expectNothingDownloadedOrDeleted(downloads);
+    }
+}
+
+// A window left open holds the release it fetched; when its install takes it,
+// the sequence is checked again, under the lock, against the file as it is
+// then: a release another window or the command line took since, from
+// either key, or a file damaged since, refuses it with its own box before
+// anything is downloaded, and the file stays as it was.
+TEST(ReleaseRefusal, AnInstallRefusesAReleaseOlderThanOneTakenSinceItsFetch) {
+    const tools::Signer publisher;
+    const tools::Signer newKey;
+    struct Case {
+        std::string name;
+        std::function<std::string(const std::string& own, const std::string& other)> kept;
+        ReleaseRefusal refusal;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a newer release of the same key",
+         [](const std::string& own, const std::string&) { return own + " 11\r\n"; },
+         R::OlderSequence, "签名清单校验失败:发布序号10低于已接受的11,不回退到旧的发布"},
+        {"a newer release of the new key",
+         [](const std::string& own, const std::string& other) {
+             return own + " 10\r\n" + other + " 11\r\n";
+         },
+         R::OlderSequence, "低于发布者公钥"},
+        {"the same sequence with another manifest",
+         [](const std::string& own, const std::string&) {
+             return own + " 10\r\n" + own + " sha256:" + std::string(64, 'b') + "\r\n";
+         },
+         R::ReusedSequence, "签名清单校验失败:发布序号10已接受过另一个清单"},
+        {"the file emptied", [](const std::string&, const std::string&) { return ""; },
+         R::SequenceDamaged, "签名清单校验失败:已接受的发布序号文件已损坏"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusedFetch f(publisher, [&](test::PackageRepo& repo) { repo.sign(publisher, 10); });
+        addPublisherKeys(f.source.publisherKeys, keyLine(newKey));
+        f.startFetch();
+        f.followTheFetch();
+        ASSERT_EQ(f.jobs.fetch->wait().status, FetchStatus::Fine);
+        const std::string kept = c.kept(keyIdOf(publisher), keyIdOf(newKey));
+        f.game.write("\\Installcache\\release-sequence.txt", kept);
+
+        const int downloads = f.server->downloadRequests();
+        const InstallFlowResult result = f.pressInstall();
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_FALSE(result.install);
+        const std::vector<test::Dialog> told = f.boxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].caption, kRefusalCaption);
+        EXPECT_EQ(told[0].text, refusalBoxText(c.refusal));
+        EXPECT_NE(f.game.log().find(c.line), std::string::npos) << f.game.log();
+        f.expectNothingDownloadedOrDeleted(downloads);
+        EXPECT_EQ(f.game.read("\\Installcache\\release-sequence.txt"), kept);
     }
 }
 

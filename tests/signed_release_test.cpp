@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,12 +13,14 @@
 
 #include "minisign_signer.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "remote/http_client.h"
 #include "remote/local_record.h"
 #include "remote/publisher_keys.h"
 #include "remote/release_client.h"
 #include "remote/release_sequence.h"
 #include "state/cache_files.h"
+#include "state/file_basics.h"
 #include "state/md5.h"
 #include "support/files.h"
 #include "support/log.h"
@@ -87,6 +93,12 @@ struct SignedRepo {
     }
 };
 
+std::string sha256Of(const std::string& bytes) {
+    platform::Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return platform::sha256Text(hash.finish());
+}
+
 // Every way a signed release can be wrong refuses it whole, with a line that
 // says what failed; nothing of it is published. A release signed by either key
 // passes, its manifest the signed one whatever the body says.
@@ -101,12 +113,22 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         change(split);
         return joined(split);
     };
-    nlohmann::json withoutSha256 = manifestOf(packages);
-    withoutSha256["files"][1].erase("sha256");
-    nlohmann::json shortSha256 = manifestOf(packages);
-    shortSha256["files"][0]["sha256"] = std::string(63, 'a');
+    const auto withSha256 = [&](std::size_t file, const nlohmann::json& value) {
+        nlohmann::json changed = manifestOf(packages);
+        if (value.is_null()) {
+            changed["files"][file].erase("sha256");
+        } else {
+            changed["files"][file]["sha256"] = value;
+        }
+        const std::string text = changed.dump();
+        return std::pair{text, publishers.first.sign(text, "seq:5")};
+    };
     std::string changedByte = manifest;
     changedByte[changedByte.find("签名发布") - 1] = ' ';
+    const std::string first = keyIdOf(publishers.first);
+    const std::string second = keyIdOf(publishers.second);
+    const std::string digestLine = " sha256:" + sha256Of(manifest) + "\r\n";
+    const std::string otherDigestLine = " sha256:" + sha256Of(manifest + " ") + "\r\n";
 
     struct Case {
         std::string name;
@@ -114,15 +136,24 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         // Nothing for a release that passes; its log line names what failed.
         std::optional<ReleaseRefusal> refusal;
         std::string line;
-        std::string keptSequence = "";
+        // Installcache\release-sequence.txt before the fetch, if any.
+        std::string kept = "";
     };
     const std::string refused = "签名清单校验失败:";
+    const std::string older = ",不回退到旧的发布";
+    const std::string reused = "接受过另一个清单,不接受同一序号的不同清单";
     using R = ReleaseRefusal;
     const std::vector<Case> cases = {
         {"signed by the first key", std::pair{manifest, good}, std::nullopt, ""},
         {"signed by the second key", std::pair{manifest, publishers.second.sign(manifest, "seq:5")},
          std::nullopt, ""},
-        {"the same sequence again", std::pair{manifest, good}, std::nullopt, "", "5"},
+        {"the same sequence again", std::pair{manifest, good}, std::nullopt, "", first + " 5\r\n"},
+        {"the same sequence and manifest again", std::pair{manifest, good}, std::nullopt, "",
+         first + " 5\r\n" + first + digestLine},
+        {"above the highest of both keys", std::pair{manifest, good}, std::nullopt, "",
+         first + " 3\r\n" + second + " 4\r\n"},
+        {"a key the build no longer carries binds nothing", std::pair{manifest, good}, std::nullopt,
+         "", keyIdOf(publishers.stranger) + " 99\r\n" + first + " 4\r\n"},
         {"signature of another file", std::pair{manifest, publishers.first.sign("{}", "seq:5")},
          R::BadSignature, refused + "签名和文件不符"},
         {"one byte of the manifest changed", std::pair{changedByte, good}, R::BadSignature,
@@ -147,15 +178,32 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         {"a signature file of 1 MiB", std::pair{manifest, good + std::string(1 << 20, 'A')},
          R::BadSignature, refused + "签名文件过大"},
         {"a replayed older release", std::pair{manifest, good}, R::OlderSequence,
-         refused + "发布序号5低于已接受的7,不回退到旧的发布", "7"},
+         refused + "发布序号5低于已接受的7" + older, first + " 7\r\n"},
+        {"older than the other key's highest", std::pair{manifest, good}, R::OlderSequence,
+         refused + "发布序号5(发布者公钥" + first + ")低于发布者公钥" + second + "已接受的7" +
+             older,
+         first + " 4\r\n" + second + " 7\r\n"},
+        {"the same sequence with another manifest", std::pair{manifest, good}, R::ReusedSequence,
+         refused + "发布序号5已" + reused, first + " 5\r\n" + first + otherDigestLine},
+        {"the other key's sequence with another manifest", std::pair{manifest, good},
+         R::ReusedSequence,
+         refused + "发布序号5(发布者公钥" + first + ")已由发布者公钥" + second + reused,
+         second + " 5\r\n" + second + otherDigestLine},
         {"no sequence", std::pair{manifest, publishers.first.sign(manifest, "file:manifest.json")},
          R::NoSequence, refused + "可信注释中没有seq:发布序号"},
-        {"a file without sha256",
-         std::pair{withoutSha256.dump(), publishers.first.sign(withoutSha256.dump(), "seq:5")},
-         R::MissingSha256, refused + "文件peizi.zip缺少sha256"},
-        {"a malformed sha256",
-         std::pair{shortSha256.dump(), publishers.first.sign(shortSha256.dump(), "seq:5")},
-         R::MissingSha256, refused + "文件arcdps.zip缺少sha256"},
+        {"two sequences", std::pair{manifest, publishers.first.sign(manifest, "seq:9 seq:3")},
+         R::MalformedSequence, refused + "可信注释中有两个seq:发布序号"},
+        {"a sequence of 20 digits",
+         std::pair{manifest, publishers.first.sign(manifest, "seq:10000000000000000005")},
+         R::MalformedSequence, refused + "可信注释中的seq:发布序号格式不对,应为1到19位数字"},
+        {"a file without sha256", withSha256(1, nullptr), R::MissingSha256,
+         refused + "文件peizi.zip缺少sha256"},
+        {"a sha256 of 63 digits", withSha256(0, std::string(63, 'a')), R::MalformedSha256,
+         refused + "文件arcdps.zip的sha256格式不对,应为64位十六进制数字"},
+        {"a sha256 of 65 digits", withSha256(0, std::string(65, 'a')), R::MalformedSha256,
+         refused + "文件arcdps.zip的sha256格式不对,应为64位十六进制数字"},
+        {"a sha256 that is no text", withSha256(2, 7), R::MalformedSha256,
+         refused + "文件ReShade64.zip的sha256格式不对,应为64位十六进制数字"},
         {"a manifest that cannot be read", std::pair{"[]", publishers.first.sign("[]", "seq:5")},
          R::UnreadableManifest, refused + "清单无法解析"},
         {"a key set but no attachments", std::nullopt, R::NotSigned,
@@ -168,16 +216,17 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         signedRepo.start(c.attachments);
         AppState state;
         state.gameDir = signedRepo.game.path();
-        const std::string signer = c.name == "signed by the second key" ? keyIdOf(publishers.second)
-                                                                        : keyIdOf(publishers.first);
-        if (!c.keptSequence.empty()) {
-            test::writeFile(signedRepo.game / "\\Installcache\\release-sequence.txt",
-                            signer + " " + c.keptSequence + "\r\n");
+        const std::string signer = c.name == "signed by the second key" ? second : first;
+        const std::string keptPath = signedRepo.game / "\\Installcache\\release-sequence.txt";
+        if (!c.kept.empty()) {
+            test::writeFile(keptPath, c.kept);
         }
         RemoteSource source = signedRepo.repo.source();
         source.publisherKeys = publishers.keys();
         const FetchOutcome outcome = fetchReleaseRecord(state, source);
         EXPECT_EQ(outcome.refusal, c.refusal);
+        // A fetch only looks; the install that takes the release keeps its sequence.
+        EXPECT_EQ(platform::pathExists(keptPath) ? test::readFile(keptPath) : "", c.kept);
         const Release& release = *state.release();
         if (c.refusal) {
             EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
@@ -198,8 +247,8 @@ TEST(SignedRelease, OnlyAReleaseSignedByAKeyTheBuildCarriesIsApplied) {
         // The body names rows the signed manifest does not: they stay empty.
         EXPECT_EQ(release.rows[kWrapper].remoteFileName, "");
         EXPECT_EQ(release.sequence, 5u);
-        // A fetch only looks; the install that takes the release keeps its sequence.
-        EXPECT_EQ(acceptedSequences(state)->count(signer), c.keptSequence.empty() ? 0u : 1u);
+        EXPECT_EQ(release.manifestSha256, sha256Of(manifest));
+        EXPECT_EQ(release.carriedKeyIds, (std::vector<std::string>{first, second}));
     }
 }
 
@@ -275,27 +324,139 @@ TEST(SignedRelease, TheSavedRecordIsCheckedLikeAFetchedOne) {
     }
 }
 
-// A kept sequence that cannot be read stops a signed release rather than let
-// an older one pass, and is never written over.
-TEST(SignedRelease, AKeptSequenceThatCannotBeReadRefusesTheRelease) {
+// A kept sequence file that cannot be read, or whose lines are not all whole
+// ones of ours, stops a signed release rather than let an older one pass, says
+// what deleting it costs, and is never written over.
+TEST(SignedRelease, AKeptSequenceThatCannotBeReadWholeRefusesTheRelease) {
     const Publishers publishers;
+    const std::string id = keyIdOf(publishers.first);
     SignedRepo signedRepo;
     signedRepo.repo.addStandardPackages();
     const std::string manifest = manifestOf(signedRepo.repo).dump();
     signedRepo.start(std::pair{manifest, publishers.first.sign(manifest, "seq:8")});
-    const std::string kept = keyIdOf(publishers.first) + " 9\r\n" + std::string(8192, ' ');
-    test::writeFile(signedRepo.game / "\\Installcache\\release-sequence.txt", kept);
     RemoteSource source = signedRepo.repo.source();
     source.publisherKeys = publishers.keys();
+    const std::string path = signedRepo.game / "\\Installcache\\release-sequence.txt";
+    const std::string unreadable =
+        "签名清单校验失败:已接受的发布序号无法读取(Installcache\\release-sequence.txt),"
+        "请删除它后再试";
+    const std::string damaged =
+        "签名清单校验失败:已接受的发布序号文件已损坏(Installcache\\release-sequence.txt),"
+        "删除它后下一个签名的发布即使较旧也会被接受";
+    struct Case {
+        std::string name;
+        std::string kept;
+        ReleaseRefusal refusal = ReleaseRefusal::SequenceDamaged;
+    };
+    const std::vector<Case> cases = {
+        {"larger than ours", id + " 9\r\n" + std::string(8192, ' '),
+         ReleaseRefusal::SequenceUnreadable},
+        {"emptied", ""},
+        {"cut to the key id", id},
+        {"cut after the key id", id + " "},
+        {"cut in the number", id + " 1"},
+        {"cut before its line end", id + " 9"},
+        {"NUL bytes", std::string(64, '\0')},
+        {"NUL bytes after a line", id + " 9\r\n" + std::string(16, '\0')},
+        {"a number past 19 digits", id + " 99999999999999999999\r\n"},
+        {"a word that is no number", id + " nine\r\n"},
+        {"a digest cut short", id + " 9\r\n" + id + " sha256:abc\r\n"},
+        {"a blank line", id + " 9\r\n\r\n"},
+        {"three words", id + " 9 10\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(path, c.kept);
+        AppState state;
+        state.gameDir = signedRepo.game.path();
+        const FetchOutcome outcome = fetchReleaseRecord(state, source);
+        EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(test::logAfterConstruction(state),
+                  "获取api数据成功\r\n" +
+                      (c.refusal == ReleaseRefusal::SequenceDamaged ? damaged : unreadable) +
+                      "\r\n");
+        EXPECT_FALSE(acceptedSequences(state));
+        const auto taken = recordSequence(state, {id, {id}, 10, std::string(64, 'a')});
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(taken.error().kind, c.refusal);
+        EXPECT_EQ(test::readFile(path), c.kept);
+    }
+}
+
+// What the file keeps, and how: each key's highest number on its own line as
+// before, and the manifest taken at it on a line a version that keeps
+// numbers alone passes over, reading the same numbers. A number is never
+// lowered, and at the same number only the same manifest passes, checked
+// against the file as it is when the release is taken.
+TEST(SignedRelease, TheKeptSequencesReadTheSameToThePreviousVersion) {
+    // The previous version's reading, as it was shipped.
+    const auto previousReading = [](const std::string& text) {
+        std::map<std::string, std::uint64_t> sequences;
+        std::istringstream lines(text);
+        std::string keyId;
+        std::string number;
+        while (lines >> keyId >> number) {
+            if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 19) {
+                continue;
+            }
+            std::uint64_t& kept = sequences[keyId];
+            kept = std::max<std::uint64_t>(kept, std::strtoull(number.c_str(), nullptr, 10));
+        }
+        return sequences;
+    };
+    const Publishers publishers;
+    const std::string first = keyIdOf(publishers.first);
+    const std::string second = keyIdOf(publishers.second);
+    const std::string stranger = keyIdOf(publishers.stranger);
+    const std::vector<std::string> carried = {first, second};
+    test::TempDir game;
     AppState state;
-    state.gameDir = signedRepo.game.path();
-    const FetchOutcome outcome = fetchReleaseRecord(state, source);
-    EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
-    EXPECT_EQ(outcome.refusal, ReleaseRefusal::SequenceUnreadable);
-    EXPECT_NE(state.logText().find("签名清单校验失败:已接受的发布序号无法读取"), std::string::npos)
-        << state.logText();
-    EXPECT_FALSE(recordSequence(state, keyIdOf(publishers.first), 1));
-    EXPECT_EQ(test::readFile(signedRepo.game / "\\Installcache\\release-sequence.txt"), kept);
+    state.gameDir = game.path();
+    createDirectories(game / "\\Installcache");
+    const std::string path = game / "\\Installcache\\release-sequence.txt";
+    // A file the previous version wrote, with a key this build no longer carries.
+    test::writeFile(path, stranger + " 40\r\n" + first + " 3\r\n");
+    const std::string a(64, 'a');
+    const std::string b(64, 'b');
+
+    struct Step {
+        std::string name;
+        SequenceClaim claim;
+        std::optional<ReleaseRefusal> refusal;
+    };
+    using R = ReleaseRefusal;
+    const std::vector<Step> steps = {
+        {"the first key raised", {first, carried, 10, a}, std::nullopt},
+        {"the same release again", {first, carried, 10, a}, std::nullopt},
+        {"the same number, another manifest", {first, carried, 10, b}, R::ReusedSequence},
+        {"the new key, the same number and manifest", {second, carried, 10, a}, std::nullopt},
+        {"the new key above it", {second, carried, 11, b}, std::nullopt},
+        {"the old key below the new key's", {first, carried, 10, a}, R::OlderSequence},
+        {"the old key below its own", {first, carried, 9, a}, R::OlderSequence},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto taken = recordSequence(state, step.claim);
+        EXPECT_EQ(taken ? std::nullopt : std::optional(taken.error().kind), step.refusal);
+        EXPECT_EQ(previousReading(test::readFile(path)), *acceptedSequences(state));
+    }
+    EXPECT_EQ(*acceptedSequences(state),
+              (std::map<std::string, std::uint64_t>{{stranger, 40}, {first, 10}, {second, 11}}));
+    const KeptSequences kept = *keptSequences(state);
+    EXPECT_EQ(kept.at(first).manifestSha256, a);
+    EXPECT_EQ(kept.at(second).manifestSha256, b);
+    EXPECT_EQ(kept.at(stranger).manifestSha256, "");
+    // One key after another, in the order of their ids.
+    std::map<std::string, std::string> lines = {
+        {first, first + " 10\r\n" + first + " sha256:" + a + "\r\n"},
+        {second, second + " 11\r\n" + second + " sha256:" + b + "\r\n"},
+        {stranger, stranger + " 40\r\n"}};
+    std::string text;
+    for (const auto& [id, line] : lines) {
+        text += line;
+    }
+    EXPECT_EQ(test::readFile(path), text);
 }
 
 // A key text that reads as no key still asks for a signature: a garbled

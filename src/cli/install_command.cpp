@@ -437,6 +437,14 @@ int runInstall(const std::vector<std::string>& args) {
         std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
         return *interrupted;
     }
+    if (result.refusal) {
+        progress.end();
+        const RefusalWords words = englishRefusalWords(*result.refusal);
+        std::cerr << "tervalis-cli: install: the release was refused as it was taken: "
+                  << words.what << "; nothing was downloaded or changed; " << adviceLine(words)
+                  << ".\n";
+        return 1;
+    }
     progress.finish(items, installErrors(result));
     if (result.error) {
         std::cerr << "tervalis-cli: install: stopped by an unexpected error: "

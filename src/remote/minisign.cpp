@@ -196,24 +196,32 @@ Result<VerifiedSignature, SignatureFault> verifySignedDigest(const SignedDigest&
     return verified;
 }
 
-std::optional<std::uint64_t> sequenceOf(std::string_view trustedComment) {
+Result<std::uint64_t, SequenceFault> sequenceOf(std::string_view trustedComment) {
     constexpr std::string_view kField = "seq:";
+    std::optional<std::string_view> number;
     std::size_t start = 0;
-    while (start < trustedComment.size()) {
-        const std::size_t end = trustedComment.find_first_of(" \t", start);
+    while (start <= trustedComment.size()) {
+        const std::size_t end =
+            std::min(trustedComment.find_first_of(" \t", start), trustedComment.size());
         const std::string_view field = trustedComment.substr(start, end - start);
-        if (field.substr(0, kField.size()) == kField && field.size() > kField.size() &&
-            field.size() <= kField.size() + 19 &&
-            std::all_of(field.begin() + kField.size(), field.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::stoull(std::string(field.substr(kField.size())));
-        }
-        if (end == std::string_view::npos) {
-            break;
+        if (field.substr(0, kField.size()) == kField) {
+            if (number) {
+                return Error<SequenceFault>{SequenceFault::Twice, "可信注释中有两个seq:发布序号"};
+            }
+            number = field.substr(kField.size());
         }
         start = end + 1;
     }
-    return std::nullopt;
+    if (!number) {
+        return Error<SequenceFault>{SequenceFault::Missing, "可信注释中没有seq:发布序号"};
+    }
+    // 19 digits always fit in 64 bits; a 20th could pass them.
+    if (number->empty() || number->size() > 19 ||
+        !std::all_of(number->begin(), number->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return Error<SequenceFault>{SequenceFault::Malformed,
+                                    "可信注释中的seq:发布序号格式不对,应为1到19位数字"};
+    }
+    return std::stoull(std::string(*number));
 }
 
 }  // namespace tervalis

@@ -81,8 +81,16 @@ Result<VerifiedSignature, SignatureFault> verifySignedDigest(const SignedDigest&
                                                              std::string_view signatureText,
                                                              const std::vector<PublicKey>& keys);
 
-// The release's sequence from a trusted comment: the number of its "seq:N"
-// field (fields apart by blanks or tabs); nothing without one.
-std::optional<std::uint64_t> sequenceOf(std::string_view trustedComment);
+// Why a trusted comment gives no sequence; the error's text says it for the log.
+enum class SequenceFault {
+    Missing,
+    // Two "seq:" fields: which of them counts would be a guess.
+    Twice,
+    // A "seq:" field whose number is not 1 to 19 decimal digits.
+    Malformed,
+};
+// The release's sequence from a trusted comment: the number of its one
+// "seq:N" field (fields apart by blanks or tabs).
+Result<std::uint64_t, SequenceFault> sequenceOf(std::string_view trustedComment);
 
 }  // namespace tervalis

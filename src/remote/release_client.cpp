@@ -85,6 +85,8 @@ AppliedRecord applySignedRelease(AppState& state, const quicktype::Giteejson& re
     applyAssetUrls(release, record, source.archiveUrl);
     release.signedBy = checked->keyId;
     release.sequence = checked->sequence;
+    release.manifestSha256 = checked->manifestSha256;
+    release.carriedKeyIds = checked->carriedKeyIds;
     state.publish(std::move(release));
     appendLog(state, "签名清单校验通过:发布者公钥" + checked->keyId + ",发布序号" +
                          std::to_string(checked->sequence));

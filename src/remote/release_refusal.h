@@ -15,12 +15,22 @@ enum class ReleaseRefusal {
     UnknownKey,
     // The trusted comment names no "seq:N".
     NoSequence,
+    // Two "seq:" fields, or one whose number is not 1 to 19 digits.
+    MalformedSequence,
     // Installcache\release-sequence.txt is there but cannot be read whole.
     SequenceUnreadable,
-    // Lower than the sequence already taken from the same key.
+    // Installcache\release-sequence.txt reads, but not every line of it is
+    // one the program writes (emptied, cut short, overwritten).
+    SequenceDamaged,
+    // Lower than the highest sequence already taken from a key the build
+    // carries.
     OlderSequence,
-    // A file without its SHA-256, or with one that is not 64 hexadecimal digits.
+    // The sequence of a release already taken, with another manifest.
+    ReusedSequence,
+    // A file without its SHA-256.
     MissingSha256,
+    // A file whose SHA-256 is not 64 hexadecimal digits.
+    MalformedSha256,
     // The signed manifest cannot be parsed.
     UnreadableManifest,
 };

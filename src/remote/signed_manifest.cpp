@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sha256.h"
 #include "remote/minisign.h"
 #include "remote/release_sequence.h"
 
@@ -18,6 +19,12 @@ bool isSha256Text(const nlohmann::json& value) {
            text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
+std::string sha256Of(const std::string& bytes) {
+    platform::Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return platform::sha256Text(hash.finish());
+}
+
 // The manifest must name a SHA-256 for each of its files: with MD5 alone, a
 // collision made ahead of signing could swap a package afterwards.
 Result<void, ReleaseRefusal> everyFileHasSha256(const std::string& text) {
@@ -30,11 +37,15 @@ Result<void, ReleaseRefusal> everyFileHasSha256(const std::string& text) {
         if (!file.is_object()) {
             return manifestRefusal(ReleaseRefusal::UnreadableManifest, "清单无法解析");
         }
-        if (!file.contains("sha256") || !isSha256Text(file["sha256"])) {
-            const std::string name = file.contains("name") && file["name"].is_string()
-                                         ? file["name"].get<std::string>()
-                                         : std::string("(无名)");
+        const std::string name = file.contains("name") && file["name"].is_string()
+                                     ? file["name"].get<std::string>()
+                                     : std::string("(无名)");
+        if (!file.contains("sha256")) {
             return manifestRefusal(ReleaseRefusal::MissingSha256, "文件" + name + "缺少sha256");
+        }
+        if (!isSha256Text(file["sha256"])) {
+            return manifestRefusal(ReleaseRefusal::MalformedSha256,
+                                   "文件" + name + "的sha256格式不对,应为64位十六进制数字");
         }
     }
     return {};
@@ -59,27 +70,30 @@ Result<SignedManifest, ReleaseRefusal> checkSignedManifest(const AppState& state
                                    : ReleaseRefusal::BadSignature,
                                verified.error().text);
     }
-    const std::string keyId = keyIdText(verified->keyId);
     const auto sequence = sequenceOf(verified->trustedComment);
     if (!sequence) {
-        return manifestRefusal(ReleaseRefusal::NoSequence, "可信注释中没有seq:发布序号");
+        return manifestRefusal(sequence.error().kind == SequenceFault::Missing
+                                   ? ReleaseRefusal::NoSequence
+                                   : ReleaseRefusal::MalformedSequence,
+                               sequence.error().text);
     }
-    const auto accepted = acceptedSequences(state);
-    if (!accepted) {
-        return manifestRefusal(ReleaseRefusal::SequenceUnreadable,
-                               "已接受的发布序号无法读取(Installcache\\release-sequence.txt),"
-                               "请删除它后再试");
+    SignedManifest manifest{attachments.manifest,
+                            keyIdText(verified->keyId),
+                            *sequence,
+                            sha256Of(attachments.manifest),
+                            {}};
+    for (const PublicKey& key : keys.keys) {
+        manifest.carriedKeyIds.push_back(keyIdText(key.id));
     }
-    const auto kept = accepted->find(keyId);
-    if (kept != accepted->end() && *sequence < kept->second) {
-        return manifestRefusal(ReleaseRefusal::OlderSequence,
-                               "发布序号" + std::to_string(*sequence) + "低于已接受的" +
-                                   std::to_string(kept->second) + ",不回退到旧的发布");
+    if (auto meets = checkSequenceClaim(state, {manifest.keyId, manifest.carriedKeyIds,
+                                                manifest.sequence, manifest.manifestSha256});
+        !meets) {
+        return meets.error();
     }
     if (auto content = everyFileHasSha256(attachments.manifest); !content) {
         return content.error();
     }
-    return SignedManifest{attachments.manifest, keyId, *sequence};
+    return manifest;
 }
 
 }  // namespace tervalis

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "remote/publisher_keys.h"
 #include "remote/release_refusal.h"
@@ -18,12 +19,15 @@ struct Attachments {
     std::string signature;
 };
 
-// A manifest whose signature passed: its exact bytes, the signing key's id
-// (keyIdText) and the release's sequence.
+// A manifest whose signature passed: its exact bytes and their SHA-256, the
+// signing key's id (keyIdText), the release's sequence, and the ids of the
+// keys it was checked against.
 struct SignedManifest {
     std::string text;
     std::string keyId;
     std::uint64_t sequence = 0;
+    std::string manifestSha256;
+    std::vector<std::string> carriedKeyIds;
 };
 
 // Every log line of a signed release not taken starts so.
@@ -32,8 +36,8 @@ inline constexpr char kRefusalPrefix[] = "签名清单校验失败:";
 Error<ReleaseRefusal> manifestRefusal(ReleaseRefusal kind, const std::string& what);
 
 // Checks the attachments against the keys: the signature over the manifest's
-// bytes, a "seq:N" in its trusted comment no lower than the one accepted
-// before from the same key, and a sha256 beside every file the manifest names.
+// bytes, one "seq:N" in its trusted comment that meets the sequences kept
+// (checkSequenceClaim), and a sha256 beside every file the manifest names.
 Result<SignedManifest, ReleaseRefusal> checkSignedManifest(const AppState& state,
                                                            const PublisherKeys& keys,
                                                            const Attachments& attachments);

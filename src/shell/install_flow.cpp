@@ -11,6 +11,7 @@
 #include "shell/folder_refusal.h"
 #include "shell/install_release.h"
 #include "shell/journaled_run.h"
+#include "shell/refusal_box.h"
 #include "state/cache_files.h"
 #include "state/game_record.h"
 #include "state/support_groups.h"
@@ -126,12 +127,21 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
             result.withoutRelease = true;
             return result;
         }
-        // The release is taken now: an older one signed by the same key is
-        // refused from here on. A fetch or a dry run only looks.
-        if (!release->signedBy.empty() &&
-            !recordSequence(state, release->signedBy, release->sequence)) {
-            appendLog(state, "已接受的发布序号无法保存到" +
-                                 escapeForDisplay(cacheFilePath(state, kSequenceFileName)));
+        // The release is taken now, and checked against what was taken since
+        // it was fetched: an older one is refused from here on. A fetch or a
+        // dry run only looks.
+        if (!release->signedBy.empty()) {
+            const auto taken = recordSequence(state, sequenceClaimOf(*release));
+            if (!taken) {
+                appendLog(state, taken.error().text);
+                showReleaseRefusal(taken.error().kind);
+                result.refusal = taken.error().kind;
+                return result;
+            }
+            if (!*taken) {
+                appendLog(state, "已接受的发布序号无法保存到" +
+                                     escapeForDisplay(cacheFilePath(state, kSequenceFileName)));
+            }
         }
         options.faults.reach("downloads");
         result.downloads = downloadAll(state, *release, stop, options.limits);

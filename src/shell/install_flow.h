@@ -29,6 +29,10 @@ struct InstallFlowResult {
     bool putBack = false;
     // The release had no package for a wanted row, or none at all.
     bool withoutRelease = false;
+    // The release was refused as the run took it: its sequence no longer met
+    // the file's (a newer one was taken since it was fetched), or the file
+    // could not be read.
+    std::optional<ReleaseRefusal> refusal;
 
     bool succeeded() const {
         return !error && !stopped && !putBack && install.has_value() && install->failedCount() == 0;
@@ -49,10 +53,10 @@ struct InstallFlowOptions {
 
 // What the two install buttons do, from the lock to the closing box. The run
 // keeps the release it starts with to its end, and ends before anything is
-// downloaded or deleted when that release lacks a package it needs. Nothing
-// when a run is already under way here, another run (another window, the
-// command line) holds the game folder, or a folder it writes in leads out of
-// the game folder.
+// downloaded or deleted when that release lacks a package it needs, or its
+// sequence no longer meets the kept ones. Nothing when a run is already under
+// way here, another run (another window, the command line) holds the game
+// folder, or a folder it writes in leads out of the game folder.
 // `refusal` says why, when it is not null.
 std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStore& store,
                                                    bool troubleshoot,

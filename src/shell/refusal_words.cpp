@@ -7,6 +7,12 @@ namespace {
 constexpr const char* kWaitChinese = "请等待发布者发布通过校验的新版本,然后重新获取";
 constexpr const char* kWaitEnglish = "wait for the publisher's next release, then fetch again";
 constexpr const char* kSequenceFile = "Installcache\\release-sequence.txt";
+// Deleting the kept sequences is the player's own way out: the advice says
+// what it costs.
+constexpr const char* kDeleteChinese =
+    "删除这个文件后可以重新获取,但删除后下一个签名的发布即使较旧也会被接受";
+constexpr const char* kDeleteEnglish =
+    "deleting this file lets the next signed release in, even an older one";
 
 }  // namespace
 
@@ -22,14 +28,20 @@ RefusalWords chineseRefusalWords(ReleaseRefusal kind) {
                     "请等待发布者发布新的版本,或把本工具更新到最新版本"};
         case ReleaseRefusal::NoSequence:
             return {"这个发布的签名中没有发布序号", kWaitChinese};
+        case ReleaseRefusal::MalformedSequence:
+            return {"这个发布的签名中的发布序号格式不对或不止一个", kWaitChinese};
         case ReleaseRefusal::SequenceUnreadable:
-            return {"本机记录的已接受发布序号无法读取",
-                    "删除这个文件后可以重新获取,但删除后下一个签名的发布即使较旧也会被接受",
-                    kSequenceFile};
+            return {"本机记录的已接受发布序号无法读取", kDeleteChinese, kSequenceFile};
+        case ReleaseRefusal::SequenceDamaged:
+            return {"本机记录已接受发布序号的文件已损坏", kDeleteChinese, kSequenceFile};
         case ReleaseRefusal::OlderSequence:
             return {"这个发布的序号低于本机已接受过的发布,是一个旧的发布", kWaitChinese};
+        case ReleaseRefusal::ReusedSequence:
+            return {"这个发布的序号和本机已接受过的发布相同,清单却不同", kWaitChinese};
         case ReleaseRefusal::MissingSha256:
-            return {"这个发布的清单中有安装包缺少SHA-256校验值,或校验值格式不对", kWaitChinese};
+            return {"这个发布的清单中有安装包缺少SHA-256校验值", kWaitChinese};
+        case ReleaseRefusal::MalformedSha256:
+            return {"这个发布的清单中有安装包的SHA-256校验值格式不对", kWaitChinese};
         case ReleaseRefusal::UnreadableManifest:
             return {"这个发布的签名清单无法解析", kWaitChinese};
     }
@@ -48,17 +60,27 @@ RefusalWords englishRefusalWords(ReleaseRefusal kind) {
                     "wait for the publisher's next release, or update this tool"};
         case ReleaseRefusal::NoSequence:
             return {"its signature names no release sequence (seq:N)", kWaitEnglish};
+        case ReleaseRefusal::MalformedSequence:
+            return {"its signature's release sequence (seq:N) is malformed or given twice",
+                    kWaitEnglish};
         case ReleaseRefusal::SequenceUnreadable:
-            return {"the release sequences already taken cannot be read",
-                    "deleting this file lets the next signed release in, even an older one",
+            return {"the release sequences already taken cannot be read", kDeleteEnglish,
                     kSequenceFile};
+        case ReleaseRefusal::SequenceDamaged:
+            return {"the file that keeps the release sequences already taken is damaged",
+                    kDeleteEnglish, kSequenceFile};
         case ReleaseRefusal::OlderSequence:
             return {
                 "its sequence is lower than that of a release already taken: it is an "
                 "older release",
                 kWaitEnglish};
+        case ReleaseRefusal::ReusedSequence:
+            return {"its sequence is that of a release already taken, with another manifest",
+                    kWaitEnglish};
         case ReleaseRefusal::MissingSha256:
-            return {"a package in its manifest has no SHA-256, or a malformed one", kWaitEnglish};
+            return {"a package in its manifest has no SHA-256", kWaitEnglish};
+        case ReleaseRefusal::MalformedSha256:
+            return {"a package in its manifest has a malformed SHA-256", kWaitEnglish};
         case ReleaseRefusal::UnreadableManifest:
             return {"its signed manifest cannot be read", kWaitEnglish};
     }

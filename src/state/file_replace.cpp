@@ -8,13 +8,14 @@ namespace tervalis {
 
 namespace {
 
-bool writeWholeFile(const std::string& path, const std::string& data) {
+bool writeWholeFile(const std::string& path, const std::string& data, FileDurability durability) {
     std::FILE* file = platform::openForReplace(path);
     if (file == nullptr) {
         return false;
     }
     const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const bool flushed = std::fflush(file) == 0;
+    const bool flushed =
+        durability == FileDurability::OnDisk ? platform::flushToDisk(file) : std::fflush(file) == 0;
     return std::fclose(file) == 0 && written && flushed;
 }
 
@@ -31,11 +32,12 @@ bool isWritable(const std::string& path) {
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::string& temporary, const std::string& data) {
+bool replaceFile(const std::string& path, const std::string& temporary, const std::string& data,
+                 FileDurability durability) {
     if (platform::pathExists(path) && !isWritable(path)) {
         return false;
     }
-    if (writeWholeFile(temporary, data) && platform::renameReplace(temporary, path)) {
+    if (writeWholeFile(temporary, data, durability) && platform::renameReplace(temporary, path)) {
         return true;
     }
     platform::removeFile(temporary);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "state/catalogue.h"
 
@@ -31,6 +32,11 @@ struct Release {
     std::string signedBy;
     // The release's sequence from the signed manifest; 0 when not signed.
     std::uint64_t sequence = 0;
+    // The SHA-256 of the signed manifest's bytes, and the ids of the keys the
+    // build carried when it was checked: an install checks the sequence
+    // again against them.
+    std::string manifestSha256;
+    std::vector<std::string> carriedKeyIds;
 };
 
 }  // namespace tervalis

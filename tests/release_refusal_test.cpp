@@ -32,7 +32,8 @@ using R = ReleaseRefusal;
 const std::vector<ReleaseRefusal> kEveryKind = {
     R::NotSigned,         R::BadSignature,       R::UnknownKey,      R::NoSequence,
     R::MalformedSequence, R::SequenceUnreadable, R::SequenceDamaged, R::OlderSequence,
-    R::ReusedSequence,    R::MissingSha256,      R::MalformedSha256, R::UnreadableManifest};
+    R::ReusedSequence,    R::MissingSha256,      R::MalformedSha256, R::UnreadableManifest,
+    R::ManifestTooLarge};
 
 // Each kind has its own words in both languages, and its box says what
 // failed, that nothing was changed, and what to do.

@@ -510,5 +510,46 @@ TEST(SignedRelease, AnAttachmentThatCannotBeDownloadedIsAFailedRequest) {
     EXPECT_EQ(state.release()->rows[kArcdps].remoteFileName, "");
 }
 
+// An attachment larger than a release record may be is the release's own, and
+// fetching again would bring it again: it is refused as too large, never
+// named as a reply that came.
+TEST(SignedRelease, AnAttachmentTooLargeIsRefusedAsTooLarge) {
+    const Publishers publishers;
+    test::PackageRepo packages;
+    packages.addStandardPackages();
+    const std::string manifest = manifestOf(packages).dump();
+    const std::string signature = publishers.first.sign(manifest, "seq:5");
+    struct Case {
+        std::string name;
+        bool manifestTooLarge;
+        ReleaseRefusal refusal;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"the manifest", true, ReleaseRefusal::ManifestTooLarge, "manifest.json过大"},
+        {"the signature", false, ReleaseRefusal::BadSignature, "签名文件过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignedRepo signedRepo;
+        signedRepo.repo.addStandardPackages();
+        // Blanks after a JSON document, or after the last line, change no meaning.
+        const std::string padding(64 * 1024, c.manifestTooLarge ? ' ' : '\n');
+        signedRepo.start(std::pair{c.manifestTooLarge ? manifest + padding : manifest,
+                                   c.manifestTooLarge ? signature : signature + padding});
+        RemoteSource source = signedRepo.repo.source();
+        source.publisherKeys = publishers.keys();
+        TransferLimits limits = kReleaseRecordLimits;
+        limits.maxBodyBytes = 32 * 1024;
+        AppState state;
+        state.gameDir = signedRepo.game.path();
+        const FetchOutcome outcome = fetchReleaseRecord(state, source, limits);
+        EXPECT_EQ(outcome.status, FetchStatus::SignatureRefused);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(test::logAfterConstruction(state),
+                  "获取api数据成功\r\n签名清单校验失败:" + c.what + "(超过32768字节)\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace tervalis

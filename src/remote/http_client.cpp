@@ -27,6 +27,7 @@ struct Sink {
     const std::function<void(const char*, std::size_t)>* observer = nullptr;
     std::uint64_t written = 0;
     std::uint64_t limit = 0;
+    bool passedLimit = false;
 };
 
 // Callbacks run inside libcurl's C frames: nothing may be thrown through them.
@@ -34,6 +35,7 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* target
     auto* sink = static_cast<Sink*>(target);
     const std::size_t bytes = size * count;
     if (sink->limit != 0 && sink->written + bytes > sink->limit) {
+        sink->passedLimit = true;
         return 0;
     }
     try {
@@ -130,6 +132,7 @@ HttpReply HttpClient::get(const std::string& url, const std::string& header,
     // Whatever became of the body, the status shows what the server answered.
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.complete = result == CURLE_OK;
+    reply.tooLarge = result == CURLE_FILESIZE_EXCEEDED || sink.passedLimit;
     if (!reply.complete) {
         reply.body.clear();
     }

@@ -37,6 +37,8 @@ struct HttpReply {
     long status = 0;
     // The body arrived whole and within the limits.
     bool complete = false;
+    // The body was, or was announced, larger than maxBodyBytes.
+    bool tooLarge = false;
     std::string body;
 };
 

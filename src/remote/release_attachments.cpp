@@ -19,6 +19,20 @@ std::optional<std::string> assetUrl(const quicktype::Giteejson& record, const st
 
 }  // namespace
 
+std::optional<ReleaseRefusal> refusalOf(AttachmentFault fault) {
+    switch (fault) {
+        case AttachmentFault::NotAttached:
+            return ReleaseRefusal::NotSigned;
+        case AttachmentFault::ManifestTooLarge:
+            return ReleaseRefusal::ManifestTooLarge;
+        case AttachmentFault::SignatureTooLarge:
+            return ReleaseRefusal::BadSignature;
+        case AttachmentFault::NotFetched:
+            break;
+    }
+    return std::nullopt;
+}
+
 Result<Attachments, AttachmentFault> downloadAttachments(const quicktype::Giteejson& record,
                                                          const TransferLimits& limits,
                                                          const StopToken& stop) {
@@ -36,6 +50,14 @@ Result<Attachments, AttachmentFault> downloadAttachments(const quicktype::Giteej
         HttpClient client;
         const HttpReply reply =
             client.get(url, "Accept: */*", limits, [&stop] { return stop.requested(); });
+        if (reply.tooLarge) {
+            const bool manifest = bytes == &attachments.manifest;
+            return Error<AttachmentFault>{
+                manifest ? AttachmentFault::ManifestTooLarge : AttachmentFault::SignatureTooLarge,
+                std::string(kRefusalPrefix) +
+                    (manifest ? std::string(name) + "过大" : "签名文件过大") + "(超过" +
+                    std::to_string(limits.maxBodyBytes) + "字节)"};
+        }
         if (!reply.complete || reply.status != 200) {
             // No check was made: the network failed, not the release.
             return Error<AttachmentFault>{AttachmentFault::NotFetched,

@@ -68,8 +68,8 @@ AppliedRecord applySignedRelease(AppState& state, const quicktype::Giteejson& re
                                  const RemoteSource& source, const AttachmentsSource& attachments) {
     const auto fetched = attachments(record);
     if (!fetched) {
-        if (fetched.error().kind == AttachmentFault::NotAttached) {
-            return refused(state, {ReleaseRefusal::NotSigned, fetched.error().text});
+        if (const auto refusal = refusalOf(fetched.error().kind)) {
+            return refused(state, {*refusal, fetched.error().text});
         }
         appendLog(state, fetched.error().text);
         return {RecordOutcome::AttachmentsNotFetched, std::nullopt};

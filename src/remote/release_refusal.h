@@ -33,6 +33,8 @@ enum class ReleaseRefusal {
     MalformedSha256,
     // The signed manifest cannot be parsed.
     UnreadableManifest,
+    // The signed manifest is larger than a release record may be.
+    ManifestTooLarge,
 };
 
 }  // namespace tervalis

@@ -44,6 +44,8 @@ RefusalWords chineseRefusalWords(ReleaseRefusal kind) {
             return {"这个发布的清单中有安装包的SHA-256校验值格式不对", kWaitChinese};
         case ReleaseRefusal::UnreadableManifest:
             return {"这个发布的签名清单无法解析", kWaitChinese};
+        case ReleaseRefusal::ManifestTooLarge:
+            return {"这个发布的签名清单过大", kWaitChinese};
     }
     return {"这个发布未通过校验", kWaitChinese};
 }
@@ -83,6 +85,8 @@ RefusalWords englishRefusalWords(ReleaseRefusal kind) {
             return {"a package in its manifest has a malformed SHA-256", kWaitEnglish};
         case ReleaseRefusal::UnreadableManifest:
             return {"its signed manifest cannot be read", kWaitEnglish};
+        case ReleaseRefusal::ManifestTooLarge:
+            return {"its signed manifest is larger than any release's may be", kWaitEnglish};
     }
     return {"it failed its check", kWaitEnglish};
 }

@@ -55,6 +55,28 @@ enum class ReadFailure { CannotRead, TooLarge };
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes,
                                          ReadFailure& failure);
 
+// Why a file at a path a player may have put anything at was not opened or read.
+enum class PlainFileFault {
+    Missing,     // nothing by that name
+    NotPlain,    // a link (to a file or to nowhere), a folder, a pipe, a device or a socket
+    Outside,     // a folder on its way leads out of the folder it must lie in
+    CannotRead,  // this user may not open it, or reading it failed
+    TooLarge,
+};
+// An open stream, which the caller closes, or why there is none.
+struct PlainFile {
+    std::FILE* stream = nullptr;
+    PlainFileFault fault = PlainFileFault::CannotRead;
+};
+// Opens for binary reading what the tool keeps at `path` (a record, its
+// journal, a package in the cache), which must be a regular file by that very
+// name lying in `folder`: a link is not followed, and a pipe or a device is
+// never waited on.
+PlainFile openPlainFile(const std::string& path, const std::string& folder);
+// The whole of such a file, at most `maxBytes`; nothing, and why, otherwise.
+std::optional<std::string> readPlainFile(const std::string& path, const std::string& folder,
+                                         std::uint64_t maxBytes, PlainFileFault& fault);
+
 // Bytes the caller may still write on the file system that holds the path;
 // nothing when it cannot be asked.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
@@ -140,7 +162,8 @@ bool isSameOrBeneath(const std::string& path, const std::string& folder);
 // in this process or another, can take until unlockFile or the end of the
 // process. Nothing when another holder has it (`busy` set) or the file cannot
 // be opened (`busy` clear): a folder or a link of that name is never opened,
-// so the lock can neither be skipped nor made outside the folder.
+// so the lock can neither be skipped nor made outside the folder, and a pipe
+// or a device of that name is refused without waiting on it.
 std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy);
 void unlockFile(std::intptr_t lock);
 

@@ -277,8 +277,15 @@ bool isSameOrBeneath(const std::string& path, const std::string& folder) {
 
 std::optional<std::intptr_t> lockFile(const std::string& path, bool& busy) {
     busy = false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A pipe or a device of that name is opened without waiting, and refused.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -319,6 +326,44 @@ std::FILE* openRegular(const std::string& path, int flags, const char* mode) {
 
 std::FILE* openForReading(const std::string& path) {
     return openRegular(path, O_RDONLY, "rb");
+}
+
+PlainFile openPlainFile(const std::string& path, const std::string& folder) {
+    // Looked at before it is opened, so that no device is ever opened; opened
+    // without following a link and without waiting, in case it was swapped.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return {nullptr, errno == ENOENT || errno == ENOTDIR ? PlainFileFault::Missing
+                                                             : PlainFileFault::CannotRead};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return {nullptr, PlainFileFault::NotPlain};
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {nullptr, errno == ELOOP ? PlainFileFault::NotPlain : PlainFileFault::CannotRead};
+    }
+    const auto fail = [fd](PlainFileFault fault) {
+        ::close(fd);
+        return PlainFile{nullptr, fault};
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return fail(PlainFileFault::NotPlain);
+    }
+    // Where the file opened really is, whatever folders on the way lead to.
+    const auto real = realPath("/proc/self/fd/" + std::to_string(fd));
+    const auto inside = realPath(folder);
+    if (!real || !inside || !isSameOrBeneath(*real, *inside)) {
+        return fail(PlainFileFault::Outside);
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        return fail(PlainFileFault::CannotRead);
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        return fail(PlainFileFault::CannotRead);
+    }
+    return {stream, PlainFileFault::CannotRead};
 }
 
 std::FILE* openForReplace(const std::string& path, std::uint32_t) {

@@ -297,6 +297,26 @@ bool isDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+std::optional<std::string> finalPathOf(HANDLE file) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= buffer.size()) {
+        buffer.assign(length + 1, L'\0');
+        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (length == 0 || length >= buffer.size()) {
+        return std::nullopt;
+    }
+    buffer.resize(length);
+    return wideToAnsi(withoutLongPathPrefix(buffer));
+}
+
+}  // namespace
+
 // The handle's final path follows junctions and symbolic links alike; backup
 // semantics let a folder be opened, and no access right is needed to ask.
 std::optional<std::string> realPath(const std::string& path) {
@@ -306,20 +326,9 @@ std::optional<std::string> realPath(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    std::wstring buffer(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= buffer.size()) {
-        buffer.assign(length + 1, L'\0');
-        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }
+    auto real = finalPathOf(file);
     CloseHandle(file);
-    if (length == 0 || length >= buffer.size()) {
-        return std::nullopt;
-    }
-    buffer.resize(length);
-    return wideToAnsi(withoutLongPathPrefix(buffer));
+    return real;
 }
 
 bool isSameOrBeneath(const std::string& path, const std::string& folder) {
@@ -404,6 +413,44 @@ std::FILE* openForReading(const std::string& path) {
     return diskFileStream(CreateFileA(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+PlainFile openPlainFile(const std::string& path, const std::string& folder) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return {nullptr, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                             ? PlainFileFault::Missing
+                             : PlainFileFault::CannotRead};
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return {nullptr, PlainFileFault::NotPlain};
+    }
+    // The link itself is opened, should one have taken the name since: it is
+    // then refused like a device or a pipe.
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {nullptr, PlainFileFault::CannotRead};
+    }
+    const auto fail = [file](PlainFileFault fault) {
+        CloseHandle(file);
+        return PlainFile{nullptr, fault};
+    };
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return fail(PlainFileFault::NotPlain);
+    }
+    // Where the file opened really is, whatever junctions on the way lead to.
+    const auto real = finalPathOf(file);
+    const auto inside = realPath(folder);
+    if (!real || !inside || !isSameOrBeneath(*real, *inside)) {
+        return fail(PlainFileFault::Outside);
+    }
+    std::FILE* stream = streamOf(file, _O_RDONLY, "rb");
+    return {stream, PlainFileFault::CannotRead};
 }
 
 std::FILE* openForReplace(const std::string& path, std::uint32_t attributes) {

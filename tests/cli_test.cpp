@@ -1471,6 +1471,26 @@ TEST(CrashSafety, RollbackRefusalsAndTheDamagedJournalSetAside) {
     EXPECT_EQ(snapshot(game.game), beforeCut);
 }
 
+// A pipe at the journal held every command that looks at it for ever: each
+// now refuses at once, naming the journal, and a set-aside moves the pipe away.
+TEST(CrashSafety, APipeAtTheJournalIsADamagedJournalToEveryCommand) {
+    Game game;
+    const std::string journal = game.dir / "\\Installcache\\journal.txt";
+    createDirectories(game.dir / "\\Installcache");
+    ASSERT_TRUE(test::makePipe(journal));
+    for (const std::string command : {"doctor", "install --dry-run --select 0",
+                                      "install --local --yes --select 0", "disable", "uninstall"}) {
+        SCOPED_TRACE(command);
+        const Result run = runWithoutPauses(command + " --game '" + game.dir.path() + "'");
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find("journal"), std::string::npos) << run.out << run.err;
+    }
+    const Result aside = runCli("rollback --set-aside --game '" + game.dir.path() + "'", "/");
+    EXPECT_EQ(aside.exitCode, 0) << aside.err;
+    EXPECT_FALSE(platform::pathExists(journal));
+    EXPECT_EQ(journalKindIn(game.dir.path()), JournalKind::None);
+}
+
 // A recovery ended at any instant is finished by the next run, and so is a run
 // ended half way through writing its journal: before or after, never between,
 // and never a file lost. (The undo's own sweep runs on both systems, beside

@@ -67,9 +67,12 @@ struct CacheVerdict {
     platform::FileIdentity identity;
 };
 
-CacheVerdict checkCacheFile(const std::string& path, const ReleaseRow& named) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
+// Only a plain file of the cache is kept: a pipe there would hold the run for
+// ever, and a link may lead anywhere.
+CacheVerdict checkCacheFile(const std::string& gameDir, const std::string& path,
+                            const ReleaseRow& named) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        platform::openPlainFile(path, gameDir).stream, std::fclose);
     if (file == nullptr) {
         return {};
     }
@@ -114,7 +117,7 @@ DownloadResult downloadAll(AppState& state, const Release& release, const StopTo
         ++result.items;
         const std::string path = packagePath(state, named);
         bool need = false;
-        const CacheVerdict cached = checkCacheFile(path, named);
+        const CacheVerdict cached = checkCacheFile(state.gameDir, path, named);
         if (cached.check == DigestCheck::Match) {
             state.set(row.verifiedPackage, cached.identity);
             row.downloadDone = true;

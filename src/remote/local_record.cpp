@@ -11,13 +11,13 @@
 namespace tervalis {
 
 std::optional<Attachments> savedAttachments(const AppState& state) {
-    const std::string manifest = cacheFilePath(state, kSavedManifestFileName);
-    const std::string signature = cacheFilePath(state, kSavedSignatureFileName);
-    if (!platform::pathExists(manifest) || !platform::pathExists(signature)) {
-        return std::nullopt;
-    }
-    auto manifestText = platform::readWholeFile(manifest, kReleaseRecordLimits.maxBodyBytes);
-    auto signatureText = platform::readWholeFile(signature, kReleaseRecordLimits.maxBodyBytes);
+    platform::PlainFileFault fault{};
+    auto manifestText =
+        platform::readPlainFile(cacheFilePath(state, kSavedManifestFileName), state.gameDir,
+                                kReleaseRecordLimits.maxBodyBytes, fault);
+    auto signatureText =
+        platform::readPlainFile(cacheFilePath(state, kSavedSignatureFileName), state.gameDir,
+                                kReleaseRecordLimits.maxBodyBytes, fault);
     if (!manifestText || !signatureText) {
         return std::nullopt;
     }
@@ -27,12 +27,11 @@ std::optional<Attachments> savedAttachments(const AppState& state) {
 FetchOutcome loadLocalReleaseRecord(AppState& state, const RemoteSource& source,
                                     const StopToken& stop) {
     const std::string path = cacheFilePath(state, kLocalRecordFileName);
-    // A folder of that name, a read error or a file far larger than any record
-    // is a failed load like a missing file.
-    std::optional<std::string> read;
-    if (platform::pathExists(path)) {
-        read = platform::readWholeFile(path, kReleaseRecordLimits.maxBodyBytes);
-    }
+    // A folder, a link or a pipe of that name, a read error or a file far
+    // larger than any record is a failed load like a missing file.
+    platform::PlainFileFault fault{};
+    std::optional<std::string> read =
+        platform::readPlainFile(path, state.gameDir, kReleaseRecordLimits.maxBodyBytes, fault);
     if (!read) {
         appendLog(state, path);
         appendLog(state, "读取文件失败!");

@@ -112,11 +112,14 @@ Result<void, ReleaseRefusal> meetsKeptSequences(const KeptSequences& kept,
 }  // namespace
 
 Result<KeptSequences, ReleaseRefusal> keptSequences(const AppState& state) {
-    const std::string path = cacheFilePath(state, kSequenceFileName);
-    if (!platform::pathExists(path) && !platform::isLink(path)) {
+    // Only a missing file keeps nothing: a link, even one to nowhere, or a
+    // pipe there is a file that cannot be read.
+    platform::PlainFileFault fault{};
+    const auto text = platform::readPlainFile(cacheFilePath(state, kSequenceFileName),
+                                              state.gameDir, kMaxSequenceFileBytes, fault);
+    if (!text && fault == platform::PlainFileFault::Missing) {
         return KeptSequences{};
     }
-    const auto text = platform::readWholeFile(path, kMaxSequenceFileBytes);
     if (!text) {
         return manifestRefusal(ReleaseRefusal::SequenceUnreadable,
                                "已接受的发布序号无法读取(Installcache\\release-sequence.txt),"

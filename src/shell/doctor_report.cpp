@@ -770,8 +770,10 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
 
 std::optional<PackageRecord> readSavedRecord(const std::string& gameDir,
                                              const PublisherKeys& keys) {
-    const auto bytes = platform::readWholeFile(
-        native(gameDir, std::string(kCacheFolder) + "\\" + kLocalRecordFileName), kMaxRecordBytes);
+    platform::PlainFileFault fault{};
+    const auto bytes = platform::readPlainFile(
+        native(gameDir, std::string(kCacheFolder) + "\\" + kLocalRecordFileName), gameDir,
+        kMaxRecordBytes, fault);
     if (!bytes) {
         return std::nullopt;
     }

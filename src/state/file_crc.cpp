@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tervalis {
 
 std::optional<std::uint32_t> crc32OfFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A pipe or a device that took the name since it was looked at is never waited on.
+    std::FILE* file = platform::openForReading(path);
     if (file == nullptr) {
         return std::nullopt;
     }

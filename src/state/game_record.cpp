@@ -50,8 +50,9 @@ std::optional<GameFileStamp> readGameFileStamp(const std::string& gameDir) {
 }
 
 std::optional<GameFileStamp> readGameRecord(const std::string& gameDir) {
-    const auto text =
-        platform::readWholeFile(recordPath(gameDir, kGameRecordFileName), kMaxRecordBytes);
+    platform::PlainFileFault fault{};
+    const auto text = platform::readPlainFile(recordPath(gameDir, kGameRecordFileName), gameDir,
+                                              kMaxRecordBytes, fault);
     if (!text) {
         return std::nullopt;
     }

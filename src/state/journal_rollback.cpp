@@ -39,6 +39,21 @@ void removeWhatever(const std::string& path) {
     }
 }
 
+std::string journalReadProblem(platform::PlainFileFault fault) {
+    switch (fault) {
+        case platform::PlainFileFault::TooLarge:
+            return "too large";
+        case platform::PlainFileFault::NotPlain:
+            return "not a plain file";
+        case platform::PlainFileFault::Outside:
+            return "outside the game folder";
+        case platform::PlainFileFault::Missing:
+        case platform::PlainFileFault::CannotRead:
+            break;
+    }
+    return "unreadable";
+}
+
 std::string full(const AppState& state, const std::string& relative) {
     return state.gameDir + platform::kSeparator + relative;
 }
@@ -372,12 +387,12 @@ std::string keptNameToday(const std::string& path) {
 }
 
 JournalReading readJournal(const AppState& state, const JournalLimits& limits, std::string* text) {
-    platform::ReadFailure failure = platform::ReadFailure::CannotRead;
-    const auto read = platform::readWholeFile(cacheFilePath(state, kJournalFileName),
-                                              limits.maxJournalBytes, failure);
+    platform::PlainFileFault fault{};
+    const auto read = platform::readPlainFile(cacheFilePath(state, kJournalFileName), state.gameDir,
+                                              limits.maxJournalBytes, fault);
     JournalReading reading;
     if (!read) {
-        reading.problem = failure == platform::ReadFailure::TooLarge ? "too large" : "unreadable";
+        reading.problem = journalReadProblem(fault);
         return reading;
     }
     reading = parseJournal(*read, limits);

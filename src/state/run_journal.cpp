@@ -400,9 +400,13 @@ JournalKind journalKind(const AppState& state) {
 JournalKind journalKindIn(const std::string& gameDir) {
     const std::string path =
         gameDir + platform::nativePath(std::string(kCacheFolder) + "\\" + kJournalFileName);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Anything but a plain file there (a pipe would hold every caller for
+    // ever) is a journal that cannot be read: an open one, which stops runs.
+    const platform::PlainFile opened = platform::openPlainFile(path, gameDir);
+    std::FILE* file = opened.stream;
     if (file == nullptr) {
-        return platform::pathExists(path) ? JournalKind::Open : JournalKind::None;
+        return opened.fault == platform::PlainFileFault::Missing ? JournalKind::None
+                                                                 : JournalKind::Open;
     }
     char tail[3] = {};
     const bool closed = std::fseek(file, -3, SEEK_END) == 0 &&

@@ -98,17 +98,19 @@ struct LoadFault {
 
 // Loads what can be read into the store; a missing file leaves it empty.
 std::optional<LoadFault> loadFile(CSimpleIniA& ini, const std::string& path,
-                                  std::uint64_t maxBytes) {
-    if (!platform::pathExists(path)) {
-        return std::nullopt;
-    }
-    platform::ReadFailure failure{};
-    const std::optional<std::string> bytes = platform::readWholeFile(path, maxBytes, failure);
+                                  const std::string& gameDir, std::uint64_t maxBytes) {
+    platform::PlainFileFault unread{};
+    const std::optional<std::string> bytes =
+        platform::readPlainFile(path, gameDir, maxBytes, unread);
     if (!bytes) {
-        if (failure == platform::ReadFailure::TooLarge) {
+        if (unread == platform::PlainFileFault::Missing) {
+            return std::nullopt;
+        }
+        if (unread == platform::PlainFileFault::TooLarge) {
             return LoadFault{"设置存档过大",
                              path + " is larger than " + std::to_string(maxBytes) + " bytes"};
         }
+        // A folder, a link or a pipe of that name is no file of ours either.
         return LoadFault{"设置存档无法读取", path + " cannot be read"};
     }
     const std::optional<std::string> text = settingsText(*bytes);
@@ -202,7 +204,8 @@ SettingsResult loadSettings(AppState& state, SettingsStore& store) {
         result = {false, "settings not read: " + leadsOutText(*link)};
     } else {
         createDirectories(gamePath(state, kCacheFolder));
-        if (const auto fault = loadFile(ini, settingsPath(state), impl.maxFileBytes)) {
+        if (const auto fault =
+                loadFile(ini, settingsPath(state), state.gameDir, impl.maxFileBytes)) {
             appendLog(state, fault->log + ",选项将不会保存!");
             impl.refusal = fault->reason;
             result = {false, "settings will not be saved: " + fault->reason};
@@ -225,7 +228,8 @@ SettingsResult peekSettings(AppState& state) {
     CSimpleIniA& ini = store.impl().ini;
     ini.SetUnicode(true);
     SettingsResult result;
-    if (const auto fault = loadFile(ini, settingsPath(state), store.impl().maxFileBytes)) {
+    if (const auto fault =
+            loadFile(ini, settingsPath(state), state.gameDir, store.impl().maxFileBytes)) {
         result = {false, fault->reason};
     }
     readValues(state, ini);

@@ -13,6 +13,12 @@ bool makeFolderLink(const std::string& target, const std::string& link);
 // A symbolic link to a file; false when the system cannot make one.
 bool makeFileLink(const std::string& target, const std::string& link);
 
+// A named pipe (FIFO), which a reader opening it waits on for a writer; false
+// where the file system has none (Windows).
+bool makePipe(const std::string& path);
+// A link to a device that never ends (/dev/zero); false where there is none.
+bool makeDeviceLink(const std::string& link);
+
 bool isReadOnly(const std::string& path);
 
 struct Times {

@@ -20,6 +20,14 @@ bool makeFileLink(const std::string& target, const std::string& link) {
     return ::symlink(target.c_str(), link.c_str()) == 0;
 }
 
+bool makePipe(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0666) == 0;
+}
+
+bool makeDeviceLink(const std::string& link) {
+    return ::symlink("/dev/zero", link.c_str()) == 0;
+}
+
 bool isReadOnly(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;

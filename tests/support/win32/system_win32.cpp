@@ -60,6 +60,14 @@ bool makeFileLink(const std::string& target, const std::string& link) {
            GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool makePipe(const std::string&) {
+    return false;
+}
+
+bool makeDeviceLink(const std::string&) {
+    return false;
+}
+
 bool isReadOnly(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;

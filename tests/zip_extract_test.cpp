@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "install/zip_extract.h"
 #include "platform/platform.h"
@@ -506,22 +507,37 @@ TEST_F(ZipExtractTest, TimesComeFromDosStampOrExtendedField) {
 // Archives as other writers lay them out: zip64 fields on small sizes (zip
 // -fz), a stub in front with offsets moved on (zip -A) or not (cat stub
 // a.zip). Each comes out whole with its extended time stamps, and as bsdtar
-// extracts it where bsdtar is installed.
+// extracts it where bsdtar is installed, save a layout bsdtar cannot read.
 TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
     const std::string stub = "MZ self-extracting stub" + std::string(3000, '\x90');
     test::RawZipEntry stamped{"dir/stamped.dll", test::noiseBytes(20000), true};
     stamped.localExtra = test::extendedTimestamp(0x03, 1600000000, 1500000000, 0);
     test::RawZipEntry text{"dir/notes.txt", "notes"};
     text.localExtra = test::extendedTimestamp(0x01, 1400000000, 0, 0);
-    const std::vector<std::pair<std::string, test::RawZipLayout>> layouts = {
-        {"zip64 fields on small sizes", {"", false, true}},
-        {"stub, offsets moved on", {stub, true, false}},
-        {"stub, offsets not moved on", {stub, false, false}},
-        {"zip64 and a stub, offsets not moved on", {stub, false, true}},
+    // Built by a constructor: GCC 12 at -O3 takes the members of a half-built
+    // braced one for uninitialised on the path that unwinds a throw.
+    struct Layout {
+        Layout(std::string what, test::RawZipLayout layout, std::string notComparedWithBsdtar)
+            : what(std::move(what)),
+              layout(std::move(layout)),
+              notComparedWithBsdtar(std::move(notComparedWithBsdtar)) {}
+        std::string what;
+        test::RawZipLayout layout;
+        // Why bsdtar is no reference for it; empty where it is one.
+        std::string notComparedWithBsdtar;
+    };
+    const std::vector<Layout> layouts = {
+        {"zip64 fields on small sizes", {"", false, true}, ""},
+        {"stub, offsets moved on", {stub, true, false}, ""},
+        {"stub, offsets not moved on", {stub, false, false}, ""},
+        {"zip64 and a stub, offsets not moved on",
+         {stub, false, true},
+         "bsdtar (libarchive 3.6) looks for the zip64 end record only where the locator "
+         "puts it, which the stub has moved, and finds no archive at all"},
     };
     const bool bsdtar = std::system("bsdtar --version >/dev/null 2>&1") == 0;
     createDirectories(game / "\\Installcache");
-    for (const auto& [what, layout] : layouts) {
+    for (const auto& [what, layout, notComparedWithBsdtar] : layouts) {
         SCOPED_TRACE(what);
         test::writeFile(archive, test::rawZip({stamped, text}, layout));
         test::TempDir root;
@@ -533,7 +549,7 @@ TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
         EXPECT_EQ(test::fileTimes(root / "/dir/notes.txt").lastWrite, 1400000000);
         EXPECT_EQ(test::readFile(root / "/dir/stamped.dll"), stamped.data);
         EXPECT_EQ(test::readFile(root / "/dir/notes.txt"), "notes");
-        if (bsdtar) {
+        if (bsdtar && notComparedWithBsdtar.empty()) {
             test::TempDir reference;
             ASSERT_EQ(
                 std::system(("bsdtar -xf '" + archive + "' -C '" + reference.path() + "'").c_str()),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 #include "install/zip_extract.h"
@@ -556,6 +557,70 @@ TEST_F(ZipExtractTest, OtherWritersLayoutsExtractWithTheirTimes) {
                 0);
             EXPECT_EQ(test::folderContents(root.path()), test::folderContents(reference.path()));
             EXPECT_EQ(test::fileTimes(reference / "/dir/stamped.dll").lastWrite, times.lastWrite);
+        }
+    }
+    EXPECT_TRUE(dialogs.dialogs().empty());
+}
+
+// A zip64 archive whose classic end record holds nonsense, all ones as
+// streaming writers leave it or numbers no archive has, comes out whole by its
+// zip64 end record, as bsdtar and unzip extract it where they are installed.
+TEST_F(ZipExtractTest, Zip64ArchiveWithANonsenseClassicEndRecordExtractsWhole) {
+    const test::RawZipEntry stamped{"dir/stamped.dll", test::noiseBytes(20000), true};
+    const test::RawZipEntry text{"dir/notes.txt", "notes"};
+    const std::string sound = test::rawZip({stamped, text}, {"", false, true});
+    const std::string unzipRefuses =
+        "unzip 6.0 goes by the classic record's disk numbers and counts, and finds no "
+        "directory by them";
+    struct Classic {
+        std::string what;
+        // Offset in the record, width, value.
+        std::vector<std::tuple<std::size_t, int, std::uint64_t>> fields;
+        // Why unzip is no reference for it; empty where it is one.
+        std::string notComparedWithUnzip;
+    };
+    const std::vector<Classic> records = {
+        {"every field all ones",
+         {{4, 2, 0xffff},
+          {6, 2, 0xffff},
+          {8, 2, 0xffff},
+          {10, 2, 0xffff},
+          {12, 4, 0xffffffff},
+          {16, 4, 0xffffffff}},
+         ""},
+        {"disk numbers", {{4, 2, 3}, {6, 2, 2}}, unzipRefuses},
+        {"every field a wrong number",
+         {{4, 2, 1}, {6, 2, 1}, {8, 2, 0}, {10, 2, 1}, {12, 4, 3}, {16, 4, 9}},
+         unzipRefuses},
+    };
+    const bool bsdtar = std::system("bsdtar --version >/dev/null 2>&1") == 0;
+    const bool unzip = std::system("unzip -v >/dev/null 2>&1") == 0;
+    createDirectories(game / "\\Installcache");
+    for (const Classic& classic : records) {
+        SCOPED_TRACE(classic.what);
+        std::string bytes = sound;
+        const std::size_t endAt = bytes.size() - 22;
+        for (const auto& [at, width, value] : classic.fields) {
+            for (int i = 0; i < width; ++i) {
+                bytes[endAt + at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+            }
+        }
+        test::writeFile(archive, bytes);
+        test::TempDir root;
+        ASSERT_TRUE(extractShown(state, archive, root.path()));
+        EXPECT_EQ(test::readFile(root / "/dir/stamped.dll"), stamped.data);
+        EXPECT_EQ(test::readFile(root / "/dir/notes.txt"), "notes");
+        const auto compare = [&](const std::string& command) {
+            test::TempDir reference;
+            ASSERT_EQ(std::system((command + " '" + reference.path() + "'").c_str()), 0) << command;
+            EXPECT_EQ(test::folderContents(root.path()), test::folderContents(reference.path()))
+                << command;
+        };
+        if (bsdtar) {
+            compare("bsdtar -xf '" + archive + "' -C");
+        }
+        if (unzip && classic.notComparedWithUnzip.empty()) {
+            compare("unzip -q '" + archive + "' -d");
         }
     }
     EXPECT_TRUE(dialogs.dialogs().empty());

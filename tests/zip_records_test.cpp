@@ -38,6 +38,13 @@ std::uint32_t crcOf(const std::string& data) {
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+std::string patched(std::string bytes, std::size_t at, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    return bytes;
+}
+
 // However the writer laid the archive out, every record gives its real sizes,
 // and its local header leads to its own data.
 TEST(ZipRecords, EveryLayoutLeadsToTheEntriesData) {
@@ -102,12 +109,6 @@ TEST(ZipRecords, LyingNumbersAreRefused) {
     const std::string plain = test::rawZip(entries);
     const std::string zip64 = test::rawZip(entries, {"", false, true});
     const std::size_t endAt = plain.size() - 22;
-    const auto patched = [](std::string bytes, std::size_t at, std::uint64_t value, int count) {
-        for (int i = 0; i < count; ++i) {
-            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-        }
-        return bytes;
-    };
     // The first central record of the zip64 archive: its extra field's length is at 30.
     const std::size_t zip64Record = zip64.find("PK\x01\x02");
     struct Case {
@@ -136,6 +137,69 @@ TEST(ZipRecords, LyingNumbersAreRefused) {
         EXPECT_EQ(walked.found, c.found);
         EXPECT_EQ(walked.records.size(), c.records);
         EXPECT_EQ(walked.failed, c.found && c.records < entries.size());
+    }
+}
+
+// Some writers leave nonsense in a zip64 archive's classic end record; bsdtar
+// and unzip read it by its zip64 end record, and so does this reader. The
+// zip64 record is still held to every rule the classic one was.
+TEST(ZipRecords, AZip64ArchiveIsReadByItsZip64EndRecordWhateverTheClassicOneHolds) {
+    const std::vector<test::RawZipEntry> entries = {{"a.txt", "aaaa"}, {"b.txt", "bbbb"}};
+    const std::string stub = "MZ a stub " + std::string(500, '\x90');
+    struct Lie {
+        std::string what;
+        std::vector<std::pair<std::size_t, std::uint64_t>> fields;  // offset in the record, value
+    };
+    const std::vector<Lie> lies = {
+        {"every field all ones, as streaming writers leave it",
+         {{4, 0xffff}, {6, 0xffff}, {8, 0xffff}, {10, 0xffff}, {12, 0xffffffff}, {16, 0xffffffff}}},
+        {"disk numbers", {{4, 3}, {6, 2}}},
+        {"entry counts that disagree", {{8, 5}, {10, 7}}},
+        {"a directory larger than the file", {{12, 0x7fff0000}}},
+        {"an offset past the file", {{16, 0x7fff0000}}},
+        {"every field", {{4, 1}, {6, 1}, {8, 0}, {10, 1}, {12, 3}, {16, 9}}},
+    };
+    test::TempDir dir;
+    for (const test::RawZipLayout& layout :
+         {test::RawZipLayout{"", false, true}, test::RawZipLayout{stub, false, true}}) {
+        const std::string zip64 = test::rawZip(entries, layout);
+        const std::size_t endAt = zip64.size() - 22;
+        for (const Lie& lie : lies) {
+            SCOPED_TRACE(lie.what + (layout.prefix.empty() ? "" : ", behind a stub"));
+            std::string bytes = zip64;
+            for (const auto& [at, value] : lie.fields) {
+                bytes = patched(bytes, endAt + at, value, at < 12 ? 2 : 4);
+            }
+            test::writeFile(dir / "\\a.zip", bytes);
+            const Walked walked = walk(dir / "\\a.zip");
+            ASSERT_TRUE(walked.found);
+            ASSERT_EQ(walked.records.size(), entries.size());
+            EXPECT_FALSE(walked.failed);
+            EXPECT_EQ(walked.records[1].name, "b.txt");
+        }
+    }
+    // Beneath such a classic record, a zip64 record or locator that lies is
+    // refused as it always was.
+    const std::string sound = test::rawZip(entries, {"", false, true});
+    const std::string zip64 = patched(sound, sound.size() - 22 + 4, 1, 2);
+    const std::size_t record = zip64.find("PK\x06\x06");
+    const std::size_t locator = zip64.find("PK\x06\x07");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"zip64 record's signature broken", patched(zip64, record, 0x06064b51, 4)},
+        {"zip64 record spans disks", patched(zip64, record + 16, 1, 4)},
+        {"zip64 record's entry counts disagree", patched(zip64, record + 24, 3, 8)},
+        {"zip64 record names more entries than its directory holds",
+         patched(patched(zip64, record + 24, 1000, 8), record + 32, 1000, 8)},
+        {"zip64 record's directory larger than the file", patched(zip64, record + 40, 0xffffff, 8)},
+        {"zip64 record's directory said to start past where it lies",
+         patched(zip64, record + 48, 0xffff, 8)},
+        {"locator names another disk", patched(zip64, locator + 4, 1, 4)},
+        {"locator counts two disks", patched(zip64, locator + 16, 2, 4)},
+    };
+    for (const auto& [what, bytes] : refused) {
+        SCOPED_TRACE(what);
+        test::writeFile(dir / "\\a.zip", bytes);
+        EXPECT_FALSE(walk(dir / "\\a.zip").found);
     }
 }
 

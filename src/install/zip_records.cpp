@@ -59,7 +59,7 @@ struct EndValues {
 std::optional<EndValues> zip64End(ZipFile& file, std::uint64_t locator) {
     unsigned char bytes[kLocatorBytes];
     if (!file.read(locator, bytes, sizeof bytes) || little32(bytes) != kZip64LocatorSignature ||
-        little32(bytes + 4) != 0) {
+        little32(bytes + 4) != 0 || little32(bytes + 16) > 1) {
         return std::nullopt;
     }
     std::vector<std::uint64_t> candidates;
@@ -158,21 +158,22 @@ std::optional<ZipDirectory> findDirectory(ZipFile& file) {
     }
     const unsigned char* end = &tail[*found];
     const std::uint64_t endAt = tailStart + *found;
-    if (little16(end + 4) != 0 || little16(end + 6) != 0 ||
-        little16(end + 8) != little16(end + 10)) {
-        return std::nullopt;
-    }
+    unsigned char signature[4];
+    const bool hasLocator = endAt >= kLocatorBytes &&
+                            file.read(endAt - kLocatorBytes, signature, sizeof signature) &&
+                            little32(signature) == kZip64LocatorSignature;
     EndValues values{little16(end + 10), little32(end + 12), little32(end + 16), endAt};
-    if (endAt >= kLocatorBytes) {
-        unsigned char signature[4];
-        if (file.read(endAt - kLocatorBytes, signature, sizeof signature) &&
-            little32(signature) == kZip64LocatorSignature) {
-            const auto zip64 = zip64End(file, endAt - kLocatorBytes);
-            if (!zip64) {
-                return std::nullopt;
-            }
-            values = *zip64;
+    if (hasLocator) {
+        // The zip64 record holds the numbers: the classic record's may be
+        // anything, as some writers leave them, and are not read.
+        const auto zip64 = zip64End(file, endAt - kLocatorBytes);
+        if (!zip64) {
+            return std::nullopt;
         }
+        values = *zip64;
+    } else if (little16(end + 4) != 0 || little16(end + 6) != 0 ||
+               little16(end + 8) != little16(end + 10)) {
+        return std::nullopt;
     }
     if (values.size > values.directoryEnd) {
         return std::nullopt;

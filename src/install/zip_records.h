@@ -52,10 +52,11 @@ struct ZipDirectory {
     std::uint64_t prefix = 0;
 };
 
-// The end record, found from the end of the file past any comment; nothing
-// when there is none, it spans disks, or its numbers cannot be true (a
-// directory that would begin before its stated offset, or more entries than
-// its size can hold).
+// The end record, found from the end of the file past any comment, or the
+// zip64 end record its locator leads to, whose numbers then count alone;
+// nothing when there is none, it spans disks, or its numbers cannot be true
+// (a directory that would begin before its stated offset, or more entries
+// than its size can hold).
 std::optional<ZipDirectory> findDirectory(ZipFile& file);
 
 // One central directory record, with the values of its zip64 extra field in

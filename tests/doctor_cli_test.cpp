@@ -145,6 +145,42 @@ TEST(DoctorCli, ReadOnlyFolderAsAnOrdinaryUser) {
     test::runShell("chmod -R u+w '" + root + "'");
 }
 
+// A folder of another user (mode 700) is named as one this user cannot read;
+// its files are not called missing, nor the rows placing them not installed.
+TEST(DoctorCli, AFolderThisUserCannotReadIsNamedItsFilesNotMissing) {
+    test::SampleServer sample;
+    test::GameFixture fixture;
+    test::installSample(fixture, sample, {});
+    const std::string root = fixture.dir.path();
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(root);
+    if (!asPlayer) {
+        GTEST_SKIP() << "setpriv cannot switch to the user nobody here";
+    }
+    // Root's folder to the user nobody; to a test run as an ordinary user, its own
+    // folder with a mode that lets no one in.
+    const std::string arcdps = fixture.path("\\addons\\arcdps");
+    ASSERT_EQ(test::runShell(asPlayer->empty()
+                                 ? "chmod 000 '" + arcdps + "'"
+                                 : "chown root:root '" + arcdps + "' && chmod 700 '" + arcdps + "'")
+                  .exitCode,
+              0);
+    const test::CliRun result = runDoctor(game(fixture), *asPlayer);
+    test::runShell("chmod 755 '" + arcdps + "'");
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_NE(result.out.find("\n  - \\addons\\arcdps: this user cannot read the folder, so "
+                              "nothing in it is judged"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\\addons\\arcdps\\gw2addon_arcdps.dll: not looked at: a folder "
+                              "on its way cannot be read\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  [x] ARCDPS插件: not wholly looked at\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("missing"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("not installed"), std::string::npos) << result.out;
+}
+
 // The runtime line names the version it found, or says that none is there, or
 // why it was not looked at and what would let it.
 TEST(DoctorCli, SaysWhatItFoundOfTheRuntime) {

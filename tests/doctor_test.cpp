@@ -173,6 +173,38 @@ TEST(Doctor, FindsWhatTheLayoutDoesNotExplainAndChangesNothing) {
          {"arcdps is there more than once (\\addons\\arcdps\\gw2addon_arcdps.dll, "
           "\\addons\\old\\gw2addon_arcdps.dll): the game crashes; delete the copies outside "
           "\\addons\\arcdps"}},
+        {"ReShade again where the add-on loader looks",
+         {0, false, {kArcdps, kReshade, kWrapper, kConfigurationRow}},
+         [&](test::GameFixture& game) {
+             copyFile(game, "\\addons\\ReShade64\\gw2addon_ReShade64.dll",
+                      "\\addons\\ReShade64-old\\gw2addon_ReShade64.dll");
+         },
+         {"gw2addon_ReShade64.dll is there more than once where the add-on loader loads it "
+          "(\\addons\\ReShade64-old\\gw2addon_ReShade64.dll, "
+          "\\addons\\ReShade64\\gw2addon_ReShade64.dll): delete all but "
+          "\\addons\\ReShade64\\gw2addon_ReShade64.dll"}},
+        {"an older ReShade of the same name, and a copy the system named",
+         {0, false, {kArcdps, kReshade, kWrapper, kConfigurationRow}},
+         [&](test::GameFixture& game) {
+             game.write("\\addons\\old\\GW2ADDON_RESHADE64.DLL", "an older build");
+             copyFile(game, "\\addons\\ReShade64\\gw2addon_ReShade64.dll",
+                      "\\addons\\ReShade64\\gw2addon_ReShade64 - Copy.dll");
+         },
+         {"gw2addon_ReShade64.dll is there more than once where the add-on loader loads it "
+          "(\\addons\\ReShade64\\gw2addon_ReShade64 - Copy.dll, "
+          "\\addons\\ReShade64\\gw2addon_ReShade64.dll, "
+          "\\addons\\old\\GW2ADDON_RESHADE64.DLL): delete all but "
+          "\\addons\\ReShade64\\gw2addon_ReShade64.dll"}},
+        {"ReShade not ticked, its tree left and a copy beside it",
+         {},
+         [&](test::GameFixture& game) {
+             game.write("\\addons\\ReShade64\\gw2addon_ReShade64.dll", "reshade");
+             game.write("\\addons\\mine\\gw2addon_ReShade64.dll", "reshade");
+         },
+         {"gw2addon_ReShade64.dll is there more than once where the add-on loader loads it "
+          "(\\addons\\ReShade64\\gw2addon_ReShade64.dll, "
+          "\\addons\\mine\\gw2addon_ReShade64.dll): delete all but one",
+          "\\addons\\ReShade64: left from an earlier install; delete it or install again"}},
         {"an unknown add-on in arcdps's folder",
          {},
          [](test::GameFixture& game) {

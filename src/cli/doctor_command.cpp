@@ -38,6 +38,8 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "two-arcdps";
         case DoctorProblem::Kind::TwoLoaders:
             return "two-loaders";
+        case DoctorProblem::Kind::TwoCopiesOfAddon:
+            return "two-copies-of-addon";
         case DoctorProblem::Kind::UnknownChainDll:
             return "unknown-chain-dll";
         case DoctorProblem::Kind::OtherModeFile:
@@ -58,6 +60,8 @@ const char* problemKind(DoctorProblem::Kind kind) {
             return "unknown-addon-dll";
         case DoctorProblem::Kind::FolderNotWritable:
             return "folder-not-writable";
+        case DoctorProblem::Kind::FolderNotReadable:
+            return "folder-not-readable";
         case DoctorProblem::Kind::RunInProgress:
             return "run-in-progress";
         case DoctorProblem::Kind::InterruptedRun:
@@ -84,6 +88,8 @@ const char* fileState(PlacedFileCheck::State state) {
             return "missing";
         case PlacedFileCheck::State::Unchecked:
             return "unchecked";
+        case PlacedFileCheck::State::Unreadable:
+            return "unreadable";
     }
     return "";
 }

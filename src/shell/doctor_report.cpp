@@ -528,15 +528,58 @@ bool inCleanupTree(const std::string& place) {
     });
 }
 
+// Folders the report looks in that this user cannot list (another user's,
+// say): nothing in them is judged, and nothing in them is called missing.
+class FolderAccess {
+  public:
+    explicit FolderAccess(std::string gameDir) : gameDir_(std::move(gameDir)) {}
+
+    bool cannotRead(const std::string& folder) {
+        const auto known = folders_.find(folder);
+        if (known != folders_.end()) {
+            return known->second;
+        }
+        const std::string path = native(gameDir_, folder);
+        const bool unreadable = platform::isDirectory(path) && !platform::listDirectory(path);
+        folders_.emplace(folder, unreadable);
+        if (unreadable) {
+            unreadable_.insert(folder);
+        }
+        return unreadable;
+    }
+    // The outermost folder on the way to a place that cannot be read: a
+    // folder inside it cannot even be seen.
+    std::optional<std::string> unreadableOnTheWay(const std::string& place) {
+        for (std::size_t slash = place.find('\\', 1); slash != std::string::npos;
+             slash = place.find('\\', slash + 1)) {
+            const std::string folder = place.substr(0, slash);
+            if (cannotRead(folder)) {
+                return folder;
+            }
+        }
+        return std::nullopt;
+    }
+    const std::set<std::string>& unreadable() const { return unreadable_; }
+
+  private:
+    std::string gameDir_;
+    std::map<std::string, bool> folders_;
+    std::set<std::string> unreadable_;
+};
+
 // What the add-on loader loads: every addons\NAME\gw2addon_*.dll.
-std::set<std::string> loaderAddons(const std::string& gameDir) {
+std::set<std::string> loaderAddons(const std::string& gameDir, FolderAccess& access) {
     std::set<std::string> places;
+    access.cannotRead("\\addons");
     for (const platform::DirEntry& folder : platform::listDirectory(native(gameDir, "\\addons"))
                                                 .value_or(std::vector<platform::DirEntry>{})) {
         if (folder.kind != platform::EntryKind::Directory) {
             continue;
         }
         const std::string relative = "\\addons\\" + folder.name;
+        if (access.cannotRead(relative)) {
+            continue;
+        }
         for (const platform::DirEntry& entry : platform::listDirectory(native(gameDir, relative))
                                                    .value_or(std::vector<platform::DirEntry>{})) {
             if (entry.kind == platform::EntryKind::File && isLoaderAddon(entry.name)) {
@@ -545,6 +588,56 @@ std::set<std::string> loaderAddons(const std::string& gameDir) {
         }
     }
     return places;
+}
+
+// One add-on to the loader: the same file name in two of its folders, or the
+// same package's file under two names (a copy the system named "... - Copy").
+bool sameAddon(const std::string& place, const Found& file, const std::string& otherPlace,
+               const Found& other) {
+    return asciiUpper(baseName(place)) == asciiUpper(baseName(otherPlace)) ||
+           std::any_of(file.identities.begin(), file.identities.end(),
+                       [&other](const Identity& identity) {
+                           return identity.row != kNoRow && other.is(identity.row, identity.entry);
+                       });
+}
+
+// Every add-on but arcdps (told apart already) that the loader finds more than
+// once and so loads more than once, each copy's place in order.
+std::vector<std::vector<std::string>> addonCopies(const std::map<std::string, Found>& found) {
+    std::vector<std::string> places;
+    for (const auto& [place, file] : found) {
+        if (isLoaderAddonPlace(place) && !file.isArcdps()) {
+            places.push_back(place);
+        }
+    }
+    std::vector<std::size_t> group(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        group[i] = i;
+    }
+    const auto root = [&group](std::size_t i) {
+        while (group[i] != i) {
+            i = group[i];
+        }
+        return i;
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (std::size_t j = i + 1; j < places.size(); ++j) {
+            if (sameAddon(places[i], found.at(places[i]), places[j], found.at(places[j]))) {
+                group[root(j)] = root(i);
+            }
+        }
+    }
+    std::map<std::size_t, std::vector<std::string>> byRoot;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        byRoot[root(i)].push_back(places[i]);
+    }
+    std::vector<std::vector<std::string>> copies;
+    for (auto& [first, members] : byRoot) {
+        if (members.size() > 1) {
+            copies.push_back(std::move(members));
+        }
+    }
+    return copies;
 }
 
 std::map<std::string, Found> lookAtFiles(const std::string& gameDir, const Packages& packages,
@@ -622,12 +715,23 @@ void judgeMissing(DoctorReport& report, const Packages& packages,
 void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& expected,
                 const Placements& otherMode) {
     std::set<std::string> places = placesToLook(report.gameDir, expected, otherMode);
+    FolderAccess access(report.gameDir);
     std::set<std::string> addons;
-    for (const std::string& place : loaderAddons(report.gameDir)) {
-        if (places.count(place) == 0 && !inCleanupTree(place)) {
-            addons.insert(place);
+    // In a tree the install's cleanup deletes: looked at only for a second
+    // copy of an add-on, the tree being a leftover as a whole.
+    std::set<std::string> inTrees;
+    for (const std::string& place : loaderAddons(report.gameDir, access)) {
+        if (places.count(place) == 0) {
+            (inCleanupTree(place) ? inTrees : addons).insert(place);
             places.insert(place);
         }
+    }
+    for (const std::string& place : places) {
+        access.unreadableOnTheWay(place);
+    }
+    std::vector<DoctorProblem>& problems = report.problems;
+    for (const std::string& folder : access.unreadable()) {
+        problems.push_back({DoctorProblem::Kind::FolderNotReadable, {folder}, "", 0});
     }
     const std::map<std::string, Found> found = lookAtFiles(report.gameDir, packages, places);
 
@@ -641,12 +745,20 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
             loaderCopies.push_back(place);
         }
     }
-    std::vector<DoctorProblem>& problems = report.problems;
     if (arcdpsCopies.size() > 1) {
         problems.push_back({DoctorProblem::Kind::TwoArcdps, arcdpsCopies, "", 0});
     }
     if (loaderCopies.size() > 1) {
         problems.push_back({DoctorProblem::Kind::TwoLoaders, loaderCopies, "", 0});
+    }
+    std::set<std::string> copied;
+    for (const std::vector<std::string>& copies : addonCopies(found)) {
+        const auto placed =
+            std::find_if(copies.begin(), copies.end(),
+                         [&](const std::string& place) { return expected.count(place) != 0; });
+        problems.push_back({DoctorProblem::Kind::TwoCopiesOfAddon, copies,
+                            placed != copies.end() ? *placed : "", 0});
+        copied.insert(copies.begin(), copies.end());
     }
 
     // A file no package of this place explains: an unknown DLL where the game
@@ -669,6 +781,11 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
     for (const auto& [place, source] : expected) {
         PlacedFileCheck check{place, PlacedFileCheck::State::Missing};
         const auto here = found.find(place);
+        if (here == found.end() && access.unreadableOnTheWay(place)) {
+            check.state = PlacedFileCheck::State::Unreadable;
+            byRow[source.row].push_back(check);
+            continue;
+        }
         if (here == found.end()) {
             // A waiting entry file is judged as at its place, the game not
             // loading it for now: the rows tell an update that waits for it.
@@ -714,7 +831,8 @@ void judgeFiles(DoctorReport& report, const Packages& packages, const Layout& ex
 
     for (const auto& [place, file] : found) {
         if (expected.count(place) != 0 || (file.isArcdps() && arcdpsCopies.size() > 1) ||
-            (file.isLoader() && loaderCopies.size() > 1)) {
+            (file.isLoader() && loaderCopies.size() > 1) || copied.count(place) != 0 ||
+            inTrees.count(place) != 0) {
             continue;
         }
         if (reportForeignFile(place, file)) {

@@ -49,6 +49,8 @@ struct DoctorProblem {
     enum class Kind {
         TwoArcdps,               // paths: every copy
         TwoLoaders,              // paths: every copy of addonLoader.dll
+        TwoCopiesOfAddon,        // paths: every copy the add-on loader loads, what: the
+                                 // copy the install places, or ""
         UnknownChainDll,         // paths[0]
         OtherModeFile,           // paths[0], what: the file it is
         Leftover,                // paths[0], what: the file it is, or ""
@@ -60,6 +62,8 @@ struct DoctorProblem {
         AddonsFolderGone,        // paths[0]: "\\addons"
         UnknownAddonDll,         // paths[0]: a gw2addon_*.dll no package holds
         FolderNotWritable,       // paths[0]: "" the game folder, or "\\Installcache"
+        FolderNotReadable,       // paths[0]: a folder this user cannot list, so
+                                 // nothing in it is judged
         RunInProgress,
         InterruptedRun,
         DamagedJournal,    // what: why it cannot be read
@@ -80,7 +84,8 @@ struct PlacedFileCheck {
         Kept,     // another content where the install keeps the player's
         Differs,  // another content
         Missing,
-        Unchecked,  // the package is not at hand to compare with
+        Unchecked,   // the package is not at hand to compare with
+        Unreadable,  // not looked at: a folder on its way cannot be read
     };
     std::string path;
     State state;

@@ -1,5 +1,6 @@
 #include "shell/doctor_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "shell/refusal_words.h"
@@ -295,6 +296,9 @@ const char* fileState(Writer& w, PlacedFileCheck::State state) {
                 "present, not checked: its package is not in Installcache (an install "
                 "downloads it)",
                 "存在, 未核对: Installcache中没有它的安装包(安装时会下载)");
+        case PlacedFileCheck::State::Unreadable:
+            return w.pick("not looked at: a folder on its way cannot be read",
+                          "未检查: 无法读取其所在的目录");
     }
     return "";
 }
@@ -324,8 +328,13 @@ void writeRows(Writer& w, const DoctorReport& report) {
         if (!row.selected && row.files.empty()) {
             continue;
         }
-        const char* state =
-            row.installed ? w.pick("installed", "已安装") : w.pick("not installed", "未安装");
+        const bool unread =
+            std::any_of(row.files.begin(), row.files.end(), [](const PlacedFileCheck& file) {
+                return file.state == PlacedFileCheck::State::Unreadable;
+            });
+        const char* state = unread          ? w.pick("not wholly looked at", "未完全检查")
+                            : row.installed ? w.pick("installed", "已安装")
+                                            : w.pick("not installed", "未安装");
         w.line(std::string(row.selected ? "  [x] " : "  [ ] ") + kCatalogue[row.row].displayName +
                ": " + state);
         for (const PlacedFileCheck& file : row.files) {
@@ -365,6 +374,16 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
             return w.pick("addonLoader.dll is there more than once (", "addonLoader.dll有多份(") +
                    joined(problem.paths) +
                    w.pick("): delete all but \\addonLoader.dll", "): 只保留\\addonLoader.dll");
+        case DoctorProblem::Kind::TwoCopiesOfAddon: {
+            // Named as the install names it, where it places one.
+            const std::string& named = what.empty() ? first : what;
+            return named.substr(named.find_last_of('\\') + 1) +
+                   w.pick(" is there more than once where the add-on loader loads it (",
+                          "有多份, 插件加载器会每份都加载(") +
+                   joined(problem.paths) +
+                   (what.empty() ? w.pick("): delete all but one", "): 只保留其中一份")
+                                 : w.pick("): delete all but ", "): 只保留") + what);
+        }
         case DoctorProblem::Kind::UnknownChainDll:
             return first + w.pick(
                                ": a DLL no package holds, where the game loads Direct3D; move "
@@ -417,6 +436,13 @@ std::string problemLine(const DoctorProblem& problem, DoctorLanguage language) {
                        "tool as administrator, or give this user write access to it",
                        "无法写入, 不能安装; 请右键点击本程序, 选择“以管理员身份运行”, "
                        "或给当前用户写入权限");
+        case DoctorProblem::Kind::FolderNotReadable:
+            return first + w.pick(
+                               ": this user cannot read the folder, so nothing in it is "
+                               "judged; give this user the right to read it, or check as "
+                               "its owner",
+                               ": 当前用户无法读取该目录, 其中的文件未检查; "
+                               "请给当前用户读取权限, 或以该目录的所有者身份检查");
         case DoctorProblem::Kind::RunInProgress:
             return w.pick("an install or uninstall is running in this folder; wait for its end",
                           "此目录中有安装或卸载正在进行; 请等它结束");

@@ -26,7 +26,8 @@ RowState stateOf(const RowCheck& row, const std::vector<PackageCheck>& packages)
         hasState(files, PlacedFileCheck::State::Missing)) {
         return RowState::Mismatch;
     }
-    if (hasState(files, PlacedFileCheck::State::Unchecked)) {
+    if (hasState(files, PlacedFileCheck::State::Unchecked) ||
+        hasState(files, PlacedFileCheck::State::Unreadable)) {
         return RowState::Installed;
     }
     const auto package =

@@ -65,6 +65,25 @@ TEST(Win32System, FolderGuardSeesWhereHostLinksLead) {
     EXPECT_EQ(test::readFile(root + "\\away\\ReShade64\\DefaultPreset.ini"), "preset");
 }
 
+// A file the tool keeps is read only where it really lies in the game folder:
+// through the host link that leads out (game\addons -> ..\away) it is refused,
+// through the one inside (game\bin64 -> real-bin64) it is read.
+TEST(Win32System, APlainFileIsReadOnlyWhereItReallyLiesInTheFolder) {
+    const char* fixture = std::getenv("TERVALIS_HOST_LINK_FIXTURE");
+    if (fixture == nullptr) {
+        GTEST_SKIP() << "needs the host links that scripts/test makes for the run under Wine";
+    }
+    const std::string game = std::string(fixture) + "\\game";
+    const platform::PlainFile out =
+        platform::openPlainFile(game + "\\addons\\ReShade64\\DefaultPreset.ini", game);
+    EXPECT_EQ(out.stream, nullptr);
+    EXPECT_EQ(out.fault, platform::PlainFileFault::Outside);
+    test::writeFile(game + "\\real-bin64\\record.txt", "inside");
+    platform::PlainFileFault fault{};
+    EXPECT_EQ(platform::readPlainFile(game + "\\bin64\\record.txt", game, 100, fault), "inside");
+    platform::removeFile(game + "\\real-bin64\\record.txt");
+}
+
 // The folder's access list is asked, not its read-only attribute, which
 // Windows sets on folders for other reasons.
 TEST(Win32System, AFolderOfOursMayBeWrittenInWhateverItsAttribute) {

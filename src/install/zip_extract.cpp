@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "install/zip_entry_attributes.h"
 #include "install/zip_entry_data.h"
 #include "install/zip_entry_index.h"
 #include "install/zip_entry_name.h"
@@ -20,7 +21,6 @@ namespace tervalis {
 
 namespace {
 
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 
@@ -94,23 +94,6 @@ class Folders {
     std::unordered_set<std::string> known_;
 };
 
-std::uint32_t attributesOf(const ZipRecord& record) {
-    const unsigned host = static_cast<unsigned>(record.versionMadeBy >> 8) & 0xff;
-    const std::uint32_t external = record.externalAttributes;
-    if (host == 0 || host == 7 || host == 11 || host == 14) {
-        return external & (platform::kReadOnly | platform::kHidden | platform::kSystem |
-                           kDirectoryAttribute | platform::kArchive);
-    }
-    std::uint32_t attributes = platform::kArchive;
-    if ((external & 0x800000u) == 0) {
-        attributes |= platform::kReadOnly;
-    }
-    if ((external & 0x40000000u) != 0) {
-        attributes |= kDirectoryAttribute;
-    }
-    return attributes;
-}
-
 // The DOS stamp is local time; the extended time-stamp field of the local
 // header replaces the times it names.
 platform::FileTimes timesOf(const EntryLocation& entry) {
@@ -131,15 +114,12 @@ EntryInfo entryInfo(const EntryLocation& location) {
     const ZipRecord& record = location.record;
     EntryInfo entry;
     entry.rawName = record.name;
-    entry.attributes = attributesOf(record);
+    entry.attributes = entryAttributes(record);
     entry.times = timesOf(location);
     entry.supportedMethod = record.method == kStored || record.method == kDeflated;
     entry.located = location.located;
     entry.size = record.uncompressedSize;
     entry.crc = record.crc;
-    if (!entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\')) {
-        entry.attributes |= kDirectoryAttribute;
-    }
     return entry;
 }
 

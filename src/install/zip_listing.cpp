@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "install/zip_entry_attributes.h"
 #include "install/zip_entry_name.h"
 #include "install/zip_records.h"
 #include "platform/platform.h"
@@ -33,29 +34,46 @@ std::optional<EntryStamp> stampOfFile(const std::string& path) {
     return stamp;
 }
 
-std::optional<std::vector<std::pair<std::string, EntryStamp>>> zipFileEntries(
-    const std::string& path) {
+std::optional<std::vector<ZipListedEntry>> zipEntries(const std::string& path) {
     ZipFile file(path);
     const auto directory = findDirectory(file);
     if (!directory) {
         return std::nullopt;
     }
-    std::vector<std::pair<std::string, EntryStamp>> entries;
+    std::vector<ZipListedEntry> entries;
     ZipRecordWalk walk(file, *directory);
     while (const auto record = walk.next()) {
-        const std::string& name = record->name;
-        if (name.empty() || name.back() == '/' || name.back() == '\\') {
+        std::string relative = sanitizeEntryName(record->name);
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        const bool folder = isFolderEntry(*record);
+        if (folder && !relative.empty() && relative.back() != '\\') {
+            relative += '\\';
+        }
+        if (relative.empty() || relative == "\\") {
             continue;
         }
-        std::string relative = sanitizeEntryName(name);
-        std::replace(relative.begin(), relative.end(), '/', '\\');
-        entries.emplace_back(std::move(relative),
-                             EntryStamp{record->crc, record->uncompressedSize});
+        entries.push_back(
+            {std::move(relative), folder, EntryStamp{record->crc, record->uncompressedSize}});
     }
     if (walk.failed()) {
         return std::nullopt;
     }
     return entries;
+}
+
+std::optional<std::vector<std::pair<std::string, EntryStamp>>> zipFileEntries(
+    const std::string& path) {
+    auto listed = zipEntries(path);
+    if (!listed) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, EntryStamp>> files;
+    for (ZipListedEntry& entry : *listed) {
+        if (!entry.folder) {
+            files.emplace_back(std::move(entry.name), entry.stamp);
+        }
+    }
+    return files;
 }
 
 }  // namespace tervalis

@@ -25,9 +25,20 @@ struct EntryStamp {
 // The stamp of a file's bytes; nothing when it cannot be read.
 std::optional<EntryStamp> stampOfFile(const std::string& path);
 
-// The file entries of an archive (relative, with backslashes) with their
-// stamps, from the central directory alone, read record by record; nothing
-// when it is no readable ZIP archive.
+// One entry of an archive: its sanitised name relative to the root, with
+// backslashes, and a folder's ending in one; a file's stamp.
+struct ZipListedEntry {
+    std::string name;
+    bool folder = false;
+    EntryStamp stamp;
+};
+
+// Every entry of an archive in archive order, folders too, from the central
+// directory alone, read record by record; nothing when it is no readable ZIP
+// archive.
+std::optional<std::vector<ZipListedEntry>> zipEntries(const std::string& path);
+
+// The file entries alone, with their stamps.
 std::optional<std::vector<std::pair<std::string, EntryStamp>>> zipFileEntries(
     const std::string& path);
 

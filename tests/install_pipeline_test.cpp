@@ -102,76 +102,56 @@ TEST(InstallPipeline, MissingConfigurationPackageCountsOnceAndFailsTheLoader) {
     EXPECT_EQ(dialogs[1].text, "安装失败!失败项目数:2\r\n您需要尝试重新点击安装!");
 }
 
-// In a signed release a package opened by its fixed name goes in only when it
-// is the file the release names for its row and this run verified it; any
-// other stays unopened and its item fails. An unsigned release opens it as
-// it is.
-TEST(InstallPipeline, FixedNamePackagesOfASignedReleaseMustBeTheRowsVerifiedOnes) {
+// The configuration package and d912pxy on its own come from the package the
+// release names for their rows, verified in this run, signed or not: an older
+// build left in the cache under the repository's usual name is never
+// installed.
+TEST(InstallPipeline, TheUsuallyNamedPackagesAreTheRowsOwn) {
     struct Case {
         std::string name;
         std::size_t row;
-        bool signedRelease;
-        // What the release names for the row's package; "" leaves the fixture's name.
-        std::string named;
-        bool verified;
-        // Empty: extracted.
-        std::string refusal;
+        std::string usualName;
+        std::string newName;
+        // A file the package places, and what the release's package holds there.
+        std::string placed;
+        std::string content;
+        std::vector<test::ZipEntrySpec> olderBuild;
     };
-    const std::string config = "配置文件的安装包未经签名校验,未安装!\r\n配置压缩文件解压失败!\r\n";
-    const std::string d912pxy =
-        "D912pxy插件的安装包未经签名校验,未安装!\r\n解压d912pxy.zip失败! 请重试!\r\n";
     const std::vector<Case> cases = {
-        {"unsigned, named for no row", kConfigurationRow, false, "", false, ""},
-        {"signed, named and verified", kConfigurationRow, true, "peizi.zip", true, ""},
-        {"signed, another file named", kConfigurationRow, true, "peizi-copy.zip", true, config},
-        {"signed, named but not verified in this run", kConfigurationRow, true, "peizi.zip", false,
-         config},
-        {"unsigned d912pxy, another file named", kD912pxy, false, "", true, ""},
-        {"signed d912pxy, named and verified", kD912pxy, true, "d912pxy.zip", true, ""},
-        {"signed d912pxy, another file named", kD912pxy, true, "", true, d912pxy},
+        {"configuration",
+         kConfigurationRow,
+         "peizi.zip",
+         "peizi_v2.zip",
+         "\\addons\\arcdps\\arcdps_lang.ini",
+         "lang",
+         {{"arcdps_lang.ini", "older build"}}},
+        {"d912pxy on its own",
+         kD912pxy,
+         "d912pxy.zip",
+         "d912pxy_v2.zip",
+         "\\d912pxy\\gw2addon_d912pxy.dll",
+         "d912pxy-addon",
+         {{"d912pxy/gw2addon_d912pxy.dll", "older build"},
+          {"d912pxy/dll/release/d3d9.dll", "older build"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::GameFixture game;
-        game.addStandardPackages();
-        const bool configuration = c.row == kConfigurationRow;
-        const std::string fixed = configuration ? "peizi.zip" : "d912pxy.zip";
-        game.select({configuration ? kArcdps : kD912pxy, kConfigurationRow});
-        // Every install opens the configuration package: the d912pxy cases
-        // name it as a signed release does.
-        if (!configuration) {
-            test::changeRelease(game.state, [](Release& release) {
-                release.rows[kConfigurationRow].remoteFileName = "peizi.zip";
-            });
-        }
-        if (!c.named.empty()) {
-            if (c.named != fixed) {
-                std::filesystem::copy_file(game.path("\\Installcache\\" + fixed),
-                                           game.path("\\Installcache\\" + c.named));
-            }
+        for (const bool signedRelease : {false, true}) {
+            SCOPED_TRACE(c.name + (signedRelease ? ", signed" : ", unsigned"));
+            test::GameFixture game;
+            game.addStandardPackages();
+            game.select({c.row == kD912pxy ? kD912pxy : kArcdps, kConfigurationRow});
+            std::filesystem::rename(game.path("\\Installcache\\" + c.usualName),
+                                    game.path("\\Installcache\\" + c.newName));
+            game.addCachedFile(c.usualName, c.olderBuild);
             test::changeRelease(game.state, [&](Release& release) {
-                release.rows[c.row].remoteFileName = c.named;
+                release.rows[c.row].remoteFileName = c.newName;
+                release.signedBy = signedRelease ? "E4B7C2A1D0F39586" : "";
             });
-        }
-        game.nameCachedDigests();
-        test::changeRelease(game.state, [&](Release& release) {
-            release.signedBy = c.signedRelease ? "E4B7C2A1D0F39586" : "";
-        });
-        if (c.verified) {
+            game.nameCachedDigests();
             ASSERT_EQ(downloadAll(game.state, *game.state.release()).errors(), 0);
-        }
-        const InstallResult result = installAndReport(game);
-        const std::string log = game.log();
-        if (c.refusal.empty()) {
-            EXPECT_EQ(log.find("未经签名校验"), std::string::npos) << log;
-            EXPECT_TRUE(game.exists(configuration ? "\\addons\\arcdps\\arcdps_lang.ini"
-                                                  : "\\d912pxy\\gw2addon_d912pxy.dll"));
-            EXPECT_EQ(result.failedCount(), 0);
-        } else {
-            EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
-            EXPECT_FALSE(
-                game.exists(configuration ? "\\addons\\arcdps\\arcdps_lang.ini" : "\\d912pxy"));
-            EXPECT_GE(result.failedCount(), 1);
+            const InstallResult result = installAndReport(game);
+            EXPECT_EQ(result.failedItems, std::vector<std::string>{}) << game.log();
+            EXPECT_EQ(game.read(c.placed), c.content);
         }
     }
 }

@@ -48,17 +48,8 @@ void addPackages(test::GameFixture& game, const PackageEntries& entries) {
             std::replace(name.begin(), name.end(), '\\', '/');
             files.emplace_back(name, contentOf(row, entry));
         }
-        if (files.empty()) {
-            continue;
-        }
-        // The configuration package and d912pxy's stand-alone copy go by fixed names.
-        if (row == kConfigurationRow) {
-            game.addCachedFile(kConfigPackage, files);
-            continue;
-        }
-        game.addPackage(row, files);
-        if (row == kD912pxy) {
-            game.addCachedFile(kD912pxyStandalonePackage, files);
+        if (!files.empty()) {
+            game.addPackage(row, files);
         }
     }
 }
@@ -214,7 +205,7 @@ TEST(InstallPlan, FilesTheSystemKeepsStayInThePrediction) {
     start.unwritable = {"\\addons\\arcdps\\b.ini"};
     InstallPlan plan;
     plan.steps = {DeleteTreeStep{"\\addons\\ReShade64"}, DeleteFileStep{"\\bin64\\d3d9.dll"},
-                  ExtractStep{kArcdps, "", "\\addons\\arcdps", "", ""}};
+                  ExtractStep{kArcdps, "\\addons\\arcdps", "", ""}};
     const FolderImage after = simulateFolder(plan, entries, start, false);
     std::set<std::string> files;
     for (const auto& [path, file] : after.files) {

@@ -28,10 +28,9 @@ struct MakeFoldersStep {
     std::string folder;
 };
 
+// The row's package in the cache folder, extracted.
 struct ExtractStep {
     std::size_t row = 0;
-    // The archive; "" is the row's package in the cache folder.
-    std::string archive;
     std::string into;
     // Logged when the extraction fails ("" logs nothing).
     std::string failLine;

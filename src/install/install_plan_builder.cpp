@@ -85,10 +85,10 @@ class Builder {
 
     // Language files are refreshed: the old one goes first (a copy never
     // overwrites). A configuration package that did not arrive whole counts as
-    // one failed item.
+    // one failed item. Like d912pxy on its own, it is the row's own package,
+    // verified in this run, never a file left under a fixed name.
     void configuration() {
-        add(ExtractStep{kConfigurationRow, joined("\\Installcache", kConfigPackage), kConfigFolder,
-                        "配置压缩文件解压失败!", ""});
+        add(ExtractStep{kConfigurationRow, kConfigFolder, "配置压缩文件解压失败!", ""});
         for (const PlacedCopy& file : kConfigFiles) {
             if (isRefreshedConfigFile(file.target)) {
                 add(DeleteFileStep{file.target, true});
@@ -112,8 +112,8 @@ class Builder {
     }
 
     void arcdpsItem(std::size_t position) {
-        add(ExtractStep{position, "", kArcdpsFolder,
-                        row(position).displayName + "压缩文件解压失败!", ""});
+        add(ExtractStep{position, kArcdpsFolder, row(position).displayName + "压缩文件解压失败!",
+                        ""});
         add(PauseStep{200});
         if (position == kArcdps) {
             add(RenameStep{kArcdpsRename.source, kArcdpsRename.target});
@@ -124,7 +124,7 @@ class Builder {
     void wrapper() {
         const PlanRow& wrapper = row(kWrapper);
         add(MakeFoldersStep{kWrapperFolder});
-        add(ExtractStep{kWrapper, "", kWrapperFolder, "dps包装插件文件解压失败!", ""});
+        add(ExtractStep{kWrapper, kWrapperFolder, "dps包装插件文件解压失败!", ""});
         add(PauseStep{200});
         add(checkItem(wrapper.displayName, wrapper.displayName + "安装完成",
                       wrapper.displayName + "安装失败", {joined("\\addons", wrapper.fileName)}));
@@ -132,7 +132,7 @@ class Builder {
 
     // The launcher editions' d3d9 file takes its name only while nothing holds it.
     void launcherD3d9() {
-        add(ExtractStep{kLauncherD3d9, "", "", "专用调用文件解压失败!", ""});
+        add(ExtractStep{kLauncherD3d9, "", "专用调用文件解压失败!", ""});
         add(PauseStep{100});
         add(RenameStep{kLauncherD3d9Rename.source, kLauncherD3d9Rename.target});
         add(PauseStep{100});
@@ -234,8 +234,7 @@ class Builder {
     void d912pxyAsAddon() {
         add(DeleteTreeStep{"\\d912pxy"});
         d912pxyExtraction(
-            ExtractStep{kD912pxy, "", "\\addons", kD912pxyExtractFailed, row(kD912pxy).displayName},
-            0);
+            ExtractStep{kD912pxy, "\\addons", kD912pxyExtractFailed, row(kD912pxy).displayName}, 0);
         add(PauseStep{200});
         d912pxyProfile(kD912pxyAddonConfig);
         add(PauseStep{100});
@@ -243,13 +242,11 @@ class Builder {
         d912pxyCheck("\\addons\\d912pxy\\gw2addon_d912pxy.dll");
     }
 
-    // The stand-alone placement opens the package by its fixed name.
     void d912pxyStandalone() {
         add(DeleteTreeStep{"\\addons\\d912pxy"});
         deleteLoaderChain();
-        d912pxyExtraction(ExtractStep{kD912pxy, joined("\\Installcache", kD912pxyStandalonePackage),
-                                      "", kD912pxyExtractFailed, row(kD912pxy).displayName},
-                          200);
+        d912pxyExtraction(
+            ExtractStep{kD912pxy, "", kD912pxyExtractFailed, row(kD912pxy).displayName}, 200);
         d912pxyProfile(kD912pxyStandaloneConfig);
         add(PauseStep{100});
         d912pxyConfigCheck(kD912pxyStandaloneConfig);
@@ -275,14 +272,14 @@ class Builder {
     // Each placement gives the key file it leaves.
     std::string reshadeAsAddon() {
         add(MakeFoldersStep{kReshadeFolder});
-        add(ExtractStep{kReshade, "", kReshadeFolder, kReshadeExtractFailed,
+        add(ExtractStep{kReshade, kReshadeFolder, kReshadeExtractFailed,
                         in_.dxMode == 1 ? row(kReshade).displayName : ""});
         add(PauseStep{200});
         return joined(kReshadeFolder, kReshadeDll);
     }
 
     std::string reshadeStandalone(const ReshadePlacement& placement) {
-        add(ExtractStep{kReshade, "", placement.extractInto, kReshadeExtractFailed,
+        add(ExtractStep{kReshade, placement.extractInto, kReshadeExtractFailed,
                         row(kReshade).displayName});
         add(PauseStep{placement.extractPause});
         add(RenameStep{joined(placement.extractInto, kReshadeDll), placement.renameTo});
@@ -316,7 +313,7 @@ class Builder {
             return;
         }
         const std::string folder = in_.launcher ? "" : "\\bin64";
-        add(ExtractStep{kSweetFx, "", folder, "", row(kSweetFx).displayName});
+        add(ExtractStep{kSweetFx, folder, "", row(kSweetFx).displayName});
         add(PauseStep{200});
         add(RenameStep{joined(folder, kSweetFxChainload), joined(folder, kSweetFxKeyFile)});
         add(PauseStep{200});
@@ -354,20 +351,20 @@ class Builder {
     void troubleshoot() {
         configuration();
         if (selected(kArcdps)) {
-            add(ExtractStep{kArcdps, "", "", row(kArcdps).displayName + "压缩文件解压失败!", ""});
+            add(ExtractStep{kArcdps, "", row(kArcdps).displayName + "压缩文件解压失败!", ""});
             add(PauseStep{200});
             checkRow(kArcdps, kArcdpsTroubleshootRename.target, kArcdpsTroubleshootRename.source);
         }
         for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
             if (selected(position)) {
-                add(ExtractStep{position, "", "\\bin64",
+                add(ExtractStep{position, "\\bin64",
                                 row(position).displayName + "压缩文件解压失败!", ""});
                 add(PauseStep{200});
                 checkRow(position, joined("\\bin64", row(position).fileName));
             }
         }
         if (selected(kReshade)) {
-            add(ExtractStep{kReshade, "", "", kReshadeExtractFailed, row(kReshade).displayName});
+            add(ExtractStep{kReshade, "", kReshadeExtractFailed, row(kReshade).displayName});
             add(PauseStep{200});
             checkRow(kReshade, kReshadeTroubleshootRename.target,
                      kReshadeTroubleshootRename.source);

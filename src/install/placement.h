@@ -25,7 +25,7 @@ inline constexpr const char* kScratchFolder = "\\addons\\chajian";
 inline constexpr const char* kArcdpsFolder = "\\addons\\arcdps";
 inline constexpr const char* kWrapperFolder = "\\addons\\d3d9_wrapper";
 inline constexpr const char* kReshadeFolder = "\\addons\\ReShade64";
-// Fixed package names: the configuration package, and d912pxy's stand-alone placement.
+// The names the repository gives the configuration package and d912pxy.
 inline constexpr const char* kConfigPackage = "peizi.zip";
 inline constexpr const char* kD912pxyStandalonePackage = "d912pxy.zip";
 

@@ -86,12 +86,8 @@ class Executor {
     void operator()(const MakeFoldersStep& step) { createDirectories(run_, path(step.folder)); }
     void operator()(const ExtractStep& step) {
         const PluginEntry& row = state_.plugins[step.row];
-        const std::string archive = step.archive.empty()
-                                        ? packagePath(state_, releaseRow(state_, release_, row))
-                                        : path(step.archive);
         // An extraction cut short by a stop is no failure of the item.
-        if (extractPackage(run_, release_, row, archive, path(step.into), !step.archive.empty()) ||
-            run_.stop.requested()) {
+        if (extractPackage(run_, release_, row, path(step.into)) || run_.stop.requested()) {
             return;
         }
         passing_ = false;
@@ -219,18 +215,12 @@ void uninstallPlugins(const RunContext& run) {
 }
 
 bool extractPackage(const RunContext& run, const Release& release, const PluginEntry& row,
-                    const std::string& archive, const std::string& target, bool byFixedName) {
+                    const std::string& target) {
     AppState& state = run.state;
     const ReleaseRow& named = releaseRow(state, release, row);
+    const std::string archive = packagePath(state, named);
     const auto verified = state.get(row.verifiedPackage);
-    const bool rowsOwn = verified && archive == packagePath(state, named);
-    // A signature vouches for the files its release names, as this run found
-    // them; a fixed name may hold any file.
-    if (byFixedName && !release.signedBy.empty() && !rowsOwn) {
-        appendLog(state, row.displayName + "的安装包未经签名校验,未安装!");
-        return false;
-    }
-    if (!rowsOwn || !platform::pathExists(archive)) {
+    if (!verified || !platform::pathExists(archive)) {
         return extractZip(run, archive, target);
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(

@@ -28,17 +28,15 @@ InstallResult installPlugins(const RunContext& run, const Release& release);
 InstallResult installPluginsTroubleshoot(const RunContext& run, const Release& release);
 void uninstallPlugins(const RunContext& run);
 
-// Extracts a row's package as extractZip does, provided it is still the file
-// this run's download verified: held open from the check to the end of the
-// extraction (on Windows no one can replace it meanwhile), digested again when
-// it is another file or was written since, and judged once more when the
-// extraction is over. One that no longer matches fails with the line of a
-// download that failed its check. A package the run did not verify, or a file
-// other than the row's package, is extracted as it is; but an archive opened
-// `byFixedName` in a signed release must be the row's verified package, or it
-// fails unopened.
+// Extracts a row's package, the file its release names in the cache folder,
+// as extractZip does, provided it is still the file this run's download
+// verified: held open from the check to the end of the extraction (on Windows
+// no one can replace it meanwhile), digested again when it is another file or
+// was written since, and judged once more when the extraction is over. One
+// that no longer matches fails with the line of a download that failed its
+// check. A package the run did not verify is extracted as it is.
 bool extractPackage(const RunContext& run, const Release& release, const PluginEntry& row,
-                    const std::string& archive, const std::string& target, bool byFixedName);
+                    const std::string& target);
 // Up to 20 attempts: found at once, or the action then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
 

@@ -216,8 +216,11 @@ Packages readPackages(const std::string& gameDir, const std::optional<PackageRec
             packages.names[row] = record->rows[row].name;
         }
     }
-    // The install opens these by their fixed names.
-    packages.names[kConfigurationRow] = kConfigPackage;
+    // The install opens each row's own package; without a record to name
+    // them, these two go by the names the repository gives them.
+    if (packages.names[kConfigurationRow].empty()) {
+        packages.names[kConfigurationRow] = kConfigPackage;
+    }
     if (packages.names[kD912pxy].empty()) {
         packages.names[kD912pxy] = kD912pxyStandalonePackage;
     }

@@ -1,5 +1,6 @@
 #include "support/game_fixture.h"
 
+#include "install/placement.h"
 #include "platform/platform.h"
 #include "shell/player_dialogs.h"
 #include "state/file_basics.h"
@@ -19,9 +20,10 @@ GameFixture::GameFixture() {
     }
 }
 
-void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries) {
+void GameFixture::addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries,
+                             const std::string& fileName) {
     PluginEntry& row = state.plugins[position];
-    const std::string name = "row" + std::to_string(row.id) + ".zip";
+    const std::string name = fileName.empty() ? "row" + std::to_string(row.id) + ".zip" : fileName;
     changeRelease(state, [&](Release& release) { release.rows[position].remoteFileName = name; });
     addCachedFile(name, entries);
 }
@@ -39,21 +41,23 @@ void GameFixture::addStandardPackages(const std::string& padding) {
         }
         return entries;
     };
-    addCachedFile("peizi.zip", padded({{"arcdps_font.ttf", "font"},
-                                       {"arcdps_lang.ini", "lang"},
-                                       {"arcdps_table_lang.ini", "table-lang"},
-                                       {"fanzhengmiaowu.ttf", "sct-font"},
-                                       {"lang.ini", "sct-lang-ini"},
-                                       {"sct.ini", "sct-ini"},
-                                       {"lang.json", "lang-json"},
-                                       {"sct.json", "sct-json"},
-                                       {"d3d11.dll", "loader-d3d11"},
-                                       {"dxgi.dll", "loader-dxgi"},
-                                       {"d3d9.dll", "loader-d3d9"},
-                                       {"addonLoader.dll", "addon-loader"},
-                                       {"4_16_config.ini", "profile-0"},
-                                       {"8_16_config.ini", "profile-1"},
-                                       {"low_config.ini", "profile-2"}}));
+    addPackage(kConfigurationRow,
+               padded({{"arcdps_font.ttf", "font"},
+                       {"arcdps_lang.ini", "lang"},
+                       {"arcdps_table_lang.ini", "table-lang"},
+                       {"fanzhengmiaowu.ttf", "sct-font"},
+                       {"lang.ini", "sct-lang-ini"},
+                       {"sct.ini", "sct-ini"},
+                       {"lang.json", "lang-json"},
+                       {"sct.json", "sct-json"},
+                       {"d3d11.dll", "loader-d3d11"},
+                       {"dxgi.dll", "loader-dxgi"},
+                       {"d3d9.dll", "loader-d3d9"},
+                       {"addonLoader.dll", "addon-loader"},
+                       {"4_16_config.ini", "profile-0"},
+                       {"8_16_config.ini", "profile-1"},
+                       {"low_config.ini", "profile-2"}}),
+               "peizi.zip");
     addPackage(kArcdps, padded({{"d3d9.dll", "arcdps"}}));
     for (std::size_t position = kArcdps + 1; position <= kLastArcdpsExtension; ++position) {
         const PluginEntry& row = state.plugins[position];
@@ -63,8 +67,7 @@ void GameFixture::addStandardPackages(const std::string& padding) {
         padded({{"d912pxy/"},
                 {"d912pxy/gw2addon_d912pxy.dll", "d912pxy-addon"},
                 {"d912pxy/dll/release/d3d9.dll", "d912pxy-d3d9"}});
-    addPackage(kD912pxy, d912pxy);
-    addCachedFile("d912pxy.zip", d912pxy);
+    addPackage(kD912pxy, d912pxy, "d912pxy.zip");
     addPackage(kReshade, padded({{"gw2addon_ReShade64.dll", "reshade"}}));
     addPackage(kSweetFx,
                padded({{"d3d9_chainload.dll", "sweetfx-d3d9"}, {"dxgi.dll", "sweetfx-dxgi"}}));

@@ -20,8 +20,10 @@ class GameFixture {
     GameFixture(const GameFixture&) = delete;
     GameFixture& operator=(const GameFixture&) = delete;
 
-    // Writes a row's package as a real ZIP archive and names it in the row.
-    void addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries);
+    // Writes a row's package as a real ZIP archive and names it in the row
+    // ("row<id>.zip" unless `fileName` says).
+    void addPackage(std::size_t position, const std::vector<ZipEntrySpec>& entries,
+                    const std::string& fileName = "");
     void addCachedFile(const std::string& name, const std::vector<ZipEntrySpec>& entries);
     // Every package with exactly the names the install steps rely on; each file's
     // content tells where it came from ("arcdps", "loader-d3d9", "reshade", ...),

@@ -156,6 +156,19 @@ TEST(InstallPipeline, TheUsuallyNamedPackagesAreTheRowsOwn) {
     }
 }
 
+// A key file proves its item only as a file: a folder under its name does
+// not, and the package's file stays under its own name.
+TEST(InstallPipeline, AFolderUnderAKeyFilesNameFailsTheItem) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    game.write("\\addons\\arcdps\\gw2addon_arcdps.dll\\old", "earlier install");
+    const InstallResult result = installAndReport(game);
+    EXPECT_EQ(result.failedItems, std::vector<std::string>{"ARCDPS插件"});
+    EXPECT_NE(game.log().find("ARCDPS插件安装失败!请重试\r\n"), std::string::npos) << game.log();
+    EXPECT_EQ(game.lastDialog().caption, "安装失败!");
+}
+
 // A key file left from an earlier install proves nothing when the item's own
 // extraction or deletion failed. Folders stand where files must be written or
 // deleted: no permission bit stops the tests' root user.

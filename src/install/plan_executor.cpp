@@ -17,6 +17,11 @@ namespace tervalis {
 
 namespace {
 
+// A key file proves an item only as a file: a folder under its name is none.
+bool isFile(const std::string& path) {
+    return platform::pathExists(path) && !platform::isDirectory(path);
+}
+
 // True when both files can be read and hold the same bytes.
 bool sameContent(const std::string& first, const std::string& second) {
     std::FILE* a = platform::openForReading(first);
@@ -98,7 +103,7 @@ class Executor {
             result_.fail(step.failItem);
         }
     }
-    void operator()(const RenameStep& step) { renameFile(run_, path(step.from), path(step.to)); }
+    void operator()(const RenameStep& step) { renameOneFile(path(step.from), path(step.to)); }
     void operator()(const CopyStep& step) { copyFile(run_, path(step.from), path(step.to)); }
     // A copy never overwrites: an old loader file the cleanup could not delete,
     // or none where the folder cannot be written, keeps the game on the wrong
@@ -118,7 +123,7 @@ class Executor {
         passing_ = false;
     }
     void operator()(const ExpectFileStep& step) {
-        if (platform::pathExists(path(step.path))) {
+        if (isFile(path(step.path))) {
             appendLog(state_, step.presentLine);
         } else {
             appendLog(state_, step.missingLine);
@@ -133,13 +138,13 @@ class Executor {
             const std::string key = path(step.keyFiles.front());
             const std::string from = step.renameFrom.empty() ? "" : path(step.renameFrom);
             found = waitForFile(key, [&] {
-                if (!from.empty() && platform::pathExists(from)) {
-                    renameFile(run_, from, key);
+                if (!from.empty()) {
+                    renameOneFile(from, key);
                 }
             });
         } else {
             for (const std::string& keyFile : step.keyFiles) {
-                found = found && platform::pathExists(path(keyFile));
+                found = found && isFile(path(keyFile));
             }
         }
         if (passing_ && found) {
@@ -169,6 +174,13 @@ class Executor {
 
   private:
     std::string path(const std::string& relative) const { return gamePath(state_, relative); }
+
+    // The install renames files: a folder under the name stays where it is.
+    void renameOneFile(const std::string& from, const std::string& to) {
+        if (isFile(from)) {
+            renameFile(run_, from, to);
+        }
+    }
 
     const RunContext& run_;
     AppState& state_;
@@ -254,7 +266,7 @@ bool extractPackage(const RunContext& run, const Release& release, const PluginE
 
 bool waitForFile(const std::string& path, const std::function<void()>& action) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (platform::pathExists(path)) {
+        if (isFile(path)) {
             return true;
         }
         if (action) {

@@ -37,7 +37,8 @@ void uninstallPlugins(const RunContext& run);
 // check. A package the run did not verify is extracted as it is.
 bool extractPackage(const RunContext& run, const Release& release, const PluginEntry& row,
                     const std::string& target);
-// Up to 20 attempts: found at once, or the action then a 100 ms pause.
+// Up to 20 attempts: the file (a folder is none) found at once, or the action
+// then a 100 ms pause.
 bool waitForFile(const std::string& path, const std::function<void()>& action = {});
 
 }  // namespace tervalis

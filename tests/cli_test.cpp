@@ -1030,11 +1030,11 @@ std::set<std::string> listedChanges(const std::string& out, const std::string& g
             continue;
         }
         std::string path = line.substr(colon + 2);
-        if (kind == "would replace") {
-            const auto mark = path.rfind(" (");
-            if (path.substr(mark) == " (same bytes)") {
-                continue;
-            }
+        const auto mark = path.rfind(" (");
+        if (kind == "would replace" && path.substr(mark) == " (same bytes)") {
+            continue;
+        }
+        if (mark != std::string::npos) {
             path.resize(mark);
         }
         path = path.substr(game.size() + 1);
@@ -1064,15 +1064,38 @@ std::set<std::string> changedPaths(const std::map<std::string, std::string>& bef
     return paths;
 }
 
+// Moves a folder of the game aside and leaves a link in its place that leads
+// to it: the link stays inside the game folder.
+void linkInPlaceOf(const std::string& game, const std::string& folder) {
+    const std::filesystem::path place = game + "/" + folder;
+    const std::filesystem::path store = place.string() + "-store";
+    std::filesystem::rename(place, store);
+    std::filesystem::create_directory_symlink(store.filename(), place);
+}
+
 // A dry run writes nothing, not even the cache folder's files, and names
-// exactly the paths the run then changes outside the cache folder; a file the
-// player made read-only, which the run cannot write over, stays in both.
+// exactly the paths the run then changes outside the cache folder, as the
+// install will meet the folder: a file the player made read-only or a folder
+// where a file goes, which stay, links inside the game folder, empty folders
+// a package brings, the package the release names for d912pxy on its own.
+// Where the install refuses (a folder the player may not write in), the dry
+// run refuses with its words and its code.
 TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
     repo.start();
+    // A release that names d912pxy otherwise, and an extension whose package
+    // brings an empty folder.
+    test::PackageRepo renamed;
+    renamed.addStandardPackages();
+    renamed.addZip(1, "sct.zip", {{"d3d9_arcdps_sct.dll", "ext-1"}, {"sct-logs/"}});
+    renamed.addZip(9, "d912pxy_v2.zip",
+                   {{"d912pxy/gw2addon_d912pxy.dll", "d912pxy v2"},
+                    {"d912pxy/dll/release/d3d9.dll", "d912pxy-d3d9 v2"}});
+    renamed.start();
     struct Case {
         std::string name;
+        test::PackageRepo& repo;
         std::string first;
         std::string second;
         // Given other bytes and made read-only before the second run, which
@@ -1080,64 +1103,151 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
         std::string readOnly = "";
         // Run between the two.
         std::string between = "";
+        // What the player does to the folder before the second run.
+        std::function<void(const std::string& game)> prepare = {};
+        // Handed to root before the second run, which is then an ordinary player's.
+        std::string othersFolder = "";
+        int exitCode = 0;
+        // A line of the dry run ("{game}" is the game folder).
+        std::string says = "";
+        // What the install and the dry run say as they refuse, changing nothing.
+        std::string refusal = "";
     };
-    const std::vector<Case> cases = {
-        {"dx9 with d912pxy, then dx11", "install --dx 0 --select 0,1,9,10",
+    const auto cases = std::vector<Case>{
+        {"dx9 with d912pxy, then dx11", repo, "install --dx 0 --select 0,1,9,10",
          "install --dx 1 --select 0,1,10"},
-        {"dx11, then troubleshooting", "install --dx 1 --select 0,1,10",
+        {"dx11, then troubleshooting", repo, "install --dx 1 --select 0,1,10",
          "install --dx 1 --select 0,1,10 --troubleshoot"},
-        {"current d912pxy, reinstalled", "install --dx 0 --select 0,1,9,10",
+        {"current d912pxy, reinstalled", repo, "install --dx 0 --select 0,1,9,10",
          "install --dx 0 --select 0,1,9,10 --yes"},
-        {"current d912pxy, kept", "install --dx 0 --select 0,1,9,10",
+        {"current d912pxy, kept", repo, "install --dx 0 --select 0,1,9,10",
          "install --dx 0 --select 0,1,9,10 --no"},
-        {"d912pxy from add-on to its own", "install --dx 0 --select 0,9,10",
+        {"d912pxy from add-on to its own", repo, "install --dx 0 --select 0,9,10",
          "install --dx 0 --select 9,10"},
-        {"a read-only file of an extension", "install --dx 0 --select 0,1,10",
-         "install --dx 0 --select 0,1,10", "addons/arcdps/sct_readme.txt"},
-        {"switched off, then dx11", "install --dx 0 --select 0,1,9,10",
-         "install --dx 1 --select 0,1,10", "", "disable"},
+        {"a read-only file of an extension",
+         repo,
+         "install --dx 0 --select 0,1,10",
+         "install --dx 0 --select 0,1,10",
+         "addons/arcdps/sct_readme.txt",
+         "",
+         {},
+         "",
+         1,
+         "would fail to change: {game}/addons/arcdps/sct_readme.txt (read-only"},
+        {"switched off, then dx11",
+         repo,
+         "install --dx 0 --select 0,1,9,10",
+         "install --dx 1 --select 0,1,10",
+         "",
+         "disable",
+         {},
+         "",
+         0,
+         "would move aside: {game}/Installcache/switched-off/"},
+        {"a folder where the loader goes", repo, "install --dx 0 --select 0,1,10",
+         "install --dx 0 --select 0,1,10", "", "",
+         [](const std::string& game) {
+             std::filesystem::remove(game + "/bin64/d3d9.dll");
+             test::writeFile(game + "/bin64/d3d9.dll/mine.txt", "the player's");
+         },
+         "", 1, "would fail to change: {game}/bin64/d3d9.dll/ (a folder where a file goes"},
+        // A link the run goes through, and one its cleanup deletes alone.
+        {"links inside the game folder", repo, "install --dx 0 --select 0,1,10",
+         "install --dx 0 --select 0,1,10", "", "",
+         [](const std::string& game) {
+             linkInPlaceOf(game, "addons/arcdps");
+             linkInPlaceOf(game, "addons/ReShade64");
+         },
+         "", 0, "would delete: {game}/addons/ReShade64 (a link"},
+        {"a file where ReShade's folder goes, a link that leads nowhere", repo,
+         "install --dx 0 --select 0,1,10", "install --dx 0 --select 0,1,10", "", "",
+         [](const std::string& game) {
+             std::filesystem::remove_all(game + "/addons/ReShade64");
+             test::writeFile(game + "/addons/ReShade64", "the player's");
+             std::filesystem::remove(game + "/addons/arcdps/d3d9_arcdps_sct.dll");
+             std::filesystem::create_symlink("gone.dll",
+                                             game + "/addons/arcdps/d3d9_arcdps_sct.dll");
+         },
+         "", 1, "would fail to change: {game}/addons/ReShade64 (a file where a folder goes"},
+        {"d912pxy on its own, its package named otherwise",
+         renamed,
+         "install --dx 0 --select 0,9,10",
+         "install --dx 0 --select 9,10",
+         "",
+         "",
+         {},
+         "",
+         0,
+         "from the cache: d912pxy_v2.zip"},
+        {"an empty folder of a package", renamed, "install --dx 1 --select 0,1",
+         "install --dx 1 --select 0,1", "", "",
+         [](const std::string& game) { std::filesystem::remove(game + "/addons/arcdps/sct-logs"); },
+         "", 0, "would create: {game}/addons/arcdps/sct-logs/"},
+    };
+    const auto inGame = [](std::string text, const std::string& game) {
+        const auto at = text.find("{game}");
+        return at == std::string::npos ? text : text.replace(at, 6, game);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PreparedGame prepared(repo, c.first);
+        const PreparedGame prepared(c.repo, c.first);
         const std::string game = prepared.game.path();
         const std::string run = c.second + " --local --game '" + game + "'";
         if (!c.between.empty()) {
             ASSERT_EQ(runCli(c.between + " --game '" + game + "'", "/").exitCode, 0);
         }
+        if (c.prepare) {
+            c.prepare(game);
+        }
         std::string asPlayer;
-        if (!c.readOnly.empty()) {
+        if (!c.readOnly.empty() || !c.othersFolder.empty()) {
             const std::string locked = game + "/" + c.readOnly;
-            test::writeFile(locked, "the player's own build");
+            if (!c.readOnly.empty()) {
+                test::writeFile(locked, "the player's own build");
+            }
             const auto ordinary = test::asOrdinaryUser(game);
-            if (!ordinary) {
+            if (!ordinary || (!c.othersFolder.empty() && ordinary->empty())) {
                 GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
-                                "read-only file proves nothing";
+                                "read-only file or another user's folder proves nothing";
             }
             asPlayer = *ordinary;
-            ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+            if (!c.readOnly.empty()) {
+                ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+            } else {
+                const std::string folder = game + "/" + c.othersFolder;
+                ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+                ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            }
         }
         const auto untouched = test::folderContents(game);
         const Result dry = runCli(run + " --dry-run", "/", asPlayer);
-        ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+        ASSERT_EQ(dry.exitCode, c.refusal.empty() ? 0 : 1) << dry.out << dry.err;
         EXPECT_EQ(test::folderContents(game), untouched);
         EXPECT_NE(dry.out.find("from the cache: peizi.zip"), std::string::npos) << dry.out;
-        EXPECT_EQ(dry.out.find("would move aside: " + game + "/Installcache/switched-off/") !=
-                      std::string::npos,
-                  !c.between.empty())
+        EXPECT_EQ(dry.out.find("would move aside: ") != std::string::npos, !c.between.empty())
             << dry.out;
         EXPECT_EQ(dry.out.find("would ask: ") != std::string::npos,
                   c.second.find("--yes") != std::string::npos ||
                       c.second.find("--no") != std::string::npos);
-        EXPECT_EQ(dry.out.find("would fail to change: " + game + "/" + c.readOnly +
-                               " (read-only") != std::string::npos,
-                  !c.readOnly.empty())
+        EXPECT_EQ(dry.out.find("would fail to change: ") != std::string::npos,
+                  c.exitCode != 0 && c.refusal.empty())
+            << dry.out;
+        EXPECT_NE(dry.out.find(inGame(c.says, game)), std::string::npos) << dry.out;
+        EXPECT_EQ(dry.out.find("\nnot judged, as the moment of the install decides them: ") !=
+                      std::string::npos,
+                  c.refusal.empty())
             << dry.out;
 
         const auto before = snapshot(game);
         const Result real = runWithoutPauses(run, asPlayer);
-        EXPECT_EQ(real.exitCode, c.readOnly.empty() ? 0 : 1) << real.out << real.err;
+        EXPECT_EQ(real.exitCode, c.exitCode) << real.out << real.err;
         EXPECT_EQ(listedChanges(dry.out, game), changedPaths(before, snapshot(game))) << dry.out;
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(changedPaths(before, snapshot(game)), std::set<std::string>{});
+            for (const Result* said : {&dry, &real}) {
+                EXPECT_NE(said->err.find(inGame(c.refusal, game)), std::string::npos) << said->err;
+            }
+        }
     }
 }
 
@@ -1176,6 +1286,60 @@ TEST(Cli, DryRunRefusesWhatItCannotTell) {
         EXPECT_EQ(dry.exitCode, c.exitCode) << dry.out << dry.err;
         EXPECT_NE((dry.out + dry.err).find(c.says), std::string::npos) << dry.out << dry.err;
         EXPECT_EQ(test::folderContents(game), untouched);
+    }
+}
+
+// Where the install refuses before it changes anything (the date gate, a
+// folder of the game that leads out of it), the dry run refuses with the same
+// words and the same exit code, and lists nothing.
+TEST(Cli, DryRunRefusesWhereTheInstallRefuses) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    // A later line wins: a gate no day of the year reaches.
+    repo.addIndexLine("date 2999 11 32");
+    repo.start();
+    test::TempDir outside;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& game)> prepare;
+        // Said by both runs on standard error ("{game}" is the game folder).
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"the date gate", {}, "请在 12月32日 游戏更新后安装\n非美服客户端 提前安装后果自负!"},
+        {"addons leads out of the game folder",
+         [&outside](const std::string& game) {
+             std::filesystem::rename(game + "/addons", outside / "\\addons");
+             ASSERT_TRUE(test::makeFolderLink(outside / "\\addons", game + "/addons"));
+         },
+         "游戏目录中有指向外部的链接!: "
+         "{game}/addons\r\n指向游戏目录以外的位置\r\n请删除这个链接后再试!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedGame prepared(repo, "install --early --dx 1 --select 0,10");
+        const std::string game = prepared.game.path();
+        const std::string early = c.prepare ? " --early" : "";
+        if (c.prepare) {
+            c.prepare(game);
+        }
+        std::string refusal = c.refusal;
+        if (const auto at = refusal.find("{game}"); at != std::string::npos) {
+            refusal.replace(at, 6, game);
+        }
+        const std::string run =
+            "install --local --dx 1 --select 0,10 --game '" + game + "'" + early;
+        const auto before = test::folderContents(game);
+        const auto beyond = test::folderContents(outside.path());
+        const Result dry = runCli(run + " --dry-run", "/");
+        EXPECT_EQ(dry.exitCode, 1) << dry.out << dry.err;
+        EXPECT_NE(dry.err.find(refusal), std::string::npos) << dry.err;
+        EXPECT_EQ(dry.out.find("would "), std::string::npos) << dry.out;
+        EXPECT_EQ(test::folderContents(game), before);
+        const Result real = runWithoutPauses(run);
+        EXPECT_EQ(real.exitCode, 1) << real.out << real.err;
+        EXPECT_NE(real.err.find(refusal), std::string::npos) << real.err;
+        EXPECT_EQ(test::folderContents(outside.path()), beyond);
     }
 }
 

@@ -218,9 +218,10 @@ TEST(InstallPlan, FilesTheSystemKeepsStayInThePrediction) {
     EXPECT_EQ(after.folders,
               (std::set<std::string>{"\\addons", "\\addons\\ReShade64", "\\addons\\ReShade64\\sub",
                                      "\\addons\\arcdps", "\\bin64"}));
-    EXPECT_EQ(after.refused,
-              (std::set<std::string>{"\\addons\\ReShade64\\sub\\locked.ini", "\\bin64\\d3d9.dll",
-                                     "\\addons\\arcdps\\b.ini"}));
+    EXPECT_EQ(after.refused, (std::map<std::string, Obstacle>{
+                                 {"\\addons\\ReShade64\\sub\\locked.ini", Obstacle::KeptFile},
+                                 {"\\bin64\\d3d9.dll", Obstacle::KeptFile},
+                                 {"\\addons\\arcdps\\b.ini", Obstacle::KeptFile}}));
 }
 
 // Filled folders: what is there decides what the copies, renames and the

@@ -62,6 +62,13 @@ std::optional<std::vector<bool>> parseSelection(const std::string& list) {
     return ticked;
 }
 
+std::string lastLogLine(const AppState& state) {
+    std::string log = state.logText();
+    log.resize(log.size() - 2);
+    const auto lastLine = log.rfind("\r\n");
+    return log.substr(lastLine == std::string::npos ? 0 : lastLine + 2);
+}
+
 // The release record could not be had, or its release was refused: nothing
 // can be installed, and nothing has been touched yet.
 int nothingToInstallFrom(const AppState& state, bool local, const FetchOutcome& outcome) {
@@ -71,11 +78,7 @@ int nothingToInstallFrom(const AppState& state, bool local, const FetchOutcome& 
                   << "; nothing was downloaded or changed; " << adviceLine(words) << ".\n";
         return 1;
     }
-    std::string log = state.logText();
-    log.resize(log.size() - 2);
-    const auto lastLine = log.rfind("\r\n");
-    std::cerr << "tervalis-cli: "
-              << forTerminal(log.substr(lastLine == std::string::npos ? 0 : lastLine + 2)) << '\n';
+    std::cerr << "tervalis-cli: " << forTerminal(lastLogLine(state)) << '\n';
     if (local) {
         std::cerr << "tervalis-cli: nothing to install from: save the release record, as the "
                      "service's page shows it, as Installcache/data.txt in the game folder.\n";
@@ -277,16 +280,18 @@ bool cachedPackages(const AppState& state, const Release& release, PackageEntrie
         const std::string name = forTerminal(named.remoteFileName);
         const std::string size = std::to_string(named.expectedSize) + " bytes";
         const std::string path = packagePath(state, named);
-        const auto listed = packageMatches(path, named) ? zipFileEntries(path) : std::nullopt;
+        const auto listed = packageMatches(path, named) ? zipEntries(path) : std::nullopt;
         if (!listed) {
             std::cout << "would download: " << name << " (" << size << ")\n";
             all = false;
             continue;
         }
         std::cout << "from the cache: " << name << " (" << size << ")\n";
-        for (const auto& [entry, stamp] : *listed) {
-            entries[position].push_back(entry);
-            stamps[{position, entry}] = stamp;
+        for (const ZipListedEntry& entry : *listed) {
+            entries[position].push_back(entry.name);
+            if (!entry.folder) {
+                stamps[{position, entry.name}] = entry.stamp;
+            }
         }
     }
     return all;
@@ -304,6 +309,45 @@ const char* changeText(const PathChange& change) {
             break;
     }
     return "would replace: ";
+}
+
+// Why something stays that the run would change.
+const char* obstacleText(Obstacle obstacle) {
+    switch (obstacle) {
+        case Obstacle::KeptFile:
+            return " (read-only: it stays, and the step that needs it fails)";
+        case Obstacle::Folder:
+            return " (a folder where a file goes: it stays, and the step that needs it fails)";
+        case Obstacle::File:
+            return " (a file where a folder goes: it stays, and the step that needs it fails)";
+        case Obstacle::Link:
+            break;
+    }
+    return " (a link that leads nowhere, or out of the folder the package goes into: it stays, "
+           "and the step that needs it fails)";
+}
+
+void printChange(const AppState& state, const PathChange& change) {
+    std::string shown = gamePath(state, change.path);
+    if (change.folder) {
+        shown += platform::kSeparator;
+    }
+    std::cout << changeText(change) << forTerminal(shown);
+    if (change.kind == PathChange::Kind::Replace) {
+        std::cout << (change.bytesChange ? " (new bytes)" : " (same bytes)");
+    } else if (change.kind == PathChange::Kind::Kept) {
+        std::cout << obstacleText(change.obstacle);
+    } else if (change.link) {
+        std::cout << " (a link: it goes alone, what it leads to stays)";
+    }
+    std::cout << '\n';
+}
+
+// Where the install refuses, the dry run refuses as it does: its box, its
+// log line, its code.
+int refusedAsTheInstall(const AppState& state) {
+    std::cout << forTerminal(lastLogLine(state)) << '\n';
+    return 1;
 }
 
 // The plan for the caller's choices, printed instead of performed: no lock,
@@ -327,8 +371,11 @@ int dryRun(const InstallRequest& request) {
     if (const auto refused = applyRequest(state, store, request)) {
         return *refused;
     }
-    if (packagesMissing(state) > 0) {
+    if (heldByDateGate(state, request.early) || packagesMissing(state) > 0) {
         return 1;
+    }
+    if (refuseOutsideLink(state)) {
+        return refusedAsTheInstall(state);
     }
     const auto release = state.release();
     PackageEntries entries;
@@ -362,20 +409,17 @@ int dryRun(const InstallRequest& request) {
         std::cout << "would move aside: " << forTerminal(gamePath(state, switchedOffPath(entry)))
                   << '\n';
     }
+    for (const auto& [link, target] : readFolderImage(state.gameDir).links) {
+        std::cout << "a link inside the game folder: " << forTerminal(gamePath(state, link))
+                  << " leads to " << forTerminal(gamePath(state, target))
+                  << "; what goes through it is named where it lands\n";
+    }
     for (const PathChange& change :
          plannedChanges(state.gameDir, plan, entries, stamps, request.answerYes)) {
-        std::string shown = gamePath(state, change.path);
-        if (change.folder) {
-            shown += platform::kSeparator;
-        }
-        std::cout << changeText(change) << forTerminal(shown);
-        if (change.kind == PathChange::Kind::Replace) {
-            std::cout << (change.bytesChange ? " (new bytes)" : " (same bytes)");
-        } else if (change.kind == PathChange::Kind::Kept) {
-            std::cout << " (read-only: it stays, and the step that needs it fails)";
-        }
-        std::cout << '\n';
+        printChange(state, change);
     }
+    std::cout << "not judged, as the moment of the install decides them: another run holding the "
+                 "game folder, the game running, the free space on the disk\n";
     return 0;
 }
 

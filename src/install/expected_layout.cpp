@@ -1,6 +1,7 @@
 #include "install/expected_layout.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 #include <variant>
@@ -11,9 +12,27 @@ namespace tervalis {
 
 namespace {
 
+std::string parentOf(const std::string& path) {
+    const std::size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool isBeneath(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '\\';
+}
+
+// Where a path leads once the links on its way are followed, or the part that
+// stops it there.
+struct Way {
+    std::string path;
+    std::optional<std::pair<std::string, Obstacle>> blocked;
+};
+
 // Plays the steps on names: copies never overwrite and renames never replace,
 // as the file helpers do; a copy is the player's to keep when nothing in the
-// plan before it made room for it.
+// plan before it made room for it. Paths go through the links inside the game
+// folder to what they lead to, as the system's calls do.
 class Simulation {
   public:
     Simulation(const PackageEntries& entries, FolderImage start, bool answer)
@@ -28,64 +47,131 @@ class Simulation {
         return std::move(image_);
     }
 
+    // A link at the path goes itself, whatever it leads to; a folder stays.
     void operator()(const DeleteFileStep& step) {
-        if (image_.undeletable.count(step.path) != 0 && image_.files.count(step.path) != 0) {
-            image_.refused.insert(step.path);
+        const Way way = follow("", step.path, false, false);
+        if (way.blocked) {
             return;
         }
-        erase(step.path);
-        cleared_.insert(step.path);
+        const std::string& path = way.path;
+        const auto stray = image_.strayLinks.find(path);
+        if (image_.links.count(path) != 0 || (stray != image_.strayLinks.end() && !stray->second)) {
+            eraseLink(path);
+            cleared_.insert(path);
+            return;
+        }
+        if (image_.folders.count(path) != 0) {
+            image_.refused[path] = Obstacle::Folder;
+            return;
+        }
+        if (image_.undeletable.count(path) != 0 && image_.files.count(path) != 0) {
+            image_.refused[path] = Obstacle::KeptFile;
+            return;
+        }
+        if (image_.files.count(path) != 0) {
+            erase(path);
+        }
+        cleared_.insert(path);
     }
-    // What the system keeps stays, and so do the folders above it.
+    // What the system keeps stays, and so do the folders above it. A link at
+    // the folder's place goes alone.
     void operator()(const DeleteTreeStep& step) {
-        const std::string prefix = step.folder + "\\";
+        const Way way = follow("", step.folder, false, false);
+        if (way.blocked) {
+            return;
+        }
+        const std::string& folder = way.path;
+        clearedTrees_.push_back(folder + "\\");
+        if (image_.links.count(folder) != 0 || image_.strayLinks.count(folder) != 0) {
+            eraseLink(folder);
+            return;
+        }
+        if (image_.folders.count(folder) == 0) {
+            return;
+        }
+        const std::string prefix = folder + "\\";
         std::set<std::string> holding;
         for (auto it = image_.files.lower_bound(prefix);
              it != image_.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
             if (image_.undeletable.count(it->first) != 0) {
-                image_.refused.insert(it->first);
-                for (std::string above = it->first; above.size() > step.folder.size();) {
+                image_.refused[it->first] = Obstacle::KeptFile;
+                for (std::string above = it->first; above.size() > folder.size();) {
                     above.resize(above.rfind('\\'));
                     holding.insert(above);
                 }
                 ++it;
                 continue;
             }
+            wroteIn(parentOf(it->first));
             image_.unwritable.erase(it->first);
             it = image_.files.erase(it);
         }
+        eraseLinksBeneath(image_.links, prefix);
+        eraseLinksBeneath(image_.strayLinks, prefix);
         for (auto it = image_.folders.lower_bound(prefix);
              it != image_.folders.end() && it->compare(0, prefix.size(), prefix) == 0;) {
-            it = holding.count(*it) != 0 ? std::next(it) : image_.folders.erase(it);
+            if (holding.count(*it) != 0) {
+                ++it;
+                continue;
+            }
+            wroteIn(parentOf(*it));
+            it = image_.folders.erase(it);
         }
-        if (holding.count(step.folder) == 0) {
-            image_.folders.erase(step.folder);
+        if (holding.count(folder) == 0) {
+            wroteIn(parentOf(folder));
+            image_.folders.erase(folder);
         }
-        clearedTrees_.push_back(prefix);
     }
-    void operator()(const MakeFoldersStep& step) { addFolders(step.folder, 1); }
-    // The folders between the target and each file are made on the way; a
-    // file the system keeps fails the extraction there.
+    void operator()(const MakeFoldersStep& step) { follow("", step.folder, true, true); }
+    // The folders between the target and each entry are made on the way; what
+    // stands where an entry goes fails the extraction there.
     void operator()(const ExtractStep& step) {
+        const Way into = follow("", step.into, true, false);
+        if (into.blocked || image_.files.count(into.path) != 0) {
+            refuse(into.blocked.value_or(std::pair(into.path, Obstacle::File)));
+            return;
+        }
+        const std::string& root = into.path;
         for (const std::string& entry : entries_[step.row]) {
-            const std::string path = step.into + "\\" + entry;
-            addFolders(path.substr(0, path.find_last_of('\\')), step.into.size() + 1);
-            if (image_.unwritable.count(path) != 0 && image_.files.count(path) != 0) {
-                image_.refused.insert(path);
+            const bool folderEntry = entry.back() == '\\';
+            const std::string name = folderEntry ? entry.substr(0, entry.size() - 1) : entry;
+            const Way way = follow(root, "\\" + name, folderEntry, true, &root);
+            if (way.blocked) {
+                refuse(*way.blocked);
                 return;
             }
-            image_.files[path] = PlacedFile{step.row, entry, false};
+            if (folderEntry) {
+                continue;
+            }
+            if (const auto obstacle = obstacleToWriting(way.path)) {
+                refuse({way.path, *obstacle});
+                return;
+            }
+            place(way.path, PlacedFile{step.row, entry, false});
         }
     }
     void operator()(const RenameStep& step) { rename(step.from, step.to); }
     void operator()(const CopyStep& step) {
-        const auto found = image_.files.find(step.from);
-        if (found == image_.files.end() || image_.files.count(step.to) != 0) {
+        const Way from = follow("", step.from, false, false);
+        const Way to = follow("", step.to, false, false);
+        if (from.blocked || image_.files.count(from.path) == 0) {
             return;
         }
-        PlacedFile file = found->second;
-        file.kept = !madeRoomFor(step.to);
-        image_.files[step.to] = file;
+        if (to.blocked) {
+            refuse(*to.blocked);
+            return;
+        }
+        const auto obstacle = obstacleToWriting(to.path);
+        if (obstacle && *obstacle != Obstacle::KeptFile) {
+            refuse({to.path, *obstacle});
+            return;
+        }
+        if (image_.files.count(to.path) != 0 || !isFolder(parentOf(to.path))) {
+            return;
+        }
+        PlacedFile file = image_.files.at(from.path);
+        file.kept = !madeRoomFor(to.path);
+        place(to.path, file);
     }
     void operator()(const CheckItemStep& step) {
         if (!step.renameFrom.empty()) {
@@ -102,40 +188,127 @@ class Simulation {
     void operator()(const Step&) {}
 
   private:
-    // The folder and each one above it from `from` on: a separator at or after
-    // that position ends a folder's name.
-    void addFolders(const std::string& folder, std::size_t from) {
-        for (std::size_t cut = folder.find('\\', from);; cut = folder.find('\\', cut + 1)) {
-            const std::string prefix = folder.substr(0, cut);
-            if (!prefix.empty()) {
-                image_.folders.insert(prefix);
+    bool isFolder(const std::string& path) const {
+        return path.empty() || image_.folders.count(path) != 0;
+    }
+
+    bool holdsEntry(const std::string& path) const {
+        return image_.files.count(path) != 0 || image_.folders.count(path) != 0 ||
+               image_.links.count(path) != 0 || image_.strayLinks.count(path) != 0;
+    }
+
+    // Follows `rest` ("\\a\\b") from the real folder `start`, each link on the
+    // way to what it leads to (the last part too when `whole`); makes the
+    // missing folders when `make`. Within an extraction's root no link may lead
+    // out of it.
+    Way follow(const std::string& start, const std::string& rest, bool whole, bool make,
+               const std::string* root = nullptr) {
+        Way way{start, std::nullopt};
+        for (std::size_t at = 0; at < rest.size();) {
+            const std::size_t next = rest.find('\\', at + 1);
+            const bool last = next == std::string::npos;
+            way.path += rest.substr(at, last ? std::string::npos : next - at);
+            at = last ? rest.size() : next;
+            if (last && !whole) {
+                break;
             }
-            if (cut == std::string::npos) {
-                return;
+            const auto link = image_.links.find(way.path);
+            if (link != image_.links.end()) {
+                const bool leaves =
+                    root != nullptr && !isBeneath(link->second, *root) && link->second != *root;
+                if (leaves || !isFolder(link->second)) {
+                    way.blocked = {{way.path, Obstacle::Link}};
+                    return way;
+                }
+                way.path = link->second;
+            } else if (image_.strayLinks.count(way.path) != 0) {
+                way.blocked = {{way.path, Obstacle::Link}};
+                return way;
+            } else if (image_.files.count(way.path) != 0) {
+                if (!last) {
+                    way.blocked = {{way.path, Obstacle::File}};
+                    return way;
+                }
+            } else if (image_.folders.count(way.path) == 0 && make) {
+                wroteIn(parentOf(way.path));
+                image_.folders.insert(way.path);
+                madeFolders_.insert(way.path);
             }
+        }
+        return way;
+    }
+
+    // What keeps a file from being written at the path, if anything.
+    std::optional<Obstacle> obstacleToWriting(const std::string& path) const {
+        if (image_.folders.count(path) != 0 || image_.links.count(path) != 0) {
+            return Obstacle::Folder;
+        }
+        if (image_.strayLinks.count(path) != 0) {
+            return Obstacle::Link;
+        }
+        if (image_.unwritable.count(path) != 0 && image_.files.count(path) != 0) {
+            return Obstacle::KeptFile;
+        }
+        return std::nullopt;
+    }
+
+    void refuse(const std::pair<std::string, Obstacle>& obstacle) {
+        image_.refused[obstacle.first] = obstacle.second;
+    }
+
+    // A folder the plan made is this user's own: only those that stood
+    // before are judged.
+    void wroteIn(const std::string& folder) {
+        if (madeFolders_.count(folder) == 0) {
+            image_.writtenIn.insert(folder);
         }
     }
 
+    void place(const std::string& path, const PlacedFile& file) {
+        wroteIn(parentOf(path));
+        image_.files[path] = file;
+    }
+
     void erase(const std::string& path) {
+        wroteIn(parentOf(path));
         image_.files.erase(path);
         image_.undeletable.erase(path);
         image_.unwritable.erase(path);
     }
 
-    // A kept file may still be renamed: its marks go with it.
-    void rename(const std::string& from, const std::string& to) {
-        const auto found = image_.files.find(from);
-        if (found == image_.files.end() || image_.files.count(to) != 0) {
+    void eraseLink(const std::string& path) {
+        wroteIn(parentOf(path));
+        image_.links.erase(path);
+        image_.strayLinks.erase(path);
+    }
+
+    template <typename Links>
+    void eraseLinksBeneath(Links& links, const std::string& prefix) {
+        for (auto it = links.lower_bound(prefix);
+             it != links.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+            wroteIn(parentOf(it->first));
+            it = links.erase(it);
+        }
+    }
+
+    // A kept file may still be renamed: its marks go with it. A folder is no
+    // file to rename.
+    void rename(const std::string& fromPath, const std::string& toPath) {
+        const Way from = follow("", fromPath, false, false);
+        const Way to = follow("", toPath, false, false);
+        if (from.blocked || to.blocked || image_.files.count(from.path) == 0 ||
+            holdsEntry(to.path) || !isFolder(parentOf(to.path))) {
             return;
         }
-        const PlacedFile file = found->second;
+        const PlacedFile file = image_.files.at(from.path);
         for (std::set<std::string>* marks : {&image_.undeletable, &image_.unwritable}) {
-            if (marks->erase(from) != 0) {
-                marks->insert(to);
+            if (marks->erase(from.path) != 0) {
+                marks->insert(to.path);
             }
         }
-        image_.files.erase(found);
-        image_.files[to] = file;
+        wroteIn(parentOf(from.path));
+        image_.files.erase(from.path);
+        place(to.path, file);
     }
 
     bool madeRoomFor(const std::string& path) const {
@@ -152,6 +325,7 @@ class Simulation {
     bool answer_;
     std::set<std::string> cleared_;
     std::vector<std::string> clearedTrees_;
+    std::set<std::string> madeFolders_;
     std::size_t skip_ = 0;
 };
 
@@ -194,6 +368,11 @@ FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entrie
 Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
                     bool reinstall) {
     FolderImage image;
+    for (const auto& [path, file] : start) {
+        for (std::string folder = parentOf(path); !folder.empty(); folder = parentOf(folder)) {
+            image.folders.insert(folder);
+        }
+    }
     image.files = std::move(start);
     return simulateFolder(plan, entries, std::move(image), reinstall).files;
 }

@@ -34,13 +34,20 @@ struct PlacedFile {
 
 // Relative path in the game folder (with backslashes) -> its source.
 using Layout = std::map<std::string, PlacedFile>;
-// The file entries of each row's package (the configuration package is row
-// kConfigurationRow), with backslashes; empty for a package that is not at hand.
+// The entries of each row's package (the configuration package is row
+// kConfigurationRow) in archive order, with backslashes, a folder's ending in
+// one; empty for a package that is not at hand.
 using PackageEntries = std::array<std::vector<std::string>, kPluginCount>;
 
 // The names the install steps rely on in each package: what a package that is
 // not at hand is taken to hold.
 PackageEntries namesTheStepsUse();
+
+// What stands where a step needs to write, and stays: a file the system keeps
+// (read-only), a folder where a file goes, a file where a folder goes, or a
+// link the step will not follow (one that leads nowhere, or out of the folder
+// an extraction writes into).
+enum class Obstacle { KeptFile, Folder, File, Link };
 
 // A game folder on names: its files and its folders (relative, with
 // backslashes), and the files the system keeps where they are (read-only):
@@ -49,19 +56,29 @@ PackageEntries namesTheStepsUse();
 struct FolderImage {
     Layout files;
     std::set<std::string> folders;
+    // Links to folders inside the game folder, each with the folder it leads
+    // to (its real path): steps go through them, but a deletion at the link's
+    // own path removes the link alone.
+    std::map<std::string, std::string> links;
+    // Links that lead nowhere (true) or to a folder outside the game folder:
+    // nothing goes through them; a deletion of the tree at one removes it.
+    std::map<std::string, bool> strayLinks;
     std::set<std::string> undeletable;
     std::set<std::string> unwritable;
-    // Once played: the kept files that the plan would have deleted or written over.
-    std::set<std::string> refused;
+    // Once played: what stood in the way of the plan, by path.
+    std::map<std::string, Obstacle> refused;
+    // Once played: every folder in which the plan makes, writes, renames or
+    // deletes something, as it stood then.
+    std::set<std::string> writtenIn;
 };
 
 // What a folder holding `start` holds once the plan has run, played on names.
 FolderImage simulateFolder(const InstallPlan& plan, const PackageEntries& entries,
                            FolderImage start, bool reinstall);
 
-// The files a folder holding `start` holds once the plan has run, the plan
-// played on names alone with its rules (copies never overwrite, renames never
-// replace); `reinstall` answers its question.
+// The files a folder holding `start` (and the folders above them) holds once
+// the plan has run, the plan played on names alone with its rules (copies
+// never overwrite, renames never replace); `reinstall` answers its question.
 Layout simulatePlan(const InstallPlan& plan, const PackageEntries& entries, Layout start,
                     bool reinstall);
 

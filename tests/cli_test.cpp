@@ -791,9 +791,11 @@ TEST(Cli, InstallLeavesReadOnlySettingsAsTheyAre) {
     EXPECT_EQ(test::readFile(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
 }
 
-// Loader files an ordinary player's install cannot replace: the old one stays,
-// or the new one never arrives, and the install says it failed instead of done.
-TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
+// A folder the install writes in that the player may not write in (another
+// user's, or read-only): the install refuses before its first change, naming
+// the folder, where the cleanup used to delete the old files first and the
+// items failed after.
+TEST(Cli, InstallRefusesFoldersThePlayerCannotWrite) {
     test::PackageRepo repo;
     repo.addStandardPackages();
     repo.start();
@@ -802,24 +804,28 @@ TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
         std::string mode;
         // Relative path -> content, written before the run.
         std::vector<std::pair<std::string, std::string>> files;
-        // Made read-only for the run: "" is the game folder itself.
-        std::string readOnly;
-        // Never written by the run; the files above stay as they were.
-        std::vector<std::string> absent;
+        // Relative ("" is the game folder).
+        std::string folder;
+        // Another user's (root's) rather than read-only.
+        bool othersFolder;
     };
-    // The old files have the size of the new ones: only their content tells.
     const std::vector<Case> cases = {
-        {"dx9, bin64 read-only and empty", "--dx 0", {}, "\\bin64", {"\\bin64\\d3d9.dll"}},
-        {"dx9, bin64 read-only with an old d3d9.dll",
+        {"dx9, bin64 is root's with an old d3d9.dll",
          "--dx 0",
-         {{"\\bin64\\d3d9.dll", "loader-old9"}},
+         {{"\\bin64\\d3d9.dll", "loader-old9"}, {"\\bin64\\d3d9_arcdps_extras.dll", "old"}},
          "\\bin64",
-         {}},
+         true},
+        {"addons is root's",
+         "--dx 1",
+         {{"\\addons\\arcdps\\arcdps.ini", "settings"}},
+         "\\addons",
+         true},
+        {"dx9, bin64 read-only and empty", "--dx 0", {}, "\\bin64", false},
         {"dx11, game folder read-only with an old addonLoader.dll and d3d11.dll",
          "--dx 1",
          {{"\\addonLoader.dll", "addon-loadeR"}, {"\\d3d11.dll", "loader-d3d1l"}},
          "",
-         {"\\dxgi.dll"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,28 +837,51 @@ TEST(Cli, InstallFailsWhenLoaderFilesCannotBeReplaced) {
             test::writeFile(game.dir / relative, content);
         }
         const std::optional<std::string> asPlayer = test::asOrdinaryUser(game.dir.path());
-        if (!asPlayer) {
+        if (!asPlayer || (c.othersFolder && asPlayer->empty())) {
             GTEST_SKIP() << "setpriv cannot switch to the user nobody here, and as root a "
-                            "read-only folder proves nothing";
+                            "folder of another user's proves nothing";
         }
-        const std::string readOnly = c.readOnly.empty() ? game.dir.path() : game.dir / c.readOnly;
-        ASSERT_TRUE(platform::setFileAttributes(readOnly, platform::kReadOnly));
+        const std::string folder = c.folder.empty() ? game.dir.path() : game.dir / c.folder;
+        if (c.othersFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        } else {
+            ASSERT_TRUE(platform::setFileAttributes(folder, platform::kReadOnly));
+        }
+        // Outside the cache, which holds the downloads.
+        const auto outsideCache = [&game] {
+            auto contents = test::folderContents(game.dir.path());
+            for (auto it = contents.begin(); it != contents.end();) {
+                it = it->first.rfind("Installcache", 0) == 0 ? contents.erase(it) : std::next(it);
+            }
+            return contents;
+        };
+        const auto before = outsideCache();
         const Result result =
             runWithoutPauses("install --game '" + game.dir.path() + "' " + c.mode + " --select 0",
                              environmentFor(repo) + *asPlayer);
         EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-        EXPECT_NE(result.out.find("addonLoader插件加载器安装失败\n"), std::string::npos)
-            << result.out;
-        EXPECT_EQ(result.out.find("addonLoader插件加载器安装完成"), std::string::npos);
-        EXPECT_NE(result.err.find("安装失败!: 安装失败!失败项目数:1\r\n"), std::string::npos)
+        EXPECT_NE(result.err.find("游戏目录无法写入!: 本工具无法在游戏目录中写入文件:\r\n" +
+                                  folder + "\r\n"),
+                  std::string::npos)
             << result.err;
-        EXPECT_EQ(test::readFile(game.dir / "\\addons\\arcdps\\gw2addon_arcdps.dll"), "arcdps");
-        for (const auto& [relative, content] : c.files) {
-            EXPECT_EQ(test::readFile(game.dir / relative), content) << relative;
-        }
-        for (const std::string& relative : c.absent) {
-            EXPECT_FALSE(platform::pathExists(game.dir / relative)) << relative;
-        }
+        EXPECT_NE(result.out.find("无法在游戏目录中写入文件:" + folder + ",已取消\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.err.find("tervalis-cli: install: this user may not write in " + folder +
+                                  ", where the install writes; nothing in the game folder was "
+                                  "changed\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("开始清理文件"), std::string::npos) << result.out;
+        EXPECT_EQ(outsideCache(), before);
+        const Result dry =
+            runCli("install --dry-run --game '" + game.dir.path() + "' " + c.mode + " --select 0",
+                   "/", environmentFor(repo) + *asPlayer);
+        EXPECT_EQ(dry.exitCode, 1) << dry.out << dry.err;
+        EXPECT_NE(dry.err.find("this user may not write in " + folder + ","), std::string::npos)
+            << dry.err;
+        test::runShell("chmod -R u+w '" + game.dir.path() + "'");
     }
 }
 
@@ -1183,6 +1212,17 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
          "install --dx 1 --select 0,1", "", "",
          [](const std::string& game) { std::filesystem::remove(game + "/addons/arcdps/sct-logs"); },
          "", 0, "would create: {game}/addons/arcdps/sct-logs/"},
+        {"bin64 another user's",
+         repo,
+         "install --dx 0 --select 0,1,10",
+         "install --dx 0 --select 0,1,10",
+         "",
+         "",
+         {},
+         "bin64",
+         1,
+         "",
+         "游戏目录无法写入!: 本工具无法在游戏目录中写入文件:\r\n{game}/bin64\r\n"},
     };
     const auto inGame = [](std::string text, const std::string& game) {
         const auto at = text.find("{game}");
@@ -1426,8 +1466,8 @@ namespace tervalis {
 namespace {
 
 // A file the system refuses to delete (its folder is read-only to an ordinary
-// player) stays, with its "失败" line: being able to move it aside is no
-// licence to replace it.
+// player) stays: the install refuses before its first change, naming the
+// folder, rather than moving it aside to replace it.
 TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
@@ -1446,7 +1486,12 @@ TEST(CrashSafety, AFileThatMayNotBeDeletedStays) {
                environmentFor(repo) + " TERVALIS_TEST_NO_PAUSES=1" + *asPlayer, "",
                TERVALIS_CRASHABLE_CLI_PATH);
     ::chmod((prepared.game / "\\bin64").c_str(), 0755);
-    EXPECT_NE(result.out.find("删除" + proxy + "失败\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(
+        result.out.find("无法在游戏目录中写入文件:" + (prepared.game / "\\bin64") + ",已取消\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("删除"), std::string::npos) << result.out;
     EXPECT_EQ(test::readFile(proxy), "a proxy the player placed");
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -352,6 +354,28 @@ TEST(DoctorCli, SameProblemsWithAndWithoutARecord) {
             test::runShell("chmod -R u+w '" + fixture.dir.path() + "'");
         }
     }
+}
+
+// A folder the next install writes in that another user owns: the doctor
+// names it, as the install would refuse at it.
+TEST(DoctorCli, NamesAFolderTheInstallCannotWriteIn) {
+    test::SampleServer sample;
+    test::GameFixture fixture;
+    test::installSample(fixture, sample, {});
+    const std::optional<std::string> asPlayer = test::asOrdinaryUser(fixture.dir.path());
+    if (!asPlayer || asPlayer->empty()) {
+        GTEST_SKIP() << "this needs root to run the program as the user nobody";
+    }
+    const std::string arcdps = fixture.path("\\addons\\arcdps");
+    ASSERT_EQ(::chown(arcdps.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(arcdps.c_str(), 0755), 0);
+    const test::CliRun result = runDoctor(game(fixture), *asPlayer);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_EQ(problemsOf(result.out),
+              std::vector<std::string>{
+                  "addons\\arcdps cannot be written by this user: nothing can be installed; run "
+                  "the tool as administrator, or give this user write access to it"})
+        << result.out;
 }
 
 }  // namespace

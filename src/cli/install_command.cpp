@@ -14,6 +14,7 @@
 #include "install/dry_run.h"
 #include "install/install_plan_builder.h"
 #include "install/plan_executor.h"
+#include "install/writable_folders.h"
 #include "install/zip_listing.h"
 #include "platform/platform.h"
 #include "remote/local_record.h"
@@ -67,6 +68,14 @@ std::string lastLogLine(const AppState& state) {
     log.resize(log.size() - 2);
     const auto lastLine = log.rfind("\r\n");
     return log.substr(lastLine == std::string::npos ? 0 : lastLine + 2);
+}
+
+// A folder the run would write in that this user may not: the install names
+// it and changes nothing.
+int refuseUnwritableFolder(const std::string& folder) {
+    std::cerr << "tervalis-cli: install: this user may not write in " << forTerminal(folder)
+              << ", where the install writes; nothing in the game folder was changed\n";
+    return 1;
 }
 
 // The release record could not be had, or its release was refused: nothing
@@ -386,6 +395,11 @@ int dryRun(const InstallRequest& request) {
             "the plan is told from the packages themselves");
     }
     const InstallPlan plan = buildInstallPlan(planInputsOf(state, *release, request.troubleshoot));
+    if (const auto folder = folderThePlanCannotWrite(state.gameDir, plan, entries)) {
+        reportRefusal(state, {LockRefusal::NoPermission, gamePath(state, *folder)});
+        refusedAsTheInstall(state);
+        return refuseUnwritableFolder(gamePath(state, *folder));
+    }
     for (const PlanStep& step : plan.steps) {
         if (const auto* question = std::get_if<QuestionStep>(&step)) {
             if (!request.answerYes && !request.arguments.has("--no")) {
@@ -480,6 +494,10 @@ int runInstall(const std::vector<std::string>& args) {
         progress.end();
         std::cerr << "tervalis-cli: install: stopped; the game folder is as it was before\n";
         return *interrupted;
+    }
+    if (result.unwritableFolder) {
+        progress.end();
+        return refuseUnwritableFolder(*result.unwritableFolder);
     }
     if (result.refusal) {
         progress.end();

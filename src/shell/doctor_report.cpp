@@ -10,6 +10,7 @@
 #include "install/addon_switch.h"
 #include "install/expected_layout.h"
 #include "install/placement.h"
+#include "install/writable_folders.h"
 #include "install/zip_listing.h"
 #include "platform/pe_version.h"
 #include "remote/local_record.h"
@@ -1016,6 +1017,18 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     LayoutChoices choices = choicesOf(report);
     const Packages packages =
         readPackages(gameDir, report.record, expectedLayout(choices, namesTheStepsUse()));
+    // A folder the next install would write in and cannot: it would refuse.
+    if (const auto folder = folderThePlanCannotWrite(
+            gameDir, buildInstallPlan(planInputsOf(choices)), packages.entries)) {
+        const bool named = std::any_of(
+            report.problems.begin(), report.problems.end(), [&](const DoctorProblem& problem) {
+                return problem.kind == DoctorProblem::Kind::FolderNotWritable &&
+                       problem.paths.front() == *folder;
+            });
+        if (!named) {
+            report.problems.push_back({DoctorProblem::Kind::FolderNotWritable, {*folder}, "", 0});
+        }
+    }
     report.packages = checkPackages(gameDir, report.record, report.selected);
 
     Layout expected = expectedLayout(choices, packages.entries);

@@ -61,7 +61,8 @@ struct DoctorProblem {
                                  // size: how many files the row places
         AddonsFolderGone,        // paths[0]: "\\addons"
         UnknownAddonDll,         // paths[0]: a gw2addon_*.dll no package holds
-        FolderNotWritable,       // paths[0]: "" the game folder, or "\\Installcache"
+        FolderNotWritable,       // paths[0]: "" the game folder, "\\Installcache", or
+                                 // a folder the next install would write in
         FolderNotReadable,       // paths[0]: a folder this user cannot list, so
                                  // nothing in it is judged
         RunInProgress,

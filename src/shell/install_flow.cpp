@@ -6,6 +6,7 @@
 
 #include "install/addon_switch.h"
 #include "install/plan_executor.h"
+#include "install/writable_folders.h"
 #include "remote/release_sequence.h"
 #include "shell/addon_switch.h"
 #include "shell/folder_refusal.h"
@@ -152,6 +153,15 @@ std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStor
         if (result.downloads.errors() > 0) {
             showMessage("请重试!", "下载过程中有错误的项目,您需要重新下载!\r\n" +
                                        failedRowsLine(state, result.downloads));
+            hold->release();
+            return result;
+        }
+        // Before its first change: a folder the run could not write in would
+        // fail items after the cleanup had deleted what stood there.
+        if (const auto folder =
+                folderTheInstallCannotWrite(state, *release, state.troubleshootInstall)) {
+            result.unwritableFolder = gamePath(state, *folder);
+            reportRefusal(state, {LockRefusal::NoPermission, *result.unwritableFolder});
             hold->release();
             return result;
         }

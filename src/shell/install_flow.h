@@ -33,6 +33,8 @@ struct InstallFlowResult {
     // the file's (a newer one was taken since it was fetched), or the file
     // could not be read.
     std::optional<ReleaseRefusal> refusal;
+    // A folder the run would write in that this user may not: nothing changed.
+    std::optional<std::string> unwritableFolder;
 
     bool succeeded() const {
         return !error && !stopped && !putBack && install.has_value() && install->failedCount() == 0;
@@ -54,9 +56,11 @@ struct InstallFlowOptions {
 // What the two install buttons do, from the lock to the closing box. The run
 // keeps the release it starts with to its end, and ends before anything is
 // downloaded or deleted when that release lacks a package it needs, or its
-// sequence no longer meets the kept ones. Nothing when a run is already under
-// way here, another run (another window, the command line) holds the game
-// folder, or a folder it writes in leads out of the game folder.
+// sequence no longer meets the kept ones, and before its first change in the
+// game folder when one of the folders it writes in cannot be written by this
+// user (a box names it). Nothing when a run is already under way here,
+// another run (another window, the command line) holds the game folder, or a
+// folder it writes in leads out of the game folder.
 // `refusal` says why, when it is not null.
 std::optional<Job<InstallFlowResult>> startInstall(AppState& state, SettingsStore& store,
                                                    bool troubleshoot,

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "install/dry_run.h"
 #include "install/file_ops.h"
 #include "install/zip_extract.h"
 #include "platform/platform.h"
@@ -82,6 +86,35 @@ TEST(Win32System, APlainFileIsReadOnlyWhereItReallyLiesInTheFolder) {
     platform::PlainFileFault fault{};
     EXPECT_EQ(platform::readPlainFile(game + "\\bin64\\record.txt", game, 100, fault), "inside");
     platform::removeFile(game + "\\real-bin64\\record.txt");
+}
+
+// The dry run reads a host link inside the game folder (game\bin64 ->
+// real-bin64) as the folder it leads to, and one that leads out (game\addons)
+// as a link nothing goes through: what an extraction writes through the first
+// is named where it lands, as the extraction then writes it.
+TEST(Win32System, DryRunNamesWhatGoesThroughAHostLinkWhereItLands) {
+    const char* fixture = std::getenv("TERVALIS_HOST_LINK_FIXTURE");
+    if (fixture == nullptr) {
+        GTEST_SKIP() << "needs the host links that scripts/test makes for the run under Wine";
+    }
+    AppState state;
+    state.gameDir = std::string(fixture) + "\\game";
+    const FolderImage image = readFolderImage(state.gameDir);
+    EXPECT_EQ(image.links, (std::map<std::string, std::string>{{"\\bin64", "\\real-bin64"}}));
+    EXPECT_EQ(image.strayLinks, (std::map<std::string, bool>{{"\\addons", false}}));
+    InstallPlan plan;
+    plan.steps = {ExtractStep{kArcdps, "", "", ""}};
+    PackageEntries entries;
+    entries[kArcdps] = {"bin64\\through-the-link.dll"};
+    const std::vector<PathChange> changes = plannedChanges(state.gameDir, plan, entries, {}, false);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].kind, PathChange::Kind::Create);
+    EXPECT_EQ(changes[0].path, "\\real-bin64\\through-the-link.dll");
+    test::TempDir packages;
+    test::writeZip(packages / "\\p.zip", {{"bin64/through-the-link.dll", "through"}});
+    EXPECT_TRUE(extractZip(state, packages / "\\p.zip", state.gameDir));
+    EXPECT_EQ(test::readFile(state.gameDir + "\\real-bin64\\through-the-link.dll"), "through");
+    platform::removeFile(state.gameDir + "\\real-bin64\\through-the-link.dll");
 }
 
 // The folder's access list is asked, not its read-only attribute, which

@@ -10,6 +10,7 @@
 #include "install/placement.h"
 #include "install/plan_executor.h"
 #include "platform/platform.h"
+#include "shell/actions.h"
 #include "shell/addon_switch.h"
 #include "shell/doctor_report.h"
 #include "shell/doctor_text.h"
@@ -224,6 +225,58 @@ TEST(AddonSwitch, NamesInAnyCaseAndFoldersInTheWayLoseNothing) {
         return file.first.rfind("DXGI.dll.tervalis-kept-", 0) == 0 && file.second == "reshade";
     })) << "the waiting file, kept beside what took its place";
     EXPECT_FALSE(addonsSwitchedOff(game.state));
+}
+
+// The switch folder's files, by their paths there.
+std::map<std::string, std::string> waitingFiles(const test::GameFixture& game) {
+    return test::folderContents(game.path("\\Installcache\\switched-off"));
+}
+
+std::string native(const std::string& relative) {
+    return platform::nativePath(relative).substr(1);
+}
+
+bool uninstallNow(test::GameFixture& game) {
+    const auto job = startUninstall(game.state);
+    return job && test::waitFor([&] { return job->finished(); }, "the uninstall") &&
+           !job->wait().error;
+}
+
+// A link at an entry name is moved as a link, where it leads or not, and
+// comes back as it was; an uninstall while switched off takes it with the
+// rest, and its undo gives it back.
+TEST(AddonSwitch, LinksAtEntryNamesMoveAsLinks) {
+    struct Case {
+        std::string name;
+        std::string target;
+    };
+    const std::vector<Case> cases = {
+        {"leading nowhere", native("\\nowhere.dll")},
+        {"to an add-on's own file, relative", native("\\addons\\mine\\hook.dll")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.write("\\addons\\mine\\hook.dll", "hook");
+        if (!test::makeFileLink(c.target, game.path("\\d3d11.dll"))) {
+            GTEST_SKIP() << "this system cannot make a link to a file";
+        }
+        const auto before = gameFiles(game);
+        ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done) << game.log();
+        EXPECT_TRUE(platform::isLink(game.path("\\Installcache\\switched-off\\d3d11.dll")));
+        EXPECT_EQ(waitingFiles(game).at("d3d11.dll"), before.at("d3d11.dll"));
+        ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done) << game.log();
+        EXPECT_EQ(gameFiles(game), before);
+
+        ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+        const auto switchedOff = waitingFiles(game);
+        ASSERT_TRUE(uninstallNow(game)) << game.log();
+        EXPECT_FALSE(addonsSwitchedOff(game.state));
+        EXPECT_EQ(undoLastRun(game.state, {}).outcome, UndoOutcome::Done);
+        EXPECT_EQ(waitingFiles(game), switchedOff);
+        ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+        EXPECT_EQ(gameFiles(game), before);
+    }
 }
 
 // Switched off, the doctor names the waiting files, calls none of them missing

@@ -322,7 +322,7 @@ bool RunJournal::clearForWrite(const std::string& path) {
 }
 
 bool RunJournal::rename(const std::string& from, const std::string& to) {
-    if (!platform::pathExists(from) || exists(to)) {
+    if (!exists(from) || exists(to)) {
         return false;
     }
     write({{'N', relative(from), relative(to), std::nullopt, 0, 0}});

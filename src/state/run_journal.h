@@ -61,7 +61,8 @@ class RunJournal {
     // the run goes aside, what the run wrote goes. False when the old file may
     // not be written over (read-only), which then stays.
     bool clearForWrite(const std::string& path);
-    // Renames only when `from` exists and `to` does not.
+    // Renames only when `from` exists and `to` does not; a link, even one that
+    // leads nowhere, is renamed itself.
     bool rename(const std::string& from, const std::string& to);
     // A file now stands whole at `path` with these bytes: the undo will know
     // whether it changed since. Counts as one change.

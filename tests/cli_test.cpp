@@ -1493,8 +1493,9 @@ TEST(CrashSafety, APipeAtTheJournalIsADamagedJournalToEveryCommand) {
 
 // A recovery ended at any instant is finished by the next run, and so is a run
 // ended half way through writing its journal: before or after, never between,
-// and never a file lost. (The undo's own sweep runs on both systems, beside
-// the other recovery tests.)
+// and never a file lost. A run ended before its first change leaves the last
+// run's undo as it was. (The undo's own sweep runs on both systems, beside the
+// other recovery tests.)
 TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
@@ -1504,6 +1505,7 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     test::TempDir work;
     const std::string copy = work / "\\game";
     test::CutSweep cuts;
+    int beforeFirstChange = 0;
     while (const int at = cuts.next()) {
         SCOPED_TRACE("install cut at journal-write:" + std::to_string(at));
         copyTree(game.game, copy);
@@ -1517,14 +1519,21 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
             continue;
         }
         cuts.cutShort();
+        const bool beforeItsFirstChange = journalKindIn(copy) == JournalKind::Closed;
+        if (beforeItsFirstChange) {
+            ++beforeFirstChange;
+            EXPECT_EQ(snapshot(copy), game.installed) << "nothing changed yet";
+        }
         const Result next = runCli("rollback --game '" + copy + "'", "/");
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-        EXPECT_EQ(snapshot(copy), game.installed);
+        EXPECT_EQ(snapshot(copy), beforeItsFirstChange ? game.before : game.installed)
+            << (beforeItsFirstChange ? "the last install undone" : "the cut run put back");
         if (HasFailure()) {
             break;
         }
     }
     EXPECT_GT(cuts.places(), 5);
+    EXPECT_GE(beforeFirstChange, 1) << "the run's first line, at least, comes before a change";
 
     // The recovery of an uninstall cut short, itself cut at its first, a
     // middle and its last record.

@@ -1640,3 +1640,66 @@ TEST(CrashSafety, RecoveryCutAfterATornJournalLineIsFinished) {
 
 }  // namespace
 }  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// From the command line: the switch clears every place or fails, naming what
+// stood in the way and changing nothing, the last run's undo included.
+TEST(Cli, TheSwitchClearsEveryPlaceOrNamesWhatStandsInTheWay) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    const PreparedGame prepared(repo, "install --dx 0 --select 0,10");
+    const std::string game = prepared.game.path();
+    const std::string in = " --game '" + game + "'";
+    const std::string loader = test::readFile(game + "/bin64/d3d9.dll");
+    test::writeFile(game + "/bin64/D3D9.DLL", "an old loader");
+
+    const Result off = runCli("disable" + in, "/");
+    EXPECT_EQ(off.exitCode, 0) << off.out << off.err;
+    EXPECT_NE(off.out.find("已停用插件:移开了2个文件"), std::string::npos) << off.out;
+    EXPECT_FALSE(platform::pathExists(game + "/bin64/d3d9.dll"));
+    EXPECT_FALSE(platform::pathExists(game + "/bin64/D3D9.DLL"));
+    const Result dry = runCli("install --local --dx 0 --select 0,10 --dry-run" + in, "/");
+    for (const char* waiting : {"/Installcache/switched-off/bin64/d3d9.dll",
+                                "/Installcache/switched-off/2/bin64/D3D9.DLL"}) {
+        EXPECT_NE(dry.out.find("would move aside: " + game + waiting + "\n"), std::string::npos)
+            << dry.out;
+    }
+    const Result doctor = runCli("doctor" + in, "/");
+    EXPECT_NE(doctor.out.find("(\\2\\bin64\\D3D9.DLL, \\bin64\\d3d9.dll)"), std::string::npos)
+        << doctor.out;
+    const Result on = runCli("enable" + in, "/");
+    EXPECT_EQ(on.exitCode, 0) << on.out << on.err;
+    EXPECT_EQ(test::readFile(game + "/bin64/d3d9.dll"), loader);
+    EXPECT_EQ(test::readFile(game + "/bin64/D3D9.DLL"), "an old loader");
+
+    std::filesystem::remove_all(game + "/Installcache/switched-off");
+    test::writeFile(game + "/Installcache/switched-off", "in the way");
+    const std::string journal = test::readFile(game + "/Installcache/journal.txt");
+    const auto before = snapshot(game);
+    const Result blocked = runCli("disable" + in, "/");
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.out << blocked.err;
+    EXPECT_NE(blocked.err.find(game + "/Installcache/switched-off不是文件夹"), std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(snapshot(game), before);
+    EXPECT_EQ(test::readFile(game + "/Installcache/journal.txt"), journal) << "the enable's undo";
+    std::filesystem::remove(game + "/Installcache/switched-off");
+
+    if (const std::optional<std::string> asPlayer = test::asOrdinaryUser(game)) {
+        const std::string bin64 = game + "/bin64";
+        ASSERT_EQ(::chmod(bin64.c_str(), 0555), 0);
+        const Result refused = runCli("disable" + in, "/", *asPlayer);
+        ::chmod(bin64.c_str(), 0755);
+        EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+        EXPECT_TRUE(platform::pathExists(bin64 + "/d3d9.dll"));
+        EXPECT_NE(refused.err.find(bin64 + "无法写入(没有权限)\r\n游戏目录已恢复到开始之前的样子"
+                                           "\r\n请检查它的权限后再试!"),
+                  std::string::npos)
+            << refused.err;
+    }
+}
+
+}  // namespace
+}  // namespace tervalis

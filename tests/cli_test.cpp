@@ -1701,5 +1701,22 @@ TEST(Cli, TheSwitchClearsEveryPlaceOrNamesWhatStandsInTheWay) {
     }
 }
 
+// An undo refused by the folder's lock (a switch folder that leads out) names
+// the link, and says nothing of a damaged journal: the journal is sound.
+TEST(Cli, AnUndoTheLockRefusesNamesTheLinkNotTheJournal) {
+    Game game;
+    test::writeFile(game.dir / "\\d3d11.dll", "loader-d3d11");
+    const std::string in = " --game '" + game.dir.path() + "'";
+    ASSERT_EQ(runCli("disable" + in, "/").exitCode, 0);
+    const std::string folder = game.dir / "\\Installcache\\switched-off";
+    test::TempDir elsewhere;
+    std::filesystem::rename(folder, elsewhere / "\\switched-off");
+    ASSERT_TRUE(test::makeFolderLink(elsewhere / "\\switched-off", folder));
+    const Result undo = runCli("rollback" + in, "/");
+    EXPECT_EQ(undo.exitCode, 1) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find(folder + "指向游戏目录以外的位置"), std::string::npos) << undo.out;
+    EXPECT_EQ(undo.err.find("damaged journal"), std::string::npos) << undo.err;
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -338,6 +339,33 @@ TEST(AddonSwitch, LinksAtEntryNamesMoveAsLinks) {
         ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
         EXPECT_EQ(gameFiles(game), before);
     }
+}
+
+// Wine shows a link made on the host (d3d11.dll -> addons\\mine\\hook.dll,
+// which scripts/test leaves) as the file it leads to, and a move would take
+// that file: the switch refuses, naming the link, and nothing moves.
+TEST(AddonSwitch, ALinkShownAsAFileIsNeverFollowed) {
+    const char* fixture = std::getenv("TERVALIS_HOST_LINK_FIXTURE");
+    if (fixture == nullptr) {
+        GTEST_SKIP() << "needs the host link that scripts/test makes for the run under Wine; "
+                        "elsewhere a link is shown as one";
+    }
+    test::DialogRecorder dialogs;
+    AppState state;
+    state.gameDir = std::string(fixture) + "\\switch-game";
+    const auto job = startAddonSwitch(state, false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(test::waitFor([&] { return job->finished(); }, "the switch"));
+    EXPECT_EQ(job->wait(), SwitchOutcomeKind::Failed);
+    ASSERT_FALSE(dialogs.dialogs().empty());
+    const std::string text = dialogs.dialogs().back().text;
+    EXPECT_NE(text.find(escapeForDisplay(state.gameDir + "\\d3d11.dll") +
+                        "是链接,这里无法只移动链接本身"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(test::readFile(state.gameDir + "\\addons\\mine\\hook.dll"), "hook");
+    EXPECT_EQ(test::readFile(state.gameDir + "\\d3d11.dll"), "hook");
+    EXPECT_FALSE(platform::pathExists(state.gameDir + "\\Installcache\\switched-off\\d3d11.dll"));
 }
 
 // Something that is no folder where the switch must go through one: the box

@@ -100,11 +100,30 @@ bool taken(const std::string& gameDir, const std::string& relative,
     });
 }
 
+// A file whose real path is not its own, its folder's resolved first (so that
+// a link on the way, bin64 to another folder of the game, is none): a link
+// the system does not show as one.
+bool linkShownAsAFile(const std::string& path) {
+    if (platform::isLink(path)) {
+        return false;
+    }
+    const auto real = platform::realPath(path);
+    const auto folder = platform::realPath(parentOf(path));
+    if (!real || !folder) {
+        return false;
+    }
+    const std::string own = *folder + platform::kSeparator + path.substr(parentOf(path).size() + 1);
+    return !platform::isSameOrBeneath(*real, own) || !platform::isSameOrBeneath(own, *real);
+}
+
 // What would keep a file from moving from `from` to `to` (full paths): a
-// folder on the way that is no folder, or one this user may not change. Asked
-// without changing anything.
+// folder on the way that is no folder, or one this user may not change, or a
+// file that is a link in disguise. Asked without changing anything.
 std::optional<SwitchObstacle> obstacleOnTheWay(const std::string& gameDir, const std::string& from,
                                                const std::string& to) {
+    if (linkShownAsAFile(from)) {
+        return SwitchObstacle{SwitchObstacle::Kind::LinkShownAsAFile, from};
+    }
     for (std::size_t at = gameDir.size() + 1;;) {
         const std::size_t cut = to.find(platform::kSeparator, at);
         if (cut == std::string::npos) {

@@ -31,6 +31,9 @@ struct SwitchObstacle {
         NotAFolder,
         // This user may not make or remove files in the folder.
         NotWritable,
+        // A link the system shows as the file it leads to (Wine shows a Linux
+        // link so): a move would take that file, never the link.
+        LinkShownAsAFile,
     };
     Kind kind;
     // Its full path.

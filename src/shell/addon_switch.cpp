@@ -65,8 +65,30 @@ std::optional<std::string> undoTheSwitchReplaces(const AppState& state) {
 
 std::string obstacleText(const SwitchObstacle& obstacle) {
     const std::string shown = escapeForDisplay(obstacle.path);
-    return obstacle.kind == SwitchObstacle::Kind::NotAFolder ? shown + "不是文件夹"
-                                                             : shown + "无法写入(没有权限)";
+    switch (obstacle.kind) {
+        case SwitchObstacle::Kind::NotAFolder:
+            return shown + "不是文件夹";
+        case SwitchObstacle::Kind::NotWritable:
+            return shown + "无法写入(没有权限)";
+        case SwitchObstacle::Kind::LinkShownAsAFile:
+            return shown + "是链接,这里无法只移动链接本身";
+    }
+    return shown;
+}
+
+const char* obstacleAdvice(const std::optional<SwitchObstacle>& obstacle) {
+    if (!obstacle) {
+        return "请关闭游戏后再试!";
+    }
+    switch (obstacle->kind) {
+        case SwitchObstacle::Kind::NotAFolder:
+            return "请删除或改名它后再试!";
+        case SwitchObstacle::Kind::NotWritable:
+            return "请检查它的权限后再试!";
+        case SwitchObstacle::Kind::LinkShownAsAFile:
+            return "请把它换成它指向的文件后再试!";
+    }
+    return "";
 }
 
 // A file that would not move names what stood in its way, and what to do
@@ -74,15 +96,11 @@ std::string obstacleText(const SwitchObstacle& obstacle) {
 void reportBlocked(AppState& state, bool on, const SwitchMoveFailed& failed) {
     const bool putBack = journalKind(state) != JournalKind::Open;
     const std::string why = failed.obstacle ? "\r\n" + obstacleText(*failed.obstacle) : "";
-    const std::string advice = !failed.obstacle ? "请关闭游戏后再试!"
-                               : failed.obstacle->kind == SwitchObstacle::Kind::NotAFolder
-                                   ? "请删除或改名它后再试!"
-                                   : "请检查它的权限后再试!";
     showMessage(on ? "启用失败!" : "停用失败!",
                 failed.what() + why +
                     (putBack ? "\r\n游戏目录已恢复到开始之前的样子\r\n"
                              : "\r\n游戏目录没有完全恢复,下次启动时会继续恢复\r\n") +
-                    advice);
+                    obstacleAdvice(failed.obstacle));
 }
 
 // The moves; one that is blocked is logged before the run puts back what it moved.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
@@ -10,6 +12,7 @@
 #include "install/placement.h"
 #include "install/plan_executor.h"
 #include "platform/platform.h"
+#include "shell/actions.h"
 #include "shell/addon_switch.h"
 #include "shell/doctor_report.h"
 #include "shell/doctor_text.h"
@@ -18,6 +21,7 @@
 #include "shell/row_states.h"
 #include "state/run_journal.h"
 #include "state/settings.h"
+#include "state/text_escape.h"
 #include "support/cut_sweep.h"
 #include "support/files.h"
 #include "support/game_fixture.h"
@@ -224,6 +228,189 @@ TEST(AddonSwitch, NamesInAnyCaseAndFoldersInTheWayLoseNothing) {
         return file.first.rfind("DXGI.dll.tervalis-kept-", 0) == 0 && file.second == "reshade";
     })) << "the waiting file, kept beside what took its place";
     EXPECT_FALSE(addonsSwitchedOff(game.state));
+}
+
+// The switch folder's files, by their paths there.
+std::map<std::string, std::string> waitingFiles(const test::GameFixture& game) {
+    return test::folderContents(game.path("\\Installcache\\switched-off"));
+}
+
+std::string native(const std::string& relative) {
+    return platform::nativePath(relative).substr(1);
+}
+
+bool uninstallNow(test::GameFixture& game) {
+    const auto job = startUninstall(game.state);
+    return job && test::waitFor([&] { return job->finished(); }, "the uninstall") &&
+           !job->wait().error;
+}
+
+// A file put at an entry's place while switched off goes aside too, as the
+// second of its name; switched on, the one that stood there last is back in
+// its place and the first is kept beside it.
+TEST(AddonSwitch, AFileSwitchedOffAgainWaitsAsTheSecondOfItsName) {
+    test::GameFixture game;
+    game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    game.write("\\bin64\\d3d9.dll", "a newer loader");
+    ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+    EXPECT_TRUE(entryFilesInPlace(game.dir.path()).empty());
+    EXPECT_EQ(switchedOffFiles(game.dir.path()),
+              (std::vector<std::string>{"\\2\\bin64\\d3d9.dll", "\\bin64\\d3d9.dll"}));
+    EXPECT_EQ(game.read("\\Installcache\\switched-off\\2\\bin64\\d3d9.dll"), "a newer loader");
+
+    ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+    EXPECT_EQ(game.read("\\bin64\\d3d9.dll"), "a newer loader");
+    const auto files = gameFiles(game);
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& file) {
+        return file.first.rfind(native("\\bin64\\d3d9.dll.tervalis-kept-"), 0) == 0 &&
+               file.second == "loader-d3d9";
+    }));
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+}
+
+// The loader and an old copy of it in another letter case side by side (Linux
+// tells them apart): both go aside, the second beneath "\2", and every reader
+// of the waiting files sees both: the doctor, the uninstall (and its undo),
+// the switch back, which puts both in their places.
+TEST(AddonSwitch, TwoSpellingsOfANameBothGoAsideAndBothComeBack) {
+    test::GameFixture game;
+    game.write("\\bin64\\d3d9.dll", "loader-d3d9");
+    game.write("\\bin64\\D3D9.DLL", "an old loader");
+    if (game.read("\\bin64\\d3d9.dll") != "loader-d3d9") {
+        GTEST_SKIP() << "this file system takes the two spellings for one name";
+    }
+    const auto before = gameFiles(game);
+    ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done) << game.log();
+    EXPECT_TRUE(entryFilesInPlace(game.dir.path()).empty());
+    const std::vector<std::string> both = {"\\2\\bin64\\D3D9.DLL", "\\bin64\\d3d9.dll"};
+    EXPECT_EQ(switchedOffFiles(game.dir.path()), both);
+    EXPECT_EQ(game.read("\\Installcache\\switched-off\\2\\bin64\\D3D9.DLL"), "an old loader");
+    EXPECT_EQ(game.read("\\Installcache\\switched-off\\bin64\\d3d9.dll"), "loader-d3d9");
+    EXPECT_NE(game.log().find("已停用插件:移开了2个文件"), std::string::npos) << game.log();
+    DoctorOptions options;
+    options.today = {2026, 0, 31};
+    options.judgeRuntime = false;
+    EXPECT_EQ(buildDoctorReport(game.dir.path(), options).switchedOff, both);
+
+    const auto switchedOff = waitingFiles(game);
+    ASSERT_TRUE(uninstallNow(game));
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+    EXPECT_EQ(undoLastRun(game.state, {}).outcome, UndoOutcome::Done);
+    EXPECT_EQ(waitingFiles(game), switchedOff);
+
+    ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+    EXPECT_EQ(gameFiles(game), before);
+    EXPECT_FALSE(addonsSwitchedOff(game.state));
+}
+
+// A link at an entry name is moved as a link, where it leads or not, and
+// comes back as it was; an uninstall while switched off takes it with the
+// rest, and its undo gives it back.
+TEST(AddonSwitch, LinksAtEntryNamesMoveAsLinks) {
+    struct Case {
+        std::string name;
+        std::string target;
+    };
+    const std::vector<Case> cases = {
+        {"leading nowhere", native("\\nowhere.dll")},
+        {"to an add-on's own file, relative", native("\\addons\\mine\\hook.dll")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.write("\\addons\\mine\\hook.dll", "hook");
+        if (!test::makeFileLink(c.target, game.path("\\d3d11.dll"))) {
+            GTEST_SKIP() << "this system cannot make a link to a file";
+        }
+        const auto before = gameFiles(game);
+        ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done) << game.log();
+        EXPECT_TRUE(platform::isLink(game.path("\\Installcache\\switched-off\\d3d11.dll")));
+        EXPECT_EQ(waitingFiles(game).at("d3d11.dll"), before.at("d3d11.dll"));
+        ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done) << game.log();
+        EXPECT_EQ(gameFiles(game), before);
+
+        ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+        const auto switchedOff = waitingFiles(game);
+        ASSERT_TRUE(uninstallNow(game)) << game.log();
+        EXPECT_FALSE(addonsSwitchedOff(game.state));
+        EXPECT_EQ(undoLastRun(game.state, {}).outcome, UndoOutcome::Done);
+        EXPECT_EQ(waitingFiles(game), switchedOff);
+        ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+        EXPECT_EQ(gameFiles(game), before);
+    }
+}
+
+// Wine shows a link made on the host (d3d11.dll -> addons\\mine\\hook.dll,
+// which scripts/test leaves) as the file it leads to, and a move would take
+// that file: the switch refuses, naming the link, and nothing moves.
+TEST(AddonSwitch, ALinkShownAsAFileIsNeverFollowed) {
+    const char* fixture = std::getenv("TERVALIS_HOST_LINK_FIXTURE");
+    if (fixture == nullptr) {
+        GTEST_SKIP() << "needs the host link that scripts/test makes for the run under Wine; "
+                        "elsewhere a link is shown as one";
+    }
+    test::DialogRecorder dialogs;
+    AppState state;
+    state.gameDir = std::string(fixture) + "\\switch-game";
+    const auto job = startAddonSwitch(state, false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(test::waitFor([&] { return job->finished(); }, "the switch"));
+    EXPECT_EQ(job->wait(), SwitchOutcomeKind::Failed);
+    ASSERT_FALSE(dialogs.dialogs().empty());
+    const std::string text = dialogs.dialogs().back().text;
+    EXPECT_NE(text.find(escapeForDisplay(state.gameDir + "\\d3d11.dll") +
+                        "是链接,这里无法只移动链接本身"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(test::readFile(state.gameDir + "\\addons\\mine\\hook.dll"), "hook");
+    EXPECT_EQ(test::readFile(state.gameDir + "\\d3d11.dll"), "hook");
+    EXPECT_FALSE(platform::pathExists(state.gameDir + "\\Installcache\\switched-off\\d3d11.dll"));
+}
+
+// Something that is no folder where the switch must go through one: the box
+// names it and says what to do, nothing moves, and the last run's journal and
+// store stay as they were, its undo with them.
+TEST(AddonSwitch, WhatStandsInAMovesWayIsNamedAndNothingMoves) {
+    struct Case {
+        std::string name;
+        bool on;
+        std::string entry;
+        std::string obstacle;
+    };
+    const std::vector<Case> cases = {
+        {"the switch folder is a file", false, "\\d3d11.dll", "\\Installcache\\switched-off"},
+        {"its bin64 is a file", false, "\\bin64\\d3d9.dll", "\\Installcache\\switched-off\\bin64"},
+        {"bin64 is a file on the way back", true, "\\bin64\\d3d9.dll", "\\bin64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameFixture game;
+        game.write(c.entry, "loader");
+        game.write("\\dxgi.dll", "reshade");
+        ASSERT_EQ(switchNow(game, false), SwitchOutcomeKind::Done);
+        if (!c.on) {
+            ASSERT_EQ(switchNow(game, true), SwitchOutcomeKind::Done);
+            std::filesystem::remove_all(game.path("\\Installcache\\switched-off"));
+        } else {
+            std::filesystem::remove_all(game.path("\\bin64"));
+        }
+        game.write(c.obstacle, "in the way");
+        const auto files = test::folderContents(game.dir.path());
+
+        EXPECT_EQ(switchNow(game, c.on), SwitchOutcomeKind::Failed) << game.log();
+        EXPECT_EQ(test::folderContents(game.dir.path()), files);
+        const test::Dialog& box = game.lastDialog();
+        EXPECT_EQ(box.caption, c.on ? "启用失败!" : "停用失败!");
+        const std::string named = escapeForDisplay(game.path(c.obstacle)) + "不是文件夹";
+        EXPECT_NE(
+            box.text.find(named + "\r\n游戏目录已恢复到开始之前的样子\r\n请删除或改名它后再试!"),
+            std::string::npos)
+            << box.text;
+        EXPECT_NE(game.log().find((c.on ? "无法移回:" : "无法移动:") + named), std::string::npos)
+            << game.log();
+        EXPECT_TRUE(canUndoLastRun(game.state));
+    }
 }
 
 // Switched off, the doctor names the waiting files, calls none of them missing

@@ -1702,8 +1702,9 @@ TEST(CrashSafety, APipeAtTheJournalIsADamagedJournalToEveryCommand) {
 
 // A recovery ended at any instant is finished by the next run, and so is a run
 // ended half way through writing its journal: before or after, never between,
-// and never a file lost. (The undo's own sweep runs on both systems, beside
-// the other recovery tests.)
+// and never a file lost. A run ended before its first change leaves the last
+// run's undo as it was. (The undo's own sweep runs on both systems, beside the
+// other recovery tests.)
 TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     test::PackageRepo repo;
     addCrashCasePackages(repo);
@@ -1713,6 +1714,7 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
     test::TempDir work;
     const std::string copy = work / "\\game";
     test::CutSweep cuts;
+    int beforeFirstChange = 0;
     while (const int at = cuts.next()) {
         SCOPED_TRACE("install cut at journal-write:" + std::to_string(at));
         copyTree(game.game, copy);
@@ -1726,14 +1728,21 @@ TEST(CrashSafety, EveryCutRecoveryAndJournalWriteIsFinished) {
             continue;
         }
         cuts.cutShort();
+        const bool beforeItsFirstChange = journalKindIn(copy) == JournalKind::Closed;
+        if (beforeItsFirstChange) {
+            ++beforeFirstChange;
+            EXPECT_EQ(snapshot(copy), game.installed) << "nothing changed yet";
+        }
         const Result next = runCli("rollback --game '" + copy + "'", "/");
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-        EXPECT_EQ(snapshot(copy), game.installed);
+        EXPECT_EQ(snapshot(copy), beforeItsFirstChange ? game.before : game.installed)
+            << (beforeItsFirstChange ? "the last install undone" : "the cut run put back");
         if (HasFailure()) {
             break;
         }
     }
     EXPECT_GT(cuts.places(), 5);
+    EXPECT_GE(beforeFirstChange, 1) << "the run's first line, at least, comes before a change";
 
     // The recovery of an uninstall cut short, itself cut at its first, a
     // middle and its last record.
@@ -1836,6 +1845,86 @@ TEST(CrashSafety, RecoveryCutAfterATornJournalLineIsFinished) {
         EXPECT_EQ(snapshot(copy), game.installed);
         EXPECT_EQ(journalKindIn(copy), JournalKind::None);
     }
+}
+
+}  // namespace
+}  // namespace tervalis
+
+namespace tervalis {
+namespace {
+
+// From the command line: the switch clears every place or fails, naming what
+// stood in the way and changing nothing, the last run's undo included.
+TEST(Cli, TheSwitchClearsEveryPlaceOrNamesWhatStandsInTheWay) {
+    test::PackageRepo repo;
+    repo.addStandardPackages();
+    repo.start();
+    const PreparedGame prepared(repo, "install --dx 0 --select 0,10");
+    const std::string game = prepared.game.path();
+    const std::string in = " --game '" + game + "'";
+    const std::string loader = test::readFile(game + "/bin64/d3d9.dll");
+    test::writeFile(game + "/bin64/D3D9.DLL", "an old loader");
+
+    const Result off = runCli("disable" + in, "/");
+    EXPECT_EQ(off.exitCode, 0) << off.out << off.err;
+    EXPECT_NE(off.out.find("已停用插件:移开了2个文件"), std::string::npos) << off.out;
+    EXPECT_FALSE(platform::pathExists(game + "/bin64/d3d9.dll"));
+    EXPECT_FALSE(platform::pathExists(game + "/bin64/D3D9.DLL"));
+    const Result dry = runCli("install --local --dx 0 --select 0,10 --dry-run" + in, "/");
+    for (const char* waiting : {"/Installcache/switched-off/bin64/d3d9.dll",
+                                "/Installcache/switched-off/2/bin64/D3D9.DLL"}) {
+        EXPECT_NE(dry.out.find("would move aside: " + game + waiting + "\n"), std::string::npos)
+            << dry.out;
+    }
+    const Result doctor = runCli("doctor" + in, "/");
+    EXPECT_NE(doctor.out.find("(\\2\\bin64\\D3D9.DLL, \\bin64\\d3d9.dll)"), std::string::npos)
+        << doctor.out;
+    const Result on = runCli("enable" + in, "/");
+    EXPECT_EQ(on.exitCode, 0) << on.out << on.err;
+    EXPECT_EQ(test::readFile(game + "/bin64/d3d9.dll"), loader);
+    EXPECT_EQ(test::readFile(game + "/bin64/D3D9.DLL"), "an old loader");
+
+    std::filesystem::remove_all(game + "/Installcache/switched-off");
+    test::writeFile(game + "/Installcache/switched-off", "in the way");
+    const std::string journal = test::readFile(game + "/Installcache/journal.txt");
+    const auto before = snapshot(game);
+    const Result blocked = runCli("disable" + in, "/");
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.out << blocked.err;
+    EXPECT_NE(blocked.err.find(game + "/Installcache/switched-off不是文件夹"), std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(snapshot(game), before);
+    EXPECT_EQ(test::readFile(game + "/Installcache/journal.txt"), journal) << "the enable's undo";
+    std::filesystem::remove(game + "/Installcache/switched-off");
+
+    if (const std::optional<std::string> asPlayer = test::asOrdinaryUser(game)) {
+        const std::string bin64 = game + "/bin64";
+        ASSERT_EQ(::chmod(bin64.c_str(), 0555), 0);
+        const Result refused = runCli("disable" + in, "/", *asPlayer);
+        ::chmod(bin64.c_str(), 0755);
+        EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+        EXPECT_TRUE(platform::pathExists(bin64 + "/d3d9.dll"));
+        EXPECT_NE(refused.err.find(bin64 + "无法写入(没有权限)\r\n游戏目录已恢复到开始之前的样子"
+                                           "\r\n请检查它的权限后再试!"),
+                  std::string::npos)
+            << refused.err;
+    }
+}
+
+// An undo refused by the folder's lock (a switch folder that leads out) names
+// the link, and says nothing of a damaged journal: the journal is sound.
+TEST(Cli, AnUndoTheLockRefusesNamesTheLinkNotTheJournal) {
+    Game game;
+    test::writeFile(game.dir / "\\d3d11.dll", "loader-d3d11");
+    const std::string in = " --game '" + game.dir.path() + "'";
+    ASSERT_EQ(runCli("disable" + in, "/").exitCode, 0);
+    const std::string folder = game.dir / "\\Installcache\\switched-off";
+    test::TempDir elsewhere;
+    std::filesystem::rename(folder, elsewhere / "\\switched-off");
+    ASSERT_TRUE(test::makeFolderLink(elsewhere / "\\switched-off", folder));
+    const Result undo = runCli("rollback" + in, "/");
+    EXPECT_EQ(undo.exitCode, 1) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find(folder + "指向游戏目录以外的位置"), std::string::npos) << undo.out;
+    EXPECT_EQ(undo.err.find("damaged journal"), std::string::npos) << undo.err;
 }
 
 }  // namespace

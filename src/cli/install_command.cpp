@@ -614,6 +614,9 @@ int runRollback(const std::vector<std::string>& args) {
             return failure("rollback: there is no last install or uninstall to undo");
         case UndoOutcome::FolderInUse:
             return kFolderInUse;
+        // The journal is sound: what stood in the way is named above.
+        case UndoOutcome::FolderRefused:
+            return 1;
         case UndoOutcome::Refused:
             if (report.outcome == RollbackOutcome::Damaged || !undo.recovery) {
                 std::cerr << "tervalis-cli: rollback: nothing was changed; a damaged journal is "

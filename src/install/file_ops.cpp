@@ -5,6 +5,14 @@
 
 namespace tervalis {
 
+namespace {
+
+bool exists(const std::string& path) {
+    return platform::pathExists(path) || platform::isLink(path);
+}
+
+}  // namespace
+
 bool deleteTree(const RunContext& run, const std::string& folder) {
     // An empty path would become the root of the file system.
     if (folder.empty()) {
@@ -47,8 +55,9 @@ bool deleteTree(const RunContext& run, const std::string& folder) {
     return true;
 }
 
+// A link is there whether or not it leads anywhere, and moves as a link.
 bool renameFile(const RunContext& run, const std::string& from, const std::string& to) {
-    if (!platform::pathExists(from) || platform::pathExists(to)) {
+    if (!exists(from) || exists(to)) {
         return false;
     }
     if (run.journal != nullptr) {

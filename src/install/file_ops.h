@@ -11,8 +11,9 @@ namespace tervalis {
 // folder cannot be listed (an empty path included). A link (or junction) is
 // removed, never followed.
 bool deleteTree(const RunContext& run, const std::string& folder);
-// Renames only when `from` exists and `to` does not. Silent; false when
-// nothing was renamed.
+// Renames only when `from` exists and `to` does not, a link counting as there
+// even when it leads nowhere; a link is renamed itself, never followed. Silent;
+// false when nothing was renamed.
 bool renameFile(const RunContext& run, const std::string& from, const std::string& to);
 // Copies when `from` exists, never over an existing `to`, under a temporary
 // name first. Silent.

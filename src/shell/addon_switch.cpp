@@ -10,6 +10,7 @@
 #include "shell/recovery.h"
 #include "state/game_record.h"
 #include "state/journal_rollback.h"
+#include "state/run_journal.h"
 #include "state/text_escape.h"
 
 namespace tervalis {
@@ -26,9 +27,7 @@ std::string listed(const std::vector<std::string>& paths) {
 
 void reportSwitch(AppState& state, bool on, const SwitchOutcome& outcome) {
     for (const std::string& kept : outcome.kept) {
-        appendLog(state,
-                  on ? "原处已有新的文件,停用时移开的文件已保留为" + escapeForDisplay(kept)
-                     : escapeForDisplay(kept) + "未移开:Installcache\\switched-off中已有同名文件");
+        appendLog(state, "原处已有新的文件,停用时移开的文件已保留为" + escapeForDisplay(kept));
     }
     if (on) {
         appendLog(state, "已启用插件:放回了" + std::to_string(outcome.moved.size()) + "个文件");
@@ -62,6 +61,57 @@ std::optional<std::string> undoTheSwitchReplaces(const AppState& state) {
            : run == "uninstall"     ? "上次的卸载"
            : run == "delete-addons" ? "上次的删除addons目录"
                                     : "上次的操作";
+}
+
+std::string obstacleText(const SwitchObstacle& obstacle) {
+    const std::string shown = escapeForDisplay(obstacle.path);
+    switch (obstacle.kind) {
+        case SwitchObstacle::Kind::NotAFolder:
+            return shown + "不是文件夹";
+        case SwitchObstacle::Kind::NotWritable:
+            return shown + "无法写入(没有权限)";
+        case SwitchObstacle::Kind::LinkShownAsAFile:
+            return shown + "是链接,这里无法只移动链接本身";
+    }
+    return shown;
+}
+
+const char* obstacleAdvice(const std::optional<SwitchObstacle>& obstacle) {
+    if (!obstacle) {
+        return "请关闭游戏后再试!";
+    }
+    switch (obstacle->kind) {
+        case SwitchObstacle::Kind::NotAFolder:
+            return "请删除或改名它后再试!";
+        case SwitchObstacle::Kind::NotWritable:
+            return "请检查它的权限后再试!";
+        case SwitchObstacle::Kind::LinkShownAsAFile:
+            return "请把它换成它指向的文件后再试!";
+    }
+    return "";
+}
+
+// A file that would not move names what stood in its way, and what to do
+// about it; with nothing to name, the game most likely holds the file.
+void reportBlocked(AppState& state, bool on, const SwitchMoveFailed& failed) {
+    const bool putBack = journalKind(state) != JournalKind::Open;
+    const std::string why = failed.obstacle ? "\r\n" + obstacleText(*failed.obstacle) : "";
+    showMessage(on ? "启用失败!" : "停用失败!",
+                failed.what() + why +
+                    (putBack ? "\r\n游戏目录已恢复到开始之前的样子\r\n"
+                             : "\r\n游戏目录没有完全恢复,下次启动时会继续恢复\r\n") +
+                    obstacleAdvice(failed.obstacle));
+}
+
+// The moves; one that is blocked is logged before the run puts back what it moved.
+SwitchOutcome switchLogged(AppState& state, bool on, const RunContext& journaled) {
+    try {
+        return on ? switchAddonsOn(journaled) : switchAddonsOff(journaled);
+    } catch (const SwitchMoveFailed& failed) {
+        appendLog(state, failed.what() + (failed.obstacle ? ":" + obstacleText(*failed.obstacle)
+                                                          : std::string()));
+        throw;
+    }
 }
 
 }  // namespace
@@ -106,11 +156,18 @@ std::optional<Job<SwitchOutcomeKind>> startAddonSwitch(AppState& state, bool on,
     auto run = [&state, held, on](const StopToken& stop) {
         appendLog(state, on ? "开始启用插件" : "开始停用插件");
         SwitchOutcome outcome;
-        const JournaledRun changes = runJournaled(
-            state, on ? "switch-on" : "switch-off", stop, [&](const RunContext& journaled) {
-                outcome = on ? switchAddonsOn(journaled) : switchAddonsOff(journaled);
-                return WorkEnd::Keep;
-            });
+        JournaledRun changes = JournaledRun::Done;
+        try {
+            changes = runJournaled(state, on ? "switch-on" : "switch-off", stop,
+                                   [&](const RunContext& journaled) {
+                                       outcome = switchLogged(state, on, journaled);
+                                       return WorkEnd::Keep;
+                                   });
+        } catch (const SwitchMoveFailed& failed) {
+            held->release();
+            reportBlocked(state, on, failed);
+            return SwitchOutcomeKind::Failed;
+        }
         // Off or on, the add-ons were seen to for this build of the game: its
         // notice ends.
         if (changes == JournaledRun::Done) {

@@ -174,7 +174,7 @@ UndoResult undoLastRun(AppState& state, const UndoOptions& options) {
     const auto lock = lockGameFolder(state, &refusal);
     if (!lock) {
         result.outcome =
-            refusal == LockRefusal::InUse ? UndoOutcome::FolderInUse : UndoOutcome::Refused;
+            refusal == LockRefusal::InUse ? UndoOutcome::FolderInUse : UndoOutcome::FolderRefused;
         return result;
     }
     const JournalKind kind = journalKind(state);

@@ -31,6 +31,9 @@ enum class UndoOutcome {
     Done,
     NothingToUndo,
     FolderInUse,
+    // The game folder's lock was refused for another reason (a link out of it,
+    // a folder this user may not write), which the log and a box named.
+    FolderRefused,
     // The journal cannot be used, or files it needs are gone; nothing changed.
     Refused,
     // Files changed since the run; nothing changed.

@@ -19,6 +19,11 @@ inline constexpr char kInstallLockFileName[] = "install.lock";
 // The record of the last run's changes, and the folder holding what it moved aside.
 inline constexpr char kJournalFileName[] = "journal.txt";
 inline constexpr char kStoreFolderName[] = "rb";
+// A run's journal before its first change, and the folder the last run's
+// journal and store wait in, under their own names, while the run has made
+// none: a run that ends before it leaves them.
+inline constexpr char kNextJournalFileName[] = "journal-next.txt";
+inline constexpr char kLastUndoFolderName[] = "last-undo";
 // A journal that could not be read, set aside with its store as "damaged-N":
 // the tool never deletes these.
 inline constexpr char kDamagedFolderPrefix[] = "damaged-";
@@ -45,14 +50,13 @@ inline constexpr char kGameRecordFileName[] = "game-version.txt";
 inline constexpr char kGameRecordTempFileName[] = "game-version.txt.tmp";
 
 // Sized by its names, so that a name added cannot leave an empty place.
-inline constexpr std::array kCacheOwnNames = {kSettingsFileName,      kSettingsTemporaryFileName,
-                                              kLocalRecordFileName,   kInstallLockFileName,
-                                              kJournalFileName,       kStoreFolderName,
-                                              kLogFileName,           kEarlierLogFileName,
-                                              kSavedManifestFileName, kSavedSignatureFileName,
-                                              kSequenceFileName,      kSequenceTemporaryFileName,
-                                              kSwitchedOffFolderName, kGameRecordFileName,
-                                              kGameRecordTempFileName};
+inline constexpr std::array kCacheOwnNames = {
+    kSettingsFileName,    kSettingsTemporaryFileName, kLocalRecordFileName,
+    kInstallLockFileName, kJournalFileName,           kStoreFolderName,
+    kNextJournalFileName, kLastUndoFolderName,        kLogFileName,
+    kEarlierLogFileName,  kSavedManifestFileName,     kSavedSignatureFileName,
+    kSequenceFileName,    kSequenceTemporaryFileName, kSwitchedOffFolderName,
+    kGameRecordFileName,  kGameRecordTempFileName};
 
 // gameDir + "\Installcache\" + name, in native form.
 std::string cacheFilePath(const AppState& state, const std::string& name);

@@ -39,8 +39,9 @@ void createDirectories(const RunContext& run, const std::string& path) {
                    [&run](const std::string& folder) { return run.journal->makeFolder(folder); });
 }
 
+// A link is deleted itself, whether or not it leads anywhere.
 bool deleteFile(const RunContext& run, const std::string& path) {
-    if (!platform::pathExists(path)) {
+    if (!platform::pathExists(path) && !platform::isLink(path)) {
         return true;
     }
     const bool deleted =

@@ -21,6 +21,14 @@ std::string storeFolder(const AppState& state) {
     return cacheFilePath(state, kStoreFolderName);
 }
 
+std::string nextJournalPath(const AppState& state) {
+    return cacheFilePath(state, kNextJournalFileName);
+}
+
+std::string lastUndoFolder(const AppState& state) {
+    return cacheFilePath(state, kLastUndoFolderName);
+}
+
 bool exists(const std::string& path) {
     return platform::pathExists(path) || platform::isLink(path);
 }
@@ -54,24 +62,91 @@ Result<std::unique_ptr<RunJournal>, JournalStartFault> RunJournal::start(AppStat
     if (journalKind(state) == JournalKind::Open) {
         return Error<JournalStartFault>{JournalStartFault::EarlierRunOpen, journalPath(state)};
     }
+    // A file where the store goes would stop the run at its first change.
     const std::string store = storeFolder(state);
-    removeStore(store);
-    if (!platform::makeDirectory(store)) {
+    if (exists(store) && !platform::isLink(store) && !platform::isDirectory(store)) {
         return Error<JournalStartFault>{JournalStartFault::Unwritable, store};
     }
-    std::FILE* file = platform::openForReplace(journalPath(state));
+    // The last run's journal and store stay as they are until this run's first
+    // change: a run that ends before it, or is cut short, leaves its undo.
+    const std::string next = nextJournalPath(state);
+    std::FILE* file = platform::openForReplace(next);
     if (file == nullptr) {
-        return Error<JournalStartFault>{JournalStartFault::Unwritable, journalPath(state)};
+        return Error<JournalStartFault>{JournalStartFault::Unwritable, next};
     }
     std::unique_ptr<RunJournal> journal(new RunJournal(state, file));
     try {
         journal->writeLines({beginLine(kind)});
     } catch (const JournalWriteFailed&) {
         journal.reset();
-        platform::removeFile(journalPath(state));
-        return Error<JournalStartFault>{JournalStartFault::Unwritable, journalPath(state)};
+        platform::removeFile(next);
+        return Error<JournalStartFault>{JournalStartFault::Unwritable, next};
     }
     return Result<std::unique_ptr<RunJournal>, JournalStartFault>(std::move(journal));
+}
+
+// Just before the run's first change its journal takes the last run's place,
+// whose journal and store wait aside, in that order, until a change is made.
+// The store is always this run's own when its journal is in place: a record
+// of this run never meets a file of the last.
+void RunJournal::beginChanges() {
+    if (begun_) {
+        return;
+    }
+    if (failed_ || file_ == nullptr) {
+        throw JournalWriteFailed{};
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    const std::string journal = journalPath(state_);
+    const std::string store = storeFolder(state_);
+    const std::string aside = lastUndoFolder(state_);
+    const std::string lastJournal = aside + platform::kSeparator + kJournalFileName;
+    const std::string lastStore = aside + platform::kSeparator + kStoreFolderName;
+    // What a process cut short left aside is no undo any more.
+    removeStore(aside);
+    const bool setAside = (!exists(journal) && !exists(store)) ||
+                          (platform::makeDirectory(aside) &&
+                           (!exists(journal) || platform::renameNoReplace(journal, lastJournal)) &&
+                           (!exists(store) || platform::renameNoReplace(store, lastStore)));
+    const bool made = setAside && platform::makeDirectory(store);
+    begun_ = made && platform::renameNoReplace(nextJournalPath(state_), journal);
+    file_ = begun_ ? std::fopen(journal.c_str(), "ab") : nullptr;
+    if (file_ == nullptr) {
+        failed_ = true;
+        if (made && !begun_) {
+            platform::removeDirectory(store);
+        }
+        putTheLastUndoBack();
+        begun_ = false;
+        throw JournalWriteFailed{};
+    }
+}
+
+// This run's journal and store go, then the last run's journal comes back
+// before its store: a journal never meets another run's store with files in it.
+void RunJournal::putTheLastUndoBack() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    const std::string journal = journalPath(state_);
+    const std::string store = storeFolder(state_);
+    const std::string aside = lastUndoFolder(state_);
+    const std::string lastJournal = aside + platform::kSeparator + kJournalFileName;
+    const std::string lastStore = aside + platform::kSeparator + kStoreFolderName;
+    platform::removeFile(nextJournalPath(state_));
+    if (begun_) {
+        platform::removeFile(journal);
+        removeStore(store);
+    }
+    if (exists(lastJournal) && !exists(journal)) {
+        platform::renameNoReplace(lastJournal, journal);
+    }
+    if (exists(lastStore) && !exists(store)) {
+        platform::renameNoReplace(lastStore, store);
+    }
+    platform::removeDirectory(aside);
 }
 
 RunJournal::RunJournal(AppState& state, std::FILE* file) : state_(state), file_(file) {}
@@ -124,6 +199,10 @@ void RunJournal::write(std::vector<JournalRecord> records) {
 }
 
 void RunJournal::changed() {
+    // The last run's undo goes with this run's first change.
+    if (changes_++ == 0) {
+        removeStore(lastUndoFolder(state_));
+    }
     reachCrashPoint(CrashPoint::Change);
 }
 
@@ -155,6 +234,7 @@ bool RunJournal::moveAside(const std::string& path) {
         id = nextId_++;
         write({moveRecord(relativePath, id)});
     }
+    beginChanges();
     if (!platform::renameNoReplace(path, storePath(id))) {
         return false;
     }
@@ -168,6 +248,7 @@ bool RunJournal::removeFile(const std::string& path) {
         return true;
     }
     if (own_.count(relative(path)) != 0) {
+        beginChanges();
         const bool removed =
             platform::isLink(path) ? platform::removeLink(path) : platform::removeFile(path);
         if (removed) {
@@ -228,6 +309,9 @@ bool RunJournal::removeTree(const std::string& folder) {
         }
     }
     write(std::move(records));
+    if (!order.empty()) {
+        beginChanges();
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto& [path, isFolder] = order[i];
         bool done = false;
@@ -300,6 +384,7 @@ bool RunJournal::makeFolder(const std::string& path) {
         return true;
     }
     willCreate({path});
+    beginChanges();
     if (!platform::makeDirectory(path)) {
         return false;
     }
@@ -308,8 +393,10 @@ bool RunJournal::makeFolder(const std::string& path) {
 }
 
 bool RunJournal::clearForWrite(const std::string& path) {
+    // The caller writes the file next.
     if (!exists(path)) {
         willCreate({path});
+        beginChanges();
         return true;
     }
     if (own_.count(relative(path)) != 0) {
@@ -322,10 +409,11 @@ bool RunJournal::clearForWrite(const std::string& path) {
 }
 
 bool RunJournal::rename(const std::string& from, const std::string& to) {
-    if (!platform::pathExists(from) || exists(to)) {
+    if (!exists(from) || exists(to)) {
         return false;
     }
     write({{'N', relative(from), relative(to), std::nullopt, 0, 0}});
+    beginChanges();
     if (!platform::renameNoReplace(from, to)) {
         return false;
     }
@@ -356,12 +444,22 @@ void RunJournal::close() {
     if (closed_) {
         return;
     }
+    if (changes_ == 0) {
+        putTheLastUndoBack();
+        closed_ = true;
+        return;
+    }
     write({});
     writeLines({kEndLine});
     closed_ = true;
 }
 
 bool RunJournal::rollBack() {
+    if (!begun_) {
+        putTheLastUndoBack();
+        closed_ = true;
+        return true;
+    }
     // The marks go to the same file as far as it still takes them; what
     // is put back comes from the records held here, never from re-reading it.
     if (file_ != nullptr && !failed_) {
@@ -383,7 +481,9 @@ bool RunJournal::rollBack() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (whole) {
+    if (whole && changes_ == 0) {
+        putTheLastUndoBack();
+    } else if (whole) {
         removeJournalAndStore(state_);
     }
     closed_ = true;

@@ -25,7 +25,9 @@ struct JournalWriteFailed {};
 // path the run made itself is simply deleted. Intents reach the disk before
 // the changes they announce, a batch at a time. An open journal (no end
 // record) is a run that was cut short; a closed one, with its store, is the
-// last run's undo.
+// last run's undo. A run's journal is written beside the last run's until its
+// first change, and takes its place only then: a run that ends before it leaves
+// the last run's undo as it was.
 enum class JournalStartFault {
     // An earlier run's journal still waits to be dealt with.
     EarlierRunOpen,
@@ -36,7 +38,7 @@ enum class JournalStartFault {
 class RunJournal {
   public:
     // The journal of a new run, which holds the game folder's lock: the earlier
-    // run's store goes for good.
+    // run's journal and store go for good with the new run's first change.
     static Result<std::unique_ptr<RunJournal>, JournalStartFault> start(AppState& state,
                                                                         const std::string& kind);
     ~RunJournal();
@@ -61,7 +63,8 @@ class RunJournal {
     // the run goes aside, what the run wrote goes. False when the old file may
     // not be written over (read-only), which then stays.
     bool clearForWrite(const std::string& path);
-    // Renames only when `from` exists and `to` does not.
+    // Renames only when `from` exists and `to` does not; a link, even one that
+    // leads nowhere, is renamed itself.
     bool rename(const std::string& from, const std::string& to);
     // A file now stands whole at `path` with these bytes: the undo will know
     // whether it changed since. Counts as one change.
@@ -69,7 +72,8 @@ class RunJournal {
     // The same, the bytes read back from the file.
     void wroteFile(const std::string& path);
 
-    // The run's work is done: the journal is closed and its store kept as the undo.
+    // The run's work is done: the journal is closed and its store kept as the
+    // undo; without a change, the last run's stay the undo instead.
     void close();
     // Puts everything back as it was before the run (a stop, an error, a
     // journal that could no longer be written). False when a record could not
@@ -83,6 +87,8 @@ class RunJournal {
     RunJournal(AppState& state, std::FILE* file);
     void write(std::vector<JournalRecord> records);
     void writeLines(const std::vector<std::string>& lines);
+    void beginChanges();
+    void putTheLastUndoBack();
     std::string relative(const std::string& path) const;
     std::string storePath(std::uint64_t id) const;
     JournalRecord moveRecord(const std::string& relativePath, std::uint64_t id) const;
@@ -93,6 +99,9 @@ class RunJournal {
     std::uint64_t nextId_ = 1;
     bool closed_ = false;
     bool failed_ = false;
+    // The journal stands in "journal.txt", the last run's aside until a change is made.
+    bool begun_ = false;
+    std::uint64_t changes_ = 0;
     // Every record on the disk, in order: what a rollback works from.
     std::vector<JournalRecord> records_;
     // Writes not yet on the disk: they go with the next batch, or the end.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "install/file_ops.h"
 #include "minisign_signer.h"
 #include "platform/platform.h"
 #include "program_run.h"
@@ -20,6 +21,15 @@ namespace tervalis {
 namespace {
 
 using test::ScreenFixture;
+
+// A finished run that changed the folder leaves its undo.
+void finishARun(test::GameFixture& game) {
+    game.write("\\addons\\old.ini", "old");
+    runJournaled(game.state, "delete-addons", StopToken{}, [](const RunContext& run) {
+        deleteTree(run, gamePath(run.state, "\\addons"));
+        return WorkEnd::Keep;
+    });
+}
 
 const std::vector<std::string> kRecoveryButtons = {"解决方法1:尝试重新从服务器获取插件数据信息",
                                                    "解决方法2.步骤1:获取data.txt文件",
@@ -178,9 +188,7 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
             platform::removeFile(f.game.path("\\bin64\\d3d9.dll"));
         }
         if (c.undo) {
-            // A finished run leaves its undo.
-            runJournaled(f.game.state, "delete-addons", StopToken{},
-                         [](const RunContext&) { return WorkEnd::Keep; });
+            finishARun(f.game);
         }
         f.harness.frames(2);
         EXPECT_EQ(f.harness.shown(kUndoLabel), c.undo);
@@ -216,8 +224,7 @@ TEST(ActionAreaScreen, RecoveryButtonsAndTheGameNoticeFitTheWindowInEveryMode) {
 TEST(ActionAreaScreen, TooltipsLieInsideTheWindow) {
     ScreenFixture f;
     f.game.write("\\d3d11.dll", "loader-d3d11");
-    runJournaled(f.game.state, "delete-addons", StopToken{},
-                 [](const RunContext&) { return WorkEnd::Keep; });
+    finishARun(f.game);
     f.game.select({kArcdps});
     for (const std::int32_t dxMode : {0, 1}) {
         f.game.state.dxMode = dxMode;

@@ -1188,7 +1188,7 @@ TEST(Cli, DryRunListsExactlyThePathsTheInstallChanges) {
              linkInPlaceOf(game, "addons/ReShade64");
          },
          "", 0, "would delete: {game}/addons/ReShade64 (a link"},
-        {"a file where ReShade's folder goes, a link that leads nowhere", repo,
+        {"a file where ReShade's folder goes, a link that leads nowhere where a file goes", repo,
          "install --dx 0 --select 0,1,10", "install --dx 0 --select 0,1,10", "", "",
          [](const std::string& game) {
              std::filesystem::remove_all(game + "/addons/ReShade64");

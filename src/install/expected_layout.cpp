@@ -47,15 +47,15 @@ class Simulation {
         return std::move(image_);
     }
 
-    // A link at the path goes itself, whatever it leads to; a folder stays.
+    // A link at the path goes itself, whatever it leads to, even nowhere; a
+    // folder stays.
     void operator()(const DeleteFileStep& step) {
         const Way way = follow("", step.path, false, false);
         if (way.blocked) {
             return;
         }
         const std::string& path = way.path;
-        const auto stray = image_.strayLinks.find(path);
-        if (image_.links.count(path) != 0 || (stray != image_.strayLinks.end() && !stray->second)) {
+        if (image_.links.count(path) != 0 || image_.strayLinks.count(path) != 0) {
             eraseLink(path);
             cleared_.insert(path);
             return;

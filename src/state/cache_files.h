@@ -50,7 +50,10 @@ inline constexpr char kGameRecordFileName[] = "game-version.txt";
 inline constexpr char kGameRecordTempFileName[] = "game-version.txt.tmp";
 
 // Sized by its names, so that a name added cannot leave an empty place.
-inline constexpr std::array kCacheOwnNames = {
+// A copy in each file that uses it: as inline arrays of one type, this and
+// kWrittenFolders were put in sections of two kinds by MinGW, whose linker
+// then found two definitions.
+[[maybe_unused]] constexpr std::array kCacheOwnNames = {
     kSettingsFileName,    kSettingsTemporaryFileName, kLocalRecordFileName,
     kInstallLockFileName, kJournalFileName,           kStoreFolderName,
     kNextJournalFileName, kLastUndoFolderName,        kLogFileName,

@@ -15,7 +15,10 @@ namespace tervalis {
 // into or deletes from; the cache folder holds the settings, the lock and the
 // packages. Folders an extraction makes beneath these are the extraction's to
 // check.
-inline constexpr std::array kWrittenFolders = {
+// A copy in each file that uses it: as inline arrays of one type, this and
+// kCacheOwnNames were put in sections of two kinds by MinGW, whose linker
+// then found two definitions.
+[[maybe_unused]] constexpr std::array kWrittenFolders = {
     "\\Installcache",
     "\\addons",
     "\\addons\\arcdps",

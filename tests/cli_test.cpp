@@ -1687,12 +1687,15 @@ TEST(CrashSafety, APipeAtTheJournalIsADamagedJournalToEveryCommand) {
     const std::string journal = game.dir / "\\Installcache\\journal.txt";
     createDirectories(game.dir / "\\Installcache");
     ASSERT_TRUE(test::makePipe(journal));
-    for (const std::string command : {"doctor", "install --dry-run --select 0",
-                                      "install --local --yes --select 0", "disable", "uninstall"}) {
+    for (const std::string command :
+         {"doctor", "install --dry-run --select 0", "install --local --yes --select 0", "disable",
+          "enable", "uninstall"}) {
         SCOPED_TRACE(command);
         const Result run = runWithoutPauses(command + " --game '" + game.dir.path() + "'");
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_NE((run.out + run.err).find("journal"), std::string::npos) << run.out << run.err;
+        // Named as what it is: no run waits to be put back.
+        EXPECT_EQ(run.err.find("puts that run back first"), std::string::npos) << run.err;
     }
     const Result aside = runCli("rollback --set-aside --game '" + game.dir.path() + "'", "/");
     EXPECT_EQ(aside.exitCode, 0) << aside.err;

@@ -181,6 +181,8 @@ TEST(DoctorCli, AFolderThisUserCannotReadIsNamedItsFilesNotMissing) {
         << result.out;
     EXPECT_EQ(result.out.find("missing"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("not installed"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("addons\\arcdps cannot be written"), std::string::npos)
+        << "named once, as a folder it cannot read: " << result.out;
 }
 
 // The runtime line names the version it found, or says that none is there, or

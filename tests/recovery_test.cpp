@@ -80,6 +80,31 @@ TEST(Recovery, UndoButtonAsksThenPutsTheFolderBack) {
     EXPECT_NE(game.log().find("开始撤销上次的操作\r\n撤销完成:"), std::string::npos);
 }
 
+// The folder held by another run: the undo's refusal is one box, not one
+// for its look and one for the undo itself.
+TEST(Recovery, AnUndoTheFolderRefusesSaysSoOnce) {
+    test::GameFixture game;
+    game.addStandardPackages();
+    game.select({kArcdps});
+    SettingsStore store;
+    ASSERT_TRUE(installNow(game, store).succeeded());
+    AppState other;
+    other.gameDir = game.dir.path();
+    auto held = GameFolderLock::take(other);
+    ASSERT_TRUE(held);
+    const std::size_t before = game.dialogs.dialogs().size();
+    game.dialogs.answerNext(true);
+    std::optional<Job<bool>> undo;
+    askToUndoLastRun(game.state, [&undo](Job<bool> started) { undo = started; });
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(test::waitFor([&] { return undo->finished(); }, "the undo"));
+    EXPECT_FALSE(undo->wait());
+    const auto dialogs = game.dialogs.dialogs();
+    ASSERT_EQ(dialogs.size(), before + 2) << "the question, then one refusal";
+    EXPECT_EQ(dialogs[before].caption, kUndoCaption);
+    EXPECT_TRUE(game.exists("\\addonLoader.dll")) << "nothing undone";
+}
+
 // A file changed since the run brings up a second question: No leaves the
 // folder as it is, Yes keeps the newer file beside its path and undoes the run.
 // An add-on folder that is a link staying inside the game folder is followed.

@@ -28,6 +28,7 @@
 #include "shell/selection_rules.h"
 #include "shell/startup_checks.h"
 #include "state/game_folder_lock.h"
+#include "state/journal_rollback.h"
 #include "state/package_digests.h"
 #include "state/run_journal.h"
 
@@ -367,6 +368,15 @@ int dryRun(const InstallRequest& request) {
     SettingsStore store;
     if (const auto refused = openGameFolder(state, request.arguments)) {
         return *refused;
+    }
+    if (journalKind(state) != JournalKind::None) {
+        const JournalReading reading = readJournal(state, {});
+        if (!reading.journal) {
+            return failure("install --dry-run: Installcache/journal.txt cannot be read (" +
+                           forTerminal(reading.problem) +
+                           "); the install refuses until `tervalis-cli rollback --set-aside` "
+                           "moves it aside");
+        }
     }
     if (journalKind(state) == JournalKind::Open) {
         return failure(

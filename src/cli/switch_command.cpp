@@ -24,7 +24,12 @@ int runSwitch(const std::vector<std::string>& args, bool on) {
         printer.printNew();
         return *refused;
     }
-    recoverInterruptedRun(state);
+    // A journal that cannot be used stops every run, this one too, whether or
+    // not it would have anything to move.
+    if (recoverInterruptedRun(state) == Recovery::Refused) {
+        printer.printNew();
+        return 1;
+    }
     // Switched off, a file put at an entry name since is still moved aside.
     const bool off = addonsSwitchedOff(state);
     if (on ? !off : off && entryFilesInPlace(state.gameDir).empty()) {

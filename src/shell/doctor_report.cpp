@@ -1050,6 +1050,22 @@ DoctorReport buildDoctorReport(const std::string& gameDir, const DoctorOptions& 
     if (report.record) {
         findCacheStrangers(gameDir, packages, report.problems);
     }
+    // A folder this user can neither read nor write is named once, as one it
+    // cannot read: the same permission mends both.
+    std::vector<DoctorProblem>& problems = report.problems;
+    problems.erase(
+        std::remove_if(problems.begin(), problems.end(),
+                       [&problems](const DoctorProblem& problem) {
+                           return problem.kind == DoctorProblem::Kind::FolderNotWritable &&
+                                  std::any_of(
+                                      problems.begin(), problems.end(),
+                                      [&problem](const DoctorProblem& other) {
+                                          return other.kind ==
+                                                     DoctorProblem::Kind::FolderNotReadable &&
+                                                 other.paths == problem.paths;
+                                      });
+                       }),
+        problems.end());
     return report;
 }
 

@@ -229,6 +229,13 @@ void askToUndoLastRun(AppState& state, const std::function<void(Job<bool> undo)>
             state, "撤销",
             [&state](const StopToken&) {
                 UndoResult undo = undoLastRun(state, {true, false});
+                // Refused before it looked (the folder held or leading out,
+                // nothing to undo): its box was shown; one is enough.
+                if (undo.outcome == UndoOutcome::FolderInUse ||
+                    undo.outcome == UndoOutcome::FolderRefused ||
+                    undo.outcome == UndoOutcome::NothingToUndo) {
+                    return false;
+                }
                 bool force = false;
                 if (undo.outcome == UndoOutcome::Changed) {
                     force = platform::askYesNo(

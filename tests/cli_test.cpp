@@ -133,6 +133,9 @@ TEST(Cli, VerifyAgreesWithMinisign) {
 // verify reads the file piece by piece: a file larger than all the memory the
 // run may take verifies, as a release file past 1 GiB does.
 TEST(Cli, VerifyReadsAFileLargerThanItsMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory alone is past any limit on the address space";
+#endif
     test::TempDir dir;
     const std::size_t memoryKiB = 64 * 1024;
     const std::size_t size = (memoryKiB + 16 * 1024) * 1024;
